@@ -1,0 +1,52 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+// The program's failures: an exception that carries only the message the user is shown.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(std::string message)
+        : Message(std::move(message))
+    { }
+    const char* what() const noexcept override { return Message.c_str(); }
+
+    std::string Message;
+};
+
+// A text that is not a valid integer.
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A fret store list refused an index, a duplicate key or a string number.
+class EListError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A file step failed; ErrorCode is the system's error number.
+class EInOutError : public Exception
+{
+public:
+    EInOutError(std::string message, int errorCode)
+        : Exception(std::move(message))
+        , ErrorCode(errorCode)
+    { }
+
+    int ErrorCode;
+};
+
+// A MIDI device call failed.
+class EMidiOutputError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// printf-style formatting for the program's messages.
+std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,266 @@
+#include "MidiOut.h"
+
+#include "Errors.h"
+#include "IntText.h"
+#include "KeyCompare.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool KeyLess(const TFretList::TEntry& a, const TFretList::TEntry& b)
+{
+    return CompareKeys(a.Key, b.Key) < 0;
+}
+
+// Only the low 16 bits of a device result code count.
+uint16_t ResultCode(uint32_t result)
+{
+    return static_cast<uint16_t>(result & 0xFFFF);
+}
+
+// Open-string notes of standard tuning, string 1 (high E) to 6 (low E).
+constexpr std::array<uint8_t, 6> OpenStringNotes = { 64, 59, 55, 50, 45, 40 };
+
+constexpr uint8_t ProgramChange = 0xC0;
+constexpr uint8_t NoteOn = 0x90;
+constexpr uint8_t SteelStringGuitar = 25;
+constexpr uint8_t Velocity = 120;
+// Every message goes out on channel 10 (counted from 0).
+constexpr uint32_t Channel = 10;
+
+}
+
+int TFretList::Count() const
+{
+    return static_cast<int>(Sorted.size() + Pending.size());
+}
+
+void TFretList::Add(int32_t position, TFret fret)
+{
+    if (!Positions.insert(position).second)
+        throw EListError("String list does not allow duplicates");
+    Pending.push_back({ IntToStr(position), position, fret });
+}
+
+void TFretList::Settle() const
+{
+    if (Pending.empty())
+        return;
+    std::sort(Pending.begin(), Pending.end(), KeyLess);
+    const auto middle = static_cast<std::ptrdiff_t>(Sorted.size());
+    Sorted.insert(Sorted.end(), std::make_move_iterator(Pending.begin()),
+        std::make_move_iterator(Pending.end()));
+    Pending.clear();
+    std::inplace_merge(Sorted.begin(), Sorted.begin() + middle, Sorted.end(), KeyLess);
+}
+
+int TFretList::Find(int32_t position) const
+{
+    Settle();
+    const std::string key = IntToStr(position);
+    const auto found = std::lower_bound(Sorted.begin(), Sorted.end(), key,
+        [](const TEntry& entry, const std::string& k) { return CompareKeys(entry.Key, k) < 0; });
+    if (found == Sorted.end() || found->Key != key)
+        return -1;
+    return static_cast<int>(found - Sorted.begin());
+}
+
+void TFretList::CheckIndex(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EListError(Format("List index out of bounds (%d)", index));
+    Settle();
+}
+
+const TFretList::TEntry& TFretList::At(int index) const
+{
+    CheckIndex(index);
+    return Sorted[static_cast<size_t>(index)];
+}
+
+TFret& TFretList::FretAt(int index)
+{
+    CheckIndex(index);
+    return Sorted[static_cast<size_t>(index)].Fret;
+}
+
+void TFretList::Delete(int index)
+{
+    CheckIndex(index);
+    const auto entry = Sorted.begin() + index;
+    Positions.erase(entry->Position);
+    Sorted.erase(entry);
+}
+
+void TFretList::Clear()
+{
+    Sorted.clear();
+    Pending.clear();
+    Positions.clear();
+}
+
+TGuitar::TGuitar() = default;
+
+TGuitar::~TGuitar()
+{
+    if (FState == TMidiState::Open) {
+        try {
+            Close();
+        } catch (const Exception&) {
+            // Nothing can be reported from here; the device goes with the process.
+        }
+    }
+    // The block outlives Close so a later Open can reuse it; with the guitar gone it goes too.
+    if (FCallbackBlock)
+        FreeSharedBlock(FCallbackBlock->MemHandle);
+}
+
+TFretList& TGuitar::Strings(uint16_t stringNo)
+{
+    if (stringNo < 1 || stringNo > FStrings.size())
+        throw EListError(Format("Invalid string number (%d)", stringNo));
+    return FStrings[stringNo - 1u];
+}
+
+const TFretList& TGuitar::Strings(uint16_t stringNo) const
+{
+    return const_cast<TGuitar*>(this)->Strings(stringNo);
+}
+
+void TGuitar::AddFret(int32_t position, uint16_t stringNo, uint16_t fret, bool inColumns)
+{
+    TFretList& list = Strings(stringNo);
+    const int64_t pixels = inColumns ? int64_t { position } * 8 : position;
+    if (pixels < INT32_MIN || pixels > INT32_MAX)
+        throw EListError(Format("Position out of range (%lld)", static_cast<long long>(pixels)));
+    list.Add(static_cast<int32_t>(pixels), TFret { fret });
+}
+
+void TGuitar::ClearFrets()
+{
+    for (TFretList& list : FStrings)
+        list.Clear();
+}
+
+int TGuitar::FretCount(uint16_t stringNo) const
+{
+    return Strings(stringNo).Count();
+}
+
+void TGuitar::GetFret(uint16_t stringNo, int index, int32_t& position, std::string& fretText) const
+{
+    const TFretList::TEntry& entry = Strings(stringNo).At(index);
+    position = StrToInt(entry.Key);
+    fretText = IntToStr(entry.Fret.Fret);
+}
+
+void TGuitar::SetFret(uint16_t stringNo, int index, const std::string& fretText)
+{
+    TFret& fret = Strings(stringNo).FretAt(index);
+    fret.Fret = static_cast<uint16_t>(StrToInt(fretText));
+}
+
+int TGuitar::FindFret(uint16_t stringNo, int32_t position) const
+{
+    return Strings(stringNo).Find(position);
+}
+
+void TGuitar::DeleteFret(uint16_t stringNo, int index)
+{
+    Strings(stringNo).Delete(index);
+}
+
+void TGuitar::SetDeviceID(int32_t deviceId)
+{
+    if (FState == TMidiState::Open)
+        throw EMidiOutputError("Change to DeviceID while device was open");
+    const uint32_t devices = MidiOutService().GetNumDevs();
+    if (deviceId != MidiMapper && (deviceId < 0 || static_cast<uint32_t>(deviceId) >= devices))
+        throw EMidiOutputError("Invalid device ID");
+    FDeviceID = deviceId;
+
+    TMidiOutCaps caps;
+    FError = ResultCode(MidiOutService().GetDevCaps(deviceId, &caps, sizeof caps));
+    if (FError != 0)
+        throw EMidiOutputError(MidiErrorText(FError));
+    FProductName.assign(caps.ProductName, strnlen(caps.ProductName, sizeof caps.ProductName));
+    FDriverVersion = caps.DriverVersion;
+    FTechnology = static_cast<uint8_t>(caps.Technology & 0xFF);
+    FVoices = caps.Voices;
+    FNotes = caps.Notes;
+    FChannelMask = caps.ChannelMask;
+    FSupport = caps.Support;
+}
+
+bool TGuitar::Open()
+{
+    bool result = false;
+    try {
+        if (!FCallbackBlock) {
+            TMemHandle handle = 0;
+            void* block = AllocSharedBlock(sizeof(TCallbackBlock), handle);
+            if (!block)
+                throw EMidiOutputError("No memory for the callback block");
+            FCallbackBlock = static_cast<TCallbackBlock*>(block);
+            FCallbackBlock->MemHandle = handle;
+        }
+        FCallbackBlock->NotifyWindow = FNotifyWindow;
+        FError = ResultCode(MidiOutService().Open(
+            &FHandle, FDeviceID, MidiCallback, reinterpret_cast<uintptr_t>(FCallbackBlock)));
+        if (FError != 0)
+            throw EMidiOutputError(MidiErrorText(FError));
+        result = true;
+        FState = TMidiState::Open;
+        SendShortMsg(ProgramChange, SteelStringGuitar, 0);
+    } catch (const Exception&) {
+        // Open reports only through its result.
+        if (FCallbackBlock) {
+            FreeSharedBlock(FCallbackBlock->MemHandle);
+            FCallbackBlock = nullptr;
+        }
+    }
+    return result;
+}
+
+bool TGuitar::Close()
+{
+    bool result = false;
+    if (FState == TMidiState::Open) {
+        FError = ResultCode(MidiOutService().Close(FHandle));
+        if (FError != 0)
+            throw EMidiOutputError("Error");
+        result = true;
+    }
+    FHandle = 0;
+    FState = TMidiState::Closed;
+    return result;
+}
+
+void TGuitar::SendShortMsg(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    const uint32_t message
+        = (uint32_t { status } | uint32_t { data1 } << 8 | uint32_t { data2 } << 16) | Channel;
+    FError = ResultCode(MidiOutService().ShortMsg(FHandle, message));
+    if (FError != 0)
+        throw EMidiOutputError(MidiErrorText(FError));
+}
+
+void TGuitar::PlayNote(uint16_t stringNo, uint8_t fret)
+{
+    uint8_t note = 0;
+    if (stringNo >= 1 && stringNo <= OpenStringNotes.size())
+        note = static_cast<uint8_t>(OpenStringNotes[stringNo - 1u] + fret); // wraps in 8 bits
+    SendShortMsg(NoteOn, note, Velocity);
+}
+
+void TGuitar::PlayPosition()
+{
+    for (uint16_t stringNo = 1; stringNo <= FStrings.size(); ++stringNo) {
+        const int index = FindFret(stringNo, FPosition);
+        if (index >= 0)
+            PlayNote(
+                stringNo, static_cast<uint8_t>(FStrings[stringNo - 1u].At(index).Fret.Fret & 0xFF));
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "MidiCommon.h"
+#include "MidiService.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+// One fret entry's fret number.
+class TFret
+{
+public:
+    uint16_t Fret = 0;
+};
+
+// One string's entries, kept in the order of their keys (the position as decimal text, compared
+// as text), at most one entry per position.
+//
+// Load and Open add tens of thousands of entries in column order, which is not key order; an
+// insert into a sorted array per entry would be quadratic. Added entries wait in a pending batch
+// and are sorted into place at the first read by index or key, so a run of adds costs one sort.
+class TFretList
+{
+public:
+    struct TEntry
+    {
+        std::string Key;
+        int32_t Position;
+        TFret Fret;
+    };
+
+    int Count() const;
+    // Throws EListError "String list does not allow duplicates" when the position is taken.
+    void Add(int32_t position, TFret fret);
+    // Index of the entry at position, or -1.
+    int Find(int32_t position) const;
+    // Throws EListError "List index out of bounds (%d)".
+    const TEntry& At(int index) const;
+    TFret& FretAt(int index);
+    void Delete(int index);
+    void Clear();
+
+private:
+    void Settle() const;
+    void CheckIndex(int index) const;
+
+    mutable std::vector<TEntry> Sorted;
+    mutable std::vector<TEntry> Pending;
+    std::unordered_set<int32_t> Positions;
+};
+
+enum class TMidiState : uint8_t { Closed, Open };
+
+// The song (six strings of fret entries and the play position) and the guitar voice it is
+// played with on a MIDI output device.
+class TGuitar
+{
+public:
+    TGuitar();
+    virtual ~TGuitar();
+    TGuitar(const TGuitar&) = delete;
+    TGuitar& operator=(const TGuitar&) = delete;
+
+    // Sound side.
+    virtual bool Open();
+    virtual bool Close();
+    void SetDeviceID(int32_t deviceId);
+    void SendShortMsg(uint8_t status, uint8_t data1, uint8_t data2);
+    void PlayNote(uint16_t stringNo, uint8_t fret);
+    // Sounds every entry at FPosition, string 1 first.
+    void PlayPosition();
+
+    // Store. String numbers are 1 to 6; any other throws EListError and changes nothing.
+    void AddFret(int32_t position, uint16_t stringNo, uint16_t fret, bool inColumns);
+    void ClearFrets();
+    int FretCount(uint16_t stringNo) const;
+    void GetFret(uint16_t stringNo, int index, int32_t& position, std::string& fretText) const;
+    void SetFret(uint16_t stringNo, int index, const std::string& fretText);
+    int FindFret(uint16_t stringNo, int32_t position) const;
+    void DeleteFret(uint16_t stringNo, int index);
+
+    uintptr_t FNotifyWindow = 0;
+    int32_t FDeviceID = 0;
+    TMidiState FState = TMidiState::Closed;
+    TMidiOutHandle FHandle = 0;
+    uint16_t FError = 0;
+    TCallbackBlock* FCallbackBlock = nullptr;
+    std::string FProductName;
+    uint32_t FDriverVersion = 0;
+    uint8_t FTechnology = 0;
+    uint16_t FVoices = 0;
+    uint16_t FNotes = 0;
+    uint16_t FChannelMask = 0;
+    uint32_t FSupport = 0;
+    int32_t FPosition = 0;
+    std::array<TFretList, 6> FStrings;
+
+private:
+    TFretList& Strings(uint16_t stringNo);
+    const TFretList& Strings(uint16_t stringNo) const;
+};

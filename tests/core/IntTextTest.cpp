@@ -1,0 +1,65 @@
+#include "IntText.h"
+#include "Errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TGoodCase
+{
+    const char* Text;
+    int32_t Value;
+};
+
+class StrToIntReads : public testing::TestWithParam<TGoodCase>
+{ };
+
+TEST_P(StrToIntReads, Value)
+{
+    EXPECT_EQ(StrToInt(GetParam().Text), GetParam().Value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrToIntReads,
+    testing::Values(TGoodCase { "0", 0 }, TGoodCase { "7", 7 }, TGoodCase { "07", 7 },
+        TGoodCase { "  42", 42 }, TGoodCase { "+5", 5 }, TGoodCase { "-12", -12 },
+        TGoodCase { "2147483647", INT32_MAX }, TGoodCase { "-2147483648", INT32_MIN },
+        TGoodCase { "$10", 16 }, TGoodCase { "x1f", 31 }, TGoodCase { "X1F", 31 },
+        TGoodCase { "0x10", 16 }, TGoodCase { "0XfF", 255 }, TGoodCase { " $7FFFFFFF", INT32_MAX },
+        TGoodCase { "$FFFFFFFF", -1 }, TGoodCase { "$80000000", INT32_MIN },
+        TGoodCase { "$000000010", 16 }, TGoodCase { "65536", 65536 }));
+
+class StrToIntRefuses : public testing::TestWithParam<const char*>
+{ };
+
+TEST_P(StrToIntRefuses, WithTheWholeText)
+{
+    const std::string text = GetParam();
+    try {
+        StrToInt(text);
+        FAIL() << "accepted '" << text << "'";
+    } catch (const EConvertError& error) {
+        EXPECT_EQ(error.Message, "'" + text + "' is not a valid integer value");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrToIntRefuses,
+    testing::Values("", " ", "x", "12 ", "1\n", "\t1", "+", "-", "--1", "+-1", "1-", "2147483648",
+        "-2147483649", "99999999999", "$", "0x", "$100000000", "-$10", "+0x10", "$G", "1.5", "1e3",
+        "12a"));
+
+TEST(IntToStr, PlainDecimal)
+{
+    EXPECT_EQ(IntToStr(0), "0");
+    EXPECT_EQ(IntToStr(104), "104");
+    EXPECT_EQ(IntToStr(-8), "-8");
+    EXPECT_EQ(IntToStr(INT32_MIN), "-2147483648");
+    EXPECT_EQ(IntToStr(65535), "65535");
+}
+
+TEST(IntToStr, RoundTripsThroughStrToInt)
+{
+    for (const int32_t value : { 0, 1, -1, 16, 800, -2147483647 - 1, 2147483647 })
+        EXPECT_EQ(StrToInt(IntToStr(value)), value);
+}
+
+}
