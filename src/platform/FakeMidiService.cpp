@@ -4,8 +4,8 @@
 #include <cstring>
 
 TFakeMidiService::TFakeMidiService()
-    : Previous(SetMidiOutService(this))
 {
+    SetMidiOutService(this);
     std::strcpy(Caps.ProductName, "Fake MIDI Out");
     Caps.Technology = MidiTechSoftwareSynth;
     Caps.DriverVersion = 0x0100;
@@ -16,7 +16,8 @@ TFakeMidiService::TFakeMidiService()
 
 TFakeMidiService::~TFakeMidiService()
 {
-    SetMidiOutService(Previous);
+    if (&MidiOutService() == this)
+        SetMidiOutService(nullptr);
 }
 
 uint32_t TFakeMidiService::GetNumDevs()

@@ -52,7 +52,4 @@ public:
     TMidiOutCallback Callback = nullptr;
     uintptr_t Instance = 0;
     std::vector<TCall> Calls;
-
-private:
-    TMidiOutService* Previous;
 };

@@ -1,0 +1,308 @@
+#pragma once
+
+#include <QColor>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A small form layer in the manner of the window framework the program was designed on: a
+// window's components in creation order, addressable by index; graphic controls (shapes and
+// labels) painted on the window's own surface in creation order and hit-tested topmost first;
+// windowed controls as ordinary Qt widgets lying above that surface.
+
+class TForm;
+
+// Anything a form owns, in the form's component list.
+class TComponent
+{
+public:
+    enum class TKind { Component, Shape, Label, Widget };
+
+    TComponent(TForm* owner, TKind kind);
+    virtual ~TComponent();
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TForm* Owner() const { return FormOwner; }
+    // Kind tag, so walks over tens of thousands of labels need no dynamic_cast.
+    TKind Kind() const { return ComponentKind; }
+    // Position in the owner's component list.
+    int ComponentIndex() const;
+
+private:
+    friend class TForm;
+    TForm* FormOwner;
+    TKind ComponentKind;
+};
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+class TGraphicControl;
+// Sender, button, modifier keys, and the pointer in the control's own coordinates.
+using TMouseEvent = std::function<void(
+    TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
+using TMouseMoveEvent
+    = std::function<void(TGraphicControl* sender, Qt::KeyboardModifiers shift, int x, int y)>;
+
+// A control without a window of its own, drawn on the form's surface.
+class TGraphicControl : public TComponent
+{
+public:
+    TGraphicControl(TForm* owner, TKind kind);
+    ~TGraphicControl() override;
+
+    int Left() const { return Bounds.left(); }
+    int Top() const { return Bounds.top(); }
+    int Width() const { return Bounds.width(); }
+    int Height() const { return Bounds.height(); }
+    QRect BoundsRect() const { return Bounds; }
+    void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+    void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+    void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+    void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+    void SetBounds(int left, int top, int width, int height);
+    bool Visible() const { return IsVisible; }
+    void SetVisible(bool visible);
+
+    // Moves by dx without repainting; the caller repaints the area once for a whole batch.
+    void ShiftQuietly(int dx) { Bounds.translate(dx, 0); }
+
+    virtual void Paint(QPainter& painter) const = 0;
+
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+
+protected:
+    void Invalidate() const;
+
+private:
+    QRect Bounds;
+    bool IsVisible = true;
+};
+
+// A rectangle with a pen and a brush.
+class TShape : public TGraphicControl
+{
+public:
+    explicit TShape(TForm* owner);
+    void Paint(QPainter& painter) const override;
+    void SetBrushColor(QColor color);
+    void SetPenColor(QColor color);
+    QColor BrushColor() const { return Brush; }
+    QColor PenColor() const { return Pen; }
+
+private:
+    QColor Brush = Qt::white;
+    QColor Pen = Qt::black;
+};
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// Text on an opaque background; its size is set by hand (no auto-size).
+class TLabel : public TGraphicControl
+{
+public:
+    explicit TLabel(TForm* owner);
+    void Paint(QPainter& painter) const override;
+    QString Caption() const { return Text; }
+    void SetCaption(const QString& caption);
+    QColor Color() const { return Background; }
+    void SetColor(QColor color);
+    QColor FontColor() const { return Foreground; }
+    void SetFontColor(QColor color);
+    TAlignment Alignment() const { return Align; }
+    void SetAlignment(TAlignment alignment);
+
+private:
+    QString Text;
+    QColor Background = Qt::lightGray;
+    QColor Foreground = Qt::black;
+    TAlignment Align = TAlignment::taLeftJustify;
+};
+
+// A component that is a Qt widget of its own (buttons, edit boxes, panels...).
+template <typename W> class TWinControl : public W, public TComponent
+{
+public:
+    TWinControl(TForm* owner, QWidget* parent);
+    void SetBounds(int left, int top, int width, int height)
+    {
+        W::setGeometry(left, top, width, height);
+    }
+};
+
+using TButton = TWinControl<QPushButton>;
+using TPanel = TWinControl<QWidget>;
+using TScrollBarBase = TWinControl<QScrollBar>;
+using TStatusBar = TWinControl<QStatusBar>;
+
+// A one-line edit box whose OnExit fires when the focus moves to another control of the window
+// (not when the whole window loses the focus, as it does while a message box is open).
+class TEdit : public TWinControl<QLineEdit>
+{
+public:
+    TEdit(TForm* owner, QWidget* parent);
+    std::function<void()> OnExit;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// A multi-line plain-text box without word wrap.
+class TRichEdit : public TWinControl<QPlainTextEdit>
+{
+public:
+    TRichEdit(TForm* owner, QWidget* parent);
+    // The text the user sees, in UTF-8, one line feed between lines.
+    std::string Text() const;
+};
+
+// A horizontal scroll bar whose change handler can be detached and attached again; it fires
+// only when the position really changes.
+class TScrollBar : public TScrollBarBase
+{
+public:
+    TScrollBar(TForm* owner, QWidget* parent);
+    int Position() const { return value(); }
+    void SetPosition(int position) { setValue(position); }
+    int Max() const { return maximum(); }
+    void SetMax(int max) { setMaximum(max); }
+    std::function<void()> OnChange;
+};
+
+// A file dialog component: Execute shows it modally and leaves the chosen name in FileName.
+class TFileDialog : public TComponent
+{
+public:
+    TFileDialog(TForm* owner, QFileDialog::AcceptMode mode);
+    bool Execute();
+
+    QString DefaultExt;
+    QString Filter;
+    QString FileName;
+    bool OverwritePrompt = false;
+
+    // Called with the dialog just before it is shown; tests use it to fill it in.
+    static inline std::function<void(QFileDialog&)> BeforeShow;
+
+private:
+    QFileDialog::AcceptMode Mode;
+};
+
+// A component that only holds pictures.
+class TImageList : public TComponent
+{
+public:
+    explicit TImageList(TForm* owner);
+    std::vector<QPixmap> Images;
+};
+
+// The form's drawing surface: the client area. Paints the graphic controls and hands them
+// their mouse events.
+class TFormSurface : public QWidget
+{
+public:
+    explicit TFormSurface(TForm* form);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    TForm* Form;
+};
+
+// A window with a component list.
+class TForm : public QMainWindow
+{
+public:
+    TForm();
+    ~TForm() override;
+
+    int ComponentCount() const { return static_cast<int>(Components.size()); }
+    TComponent* Component(int index) const { return Components[static_cast<size_t>(index)]; }
+    int IndexOf(const TComponent* component) const;
+    // Destroys a component the form owns (graphic controls and plain components).
+    void DestroyComponent(TComponent* component);
+
+    // The client area, where graphic controls are drawn and windowed controls live.
+    TFormSurface* Surface() const { return ClientArea; }
+    void SetClientSize(int width, int height);
+    // Repaints a rectangle of the client area.
+    void InvalidateRect(const QRect& rect) const;
+    // Between these, repaints gather into one rectangle, repainted at the end: creating,
+    // moving or destroying thousands of labels asks for one repaint, not thousands.
+    void BeginUpdate() { ++BatchDepth; }
+    void EndUpdate();
+
+    // The graphic control at a point of the client area, topmost first; nullptr if none.
+    TGraphicControl* ControlAt(QPoint point) const;
+
+    // Paints the visible graphic controls that meet area, in creation order.
+    void PaintControls(QPainter& painter, const QRect& area) const;
+
+private:
+    friend class TComponent;
+    friend class TGraphicControl;
+    friend class TFormSurface;
+    void Insert(TComponent* component);
+    void Remove(TComponent* component);
+
+    std::vector<TComponent*> Components;
+    TFormSurface* ClientArea;
+    TGraphicControl* Captured = nullptr;
+    bool Destroying = false;
+    int BatchDepth = 0;
+    mutable QRect BatchDirty;
+};
+
+// Gathers the repaints of a block of work into one (TForm::BeginUpdate).
+class TUpdateBatch
+{
+public:
+    explicit TUpdateBatch(TForm* form)
+        : Form(form)
+    {
+        Form->BeginUpdate();
+    }
+    ~TUpdateBatch() { Form->EndUpdate(); }
+    TUpdateBatch(const TUpdateBatch&) = delete;
+    TUpdateBatch& operator=(const TUpdateBatch&) = delete;
+
+private:
+    TForm* Form;
+};
+
+// The application object: its title captions the standard error box.
+class TApplication
+{
+public:
+    QString Title;
+    QWidget* MainForm = nullptr;
+
+    // Runs a handler; an exception that leaves it is shown in the standard error box and the
+    // program goes on. Exceptions never cross Qt's event loop.
+    void Dispatch(const std::function<void()>& handler) const;
+    // The standard error box: the title as caption, a stop icon, OK, and the message with a
+    // full stop added when its last character comes after ".".
+    void ShowException(const std::exception& error) const;
+    static QString ErrorBoxText(const QString& message);
+};
+
+// The one application object.
+TApplication& Application();

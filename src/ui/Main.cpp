@@ -1,0 +1,498 @@
+#include "Main.h"
+
+#include "Errors.h"
+#include "GuitarIcon.h"
+#include "IntText.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const char* const InitialText
+    = "Instructions ...\n"
+      "1. Copy here the guitar tabs in following format\n"
+      "E-------------------------------------------------------------------------\n"
+      "B-------------------------------------------------------------------------\n"
+      "G------2-------3--2--3--2--3--2--3--2-------0-2-0----0---------------0--\n"
+      "D--0-----------------------------------------------3----3--2--0------2--\n"
+      "A----------------------------------------------------------------0---0---\n"
+      "E------------------------------------------------------------------------\n"
+      "\n"
+      "2. Click 'Load' to edit the tabs and save it in SLT file format for future use.\n"
+      "3. Tabs can be adjusted by draging and fret number can be edited by right click.\n"
+      "4. Listen the tabs through Play/Pause/Reset buttons. ";
+
+constexpr uint32_t StringBarColor = 16768220;
+constexpr uint32_t StringPenColor = 8421440;
+constexpr uint32_t LabelColor = 8404992;
+const QColor Silver(192, 192, 192);
+const QColor Aqua(0, 255, 255);
+
+// Scroll range for a song that reaches length pixels.
+int32_t ScrollMaxFor(int64_t length)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(length - TfrmMain::ViewLength, 0, INT_MAX));
+}
+
+}
+
+QColor ColorFromValue(uint32_t value)
+{
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+        static_cast<int>((value >> 16) & 0xFF));
+}
+
+uint16_t TfrmMain::StringBand(int top)
+{
+    if (top < 285)
+        return 1;
+    if (top < 315)
+        return 2;
+    if (top < 340)
+        return 3;
+    if (top < 360)
+        return 4;
+    if (top < 380)
+        return 5;
+    return 6;
+}
+
+TfrmMain::TfrmMain()
+{
+    CreateControls();
+    Application().Dispatch([this] { FormCreate(); });
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (Application().MainForm == this)
+        Application().MainForm = nullptr;
+    Timer.SetEnabled(false);
+    edtFret->OnExit = nullptr;
+    ScrollBar->OnChange = nullptr;
+    if (!Destroyed) {
+        Destroyed = true;
+        Application().Dispatch([this] { FormDestroy(); });
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    Timer.SetEnabled(false);
+    TForm::closeEvent(event);
+}
+
+void TfrmMain::CreateControls()
+{
+    setWindowTitle("Strumlet 1.0");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(QIcon(DrawGuitarIcon()));
+    QFont windowFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    windowFont.setStyleHint(QFont::SansSerif);
+    windowFont.setPointSize(8);
+    setFont(windowFont);
+    move(274, 141);
+
+    QWidget* client = Surface();
+    auto shape = [this](int left, int top, int width, int height) {
+        auto* s = new TShape(this);
+        s->SetBounds(left, top, width, height);
+        return s;
+    };
+    auto button = [this, client](const char* caption, int left, int top) {
+        auto* b = new TButton(this, client);
+        b->setText(caption);
+        b->SetBounds(left, top, 75, 25);
+        return b;
+    };
+
+    Shape1 = shape(BoardLeft, BoardTop, 793, BoardHeight);
+    Shape1->SetBrushColor(Silver);
+    Shape1->SetPenColor(Qt::black);
+    TShape** strings[]
+        = { &shpString1, &shpString2, &shpString3, &shpString4, &shpString5, &shpString6 };
+    for (int s = 0; s < 6; ++s) {
+        *strings[s] = shape(BoardLeft, 280 + 24 * s, 793, 9);
+        (*strings[s])->SetBrushColor(ColorFromValue(StringBarColor));
+        (*strings[s])->SetPenColor(ColorFromValue(StringPenColor));
+    }
+    Line = shape(0, BoardTop, 1, BoardHeight);
+    Line->SetPenColor(palette().color(QPalette::Highlight));
+    Line->SetBrushColor(palette().color(QPalette::Highlight));
+
+    btnPlay = button("Play", 8, 448);
+    edtInput = new TRichEdit(this, client);
+    edtInput->SetBounds(8, 8, 793, 209);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(8);
+    edtInput->setFont(fixed);
+    edtInput->setTabChangesFocus(true);
+    edtInput->setPlainText(InitialText);
+    btnLoad = button("Load ", 8, 216);
+    btnStop = button("Pause", 88, 448);
+
+    StatusBar1 = new TStatusBar(this, client);
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->SetBounds(0, 478, 811, 19);
+
+    auto panel = [this, client](int left) {
+        auto* p = new TPanel(this, client);
+        p->SetBounds(left, BoardTop, 11, BoardHeight);
+        p->setAutoFillBackground(true);
+        return p;
+    };
+    Panel1 = panel(-3);
+    const char* names[] = { "E", "B", "G", "D", "A", "E" };
+    const int nameTops[] = { 30, 55, 78, 102, 126, 151 };
+    const int nameWidths[] = { 5, 7, 7, 8, 7, 6 };
+    TEdit** nameEdits[] = { &Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6 };
+    for (int s = 0; s < 6; ++s) {
+        auto* edit = new TEdit(this, Panel1);
+        edit->setFrame(false);
+        edit->setTextMargins(-2, 0, -2, 0);
+        edit->setText(names[s]);
+        edit->SetBounds(3, nameTops[s], nameWidths[s], 17);
+        QPalette white = edit->palette();
+        white.setColor(QPalette::Base, Qt::white);
+        edit->setPalette(white);
+        *nameEdits[s] = edit;
+    }
+    Panel2 = panel(801);
+
+    ScrollBar = new TScrollBar(this, client);
+    ScrollBar->SetBounds(336, 230, 465, 17);
+    ScrollBar->setRange(0, 100);
+    ScrollBar->setSingleStep(1);
+    ScrollBar->setPageStep(1);
+
+    edtFret = new TEdit(this, client);
+    edtFret->setFrame(false);
+    edtFret->setTextMargins(-2, -2, -2, -2);
+    edtFret->SetBounds(184, 224, LabelWidth, LabelHeight);
+    QPalette aqua = edtFret->palette();
+    aqua.setColor(QPalette::Base, Aqua);
+    edtFret->setPalette(aqua);
+
+    btnReset = button("Reset", 168, 448);
+    btnExit = button("Exit", 728, 448);
+
+    mnuMain = menuBar();
+    mnuFile = mnuMain->addMenu("&File");
+    mnuOpen = mnuFile->addAction("&Open");
+    mnuOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuSave = mnuFile->addAction("&Save");
+    mnuSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+
+    Timer.SetEnabled(false);
+    Timer.SetInterval(1);
+    ActionList1 = new TComponent(this, TComponent::TKind::Component);
+    ImageList = new TImageList(this);
+    ImageList->Images.push_back(DrawPlayTriangle());
+    SaveDialog = new TFileDialog(this, QFileDialog::AcceptSave);
+    OpenDialog = new TFileDialog(this, QFileDialog::AcceptOpen);
+    for (TFileDialog* dialog : { SaveDialog, OpenDialog }) {
+        dialog->DefaultExt = "slt";
+        dialog->Filter = "Strumlet file (*.slt)";
+    }
+    SaveDialog->OverwritePrompt = true;
+
+    setTabOrder(btnPlay, edtInput);
+    setTabOrder(edtInput, btnLoad);
+    setTabOrder(btnLoad, btnStop);
+    setTabOrder(btnStop, Edit1);
+    for (int s = 0; s < 5; ++s)
+        setTabOrder(*nameEdits[s], *nameEdits[s + 1]);
+    setTabOrder(Edit6, ScrollBar);
+    setTabOrder(ScrollBar, edtFret);
+    setTabOrder(edtFret, btnReset);
+    setTabOrder(btnReset, btnExit);
+
+    SetClientSize(811, 497);
+
+    auto on = [](auto handler) { return [handler] { Application().Dispatch(handler); }; };
+    QObject::connect(btnPlay, &QPushButton::clicked, on([this] { btnPlayClick(); }));
+    QObject::connect(btnLoad, &QPushButton::clicked, on([this] { btnLoadClick(); }));
+    QObject::connect(btnStop, &QPushButton::clicked, on([this] { btnStopClick(); }));
+    QObject::connect(btnReset, &QPushButton::clicked, on([this] { btnResetClick(); }));
+    QObject::connect(btnExit, &QPushButton::clicked, on([this] { btnExitClick(); }));
+    QObject::connect(mnuOpen, &QAction::triggered, on([this] { mnuOpenClick(); }));
+    QObject::connect(mnuSave, &QAction::triggered, on([this] { mnuSaveClick(); }));
+    Timer.OnTimer = [this] { Application().Dispatch([this] { TimerTimer(); }); };
+    ScrollBar->OnChange = [this] { ScrollBarChange(); };
+    edtFret->OnExit = [this] { edtFretExit(); };
+}
+
+void TfrmMain::FormCreate()
+{
+    Guitar = std::make_unique<TGuitar>();
+    TotalLength = 0;
+    try {
+        Guitar->SetDeviceID(MidiMapper);
+        Guitar->Open(); // reports only through its result; a silent guitar shows itself on Play
+    } catch (...) {
+        // The window still comes up ready for work; the device's error box follows.
+        Dragging = false;
+        ParkFretBox();
+        throw;
+    }
+    Dragging = false;
+    ParkFretBox();
+}
+
+void TfrmMain::FormDestroy()
+{
+    Guitar->Close();
+}
+
+void TfrmMain::btnExitClick()
+{
+    Timer.SetEnabled(false);
+    close();
+    QCoreApplication::exit(0);
+}
+
+void TfrmMain::ParkFretBox()
+{
+    edtFret->move(ParkedLeft, edtFret->y());
+}
+
+void TfrmMain::AttachScrollHandler(bool attach)
+{
+    ScrollBar->OnChange = attach ? std::function<void()>([this] { ScrollBarChange(); }) : nullptr;
+    // While playback runs or is paused the user cannot scroll: playback alone moves the bar.
+    ScrollBar->setEnabled(attach);
+}
+
+void TfrmMain::ShowFrets()
+{
+    TUpdateBatch batch(this);
+    for (uint16_t s = 1; s <= 6; ++s) {
+        const int count = Guitar->FretCount(s);
+        for (int n = 0; n < count; ++n) {
+            int32_t position;
+            std::string fretText;
+            Guitar->GetFret(s, n, position, fretText);
+            auto* label = new TLabel(this);
+            label->SetAlignment(TAlignment::taCenter);
+            label->SetBounds(position, 24 * s + 254, LabelWidth, LabelHeight);
+            label->SetColor(ColorFromValue(LabelColor));
+            label->SetFontColor(Aqua);
+            label->SetCaption(QString::fromStdString(fretText));
+            label->OnMouseDown
+                = [this](TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers shift,
+                      int x, int y) { MouseDown(sender, button, shift, x, y); };
+            label->OnMouseUp
+                = [this](TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers shift,
+                      int x, int y) { MouseUp(sender, button, shift, x, y); };
+            label->OnMouseMove = [this](TGraphicControl* sender, Qt::KeyboardModifiers shift, int x,
+                                     int y) { MouseMove(sender, shift, x, y); };
+        }
+    }
+}
+
+void TfrmMain::ClearBoard()
+{
+    TUpdateBatch batch(this);
+    btnResetClick();
+    for (int i = ComponentCount() - 1; i >= 0; --i) {
+        TComponent* component = Component(i);
+        if (component->Kind() == TComponent::TKind::Label)
+            DestroyComponent(component);
+    }
+    // The fret box can no longer be open over a label of this board.
+    EditLabelIndex = 0;
+    Guitar->ClearFrets();
+    ScrollBar->SetMax(0);
+    TotalLength = 0;
+}
+
+void TfrmMain::MoveLabels(int dx)
+{
+    QRect covered;
+    for (int i = 0, count = ComponentCount(); i < count; ++i) {
+        TComponent* component = Component(i);
+        if (component->Kind() != TComponent::TKind::Label)
+            continue;
+        auto* label = static_cast<TLabel*>(component);
+        covered |= label->BoundsRect();
+        label->ShiftQuietly(dx);
+    }
+    if (!covered.isNull())
+        InvalidateRect(covered | covered.translated(dx, 0));
+}
+
+void TfrmMain::ScrollBarChange()
+{
+    MoveLabels(LastScrollPos - ScrollBar->Position());
+    LastScrollPos = ScrollBar->Position();
+    // The cursor keeps its place over the board, so the next note is the one under it.
+    Guitar->FPosition = Line->Left() + ScrollBar->Position();
+}
+
+void TfrmMain::btnResetClick()
+{
+    if (Timer.Enabled()) {
+        // The running playback has scrolled the labels since LastScrollPos was taken.
+        LastScrollPos = ScrollBar->Position();
+    }
+    Timer.SetEnabled(false);
+    AttachScrollHandler(true);
+    Guitar->FPosition = 0;
+    Line->SetLeft(0);
+    ScrollBar->SetPosition(0);
+    LastScrollPos = 0;
+}
+
+void TfrmMain::btnPlayClick()
+{
+    if (Line->Left() >= BoardRight)
+        btnResetClick(); // the last playback ran to the end: start again from the beginning
+    Timer.SetEnabled(true);
+    AttachScrollHandler(false);
+}
+
+void TfrmMain::btnStopClick()
+{
+    Timer.SetEnabled(false);
+    LastScrollPos = ScrollBar->Position();
+}
+
+void TfrmMain::TimerTimer()
+{
+    const int x = Line->Left();
+    if (x < CursorScrollX || ScrollBar->Position() == ScrollBar->Max()) {
+        Line->SetLeft(x + 1);
+    } else {
+        MoveLabels(-1);
+        ScrollBar->SetPosition(ScrollBar->Position() + 1);
+    }
+    ++Guitar->FPosition;
+    try {
+        Guitar->PlayPosition();
+    } catch (const EMidiOutputError&) {
+        // One box, not one per tick: playback waits on Pause while the user reads it.
+        btnStopClick();
+        throw;
+    }
+    if (Line->Left() == BoardRight) {
+        Timer.SetEnabled(false);
+        LastScrollPos = ScrollBar->Position();
+        AttachScrollHandler(true);
+    }
+}
+
+void TfrmMain::MouseDown(
+    TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers, int, int)
+{
+    if (button == TMouseButton::mbLeft)
+        Dragging = true;
+    DownString = StringBand(sender->Top());
+    const int32_t position = sender->Left() + ScrollBar->Position();
+    DownIndex = Guitar->FindFret(DownString, position);
+    DownPosition = position;
+    DownTop = sender->Top();
+}
+
+void TfrmMain::MouseMove(TGraphicControl* sender, Qt::KeyboardModifiers, int x, int y)
+{
+    if (!Dragging)
+        return;
+    // The label's point (15, 5) follows the pointer.
+    sender->SetBounds(
+        sender->Left() + x - 15, sender->Top() + y - 5, sender->Width(), sender->Height());
+}
+
+void TfrmMain::PutBack(TLabel* label) const
+{
+    label->SetBounds(
+        DownPosition - ScrollBar->Position(), DownTop, label->Width(), label->Height());
+}
+
+void TfrmMain::MouseUp(
+    TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers, int, int)
+{
+    auto* label = static_cast<TLabel*>(sender);
+    if (button == TMouseButton::mbRight) {
+        edtFret->move(label->Left(), label->Top());
+        edtFret->setText(label->Caption());
+        edtFret->selectAll();
+        EditLabelIndex = label->ComponentIndex();
+    } else {
+        Dragging = false;
+    }
+    UpString = StringBand(label->Top());
+    int32_t oldPosition;
+    std::string fretText;
+    Guitar->GetFret(DownString, DownIndex, oldPosition, fretText);
+    const int64_t newPosition = int64_t { label->Left() } + ScrollBar->Position();
+    if (newPosition < 0) {
+        // A song file cannot hold a position left of the board's start.
+        PutBack(label);
+        return;
+    }
+    const auto fret = static_cast<uint16_t>(StrToInt(fretText));
+    Guitar->DeleteFret(DownString, DownIndex);
+    try {
+        Guitar->AddFret(static_cast<int32_t>(newPosition), UpString, fret, false);
+    } catch (const EListError&) {
+        Guitar->AddFret(oldPosition, DownString, fret, false);
+        PutBack(label);
+        throw;
+    }
+}
+
+TLabel* TfrmMain::EditLabel() const
+{
+    if (EditLabelIndex <= 0 || EditLabelIndex >= ComponentCount())
+        return nullptr;
+    TComponent* component = Component(EditLabelIndex);
+    return component->Kind() == TComponent::TKind::Label ? static_cast<TLabel*>(component)
+                                                         : nullptr;
+}
+
+void TfrmMain::edtFretExit()
+{
+    TLabel* label = EditLabel();
+    if (label) {
+        const uint16_t stringNo = StringBand(label->Top());
+        const int index = Guitar->FindFret(stringNo, label->Left() + ScrollBar->Position());
+        if (index >= 0) {
+            Guitar->SetFret(stringNo, index, edtFret->text().toStdString());
+            label->SetCaption(edtFret->text());
+        }
+    }
+    EditLabelIndex = 0;
+    ParkFretBox();
+}
+
+void TfrmMain::LayOutSong(int32_t scrollMax)
+{
+    ShowFrets();
+    ScrollBar->SetMax(scrollMax);
+    LastScrollPos = 0;
+}
+
+void TfrmMain::btnLoadClick()
+{
+    ClearBoard();
+    // Filled in with the tablature reader.
+    LayOutSong(ScrollMaxFor(int64_t { TotalLength } * 8));
+}
+
+void TfrmMain::mnuSaveClick()
+{
+    if (!SaveDialog->Execute())
+        return;
+}
+
+void TfrmMain::mnuOpenClick()
+{
+    if (!OpenDialog->Execute())
+        return;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Forms.h"
+#include "MidiOut.h"
+#include "Timer.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <memory>
+
+// The main window: the tablature box, the board with its six string bars, fret labels and play
+// cursor, the transport buttons, the File menu and the guitar that plays the song.
+class TfrmMain : public TForm
+{
+public:
+    TfrmMain();
+    ~TfrmMain() override;
+
+    // Controls, in the order the window creates them.
+    TButton* btnPlay;
+    TRichEdit* edtInput;
+    TShape* Shape1;
+    TShape* shpString1;
+    TShape* shpString2;
+    TShape* shpString3;
+    TShape* shpString4;
+    TShape* shpString5;
+    TShape* shpString6;
+    TButton* btnLoad;
+    TTimer Timer;
+    TButton* btnStop;
+    QMenuBar* mnuMain;
+    QMenu* mnuFile;
+    QAction* mnuOpen;
+    QAction* mnuSave;
+    TComponent* ActionList1;
+    TStatusBar* StatusBar1;
+    TImageList* ImageList;
+    TFileDialog* SaveDialog;
+    TFileDialog* OpenDialog;
+    TPanel* Panel1;
+    TPanel* Panel2;
+    TShape* Line;
+    TScrollBar* ScrollBar;
+    TEdit* edtFret;
+    TButton* btnReset;
+    TButton* btnExit;
+    TEdit* Edit1;
+    TEdit* Edit2;
+    TEdit* Edit3;
+    TEdit* Edit4;
+    TEdit* Edit5;
+    TEdit* Edit6;
+
+    // Event handlers.
+    void FormCreate();
+    void FormDestroy();
+    void btnPlayClick();
+    void btnLoadClick();
+    void TimerTimer();
+    void btnStopClick();
+    void MouseMove(TGraphicControl* sender, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseDown(
+        TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseUp(
+        TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void mnuSaveClick();
+    void mnuOpenClick();
+    void ScrollBarChange();
+    void edtFretExit();
+    void btnResetClick();
+    void btnExitClick();
+
+    // One label per store entry, string by string in the store's order.
+    void ShowFrets();
+    // Rewinds, destroys every fret label and empties the song.
+    void ClearBoard();
+
+    // The song and its voice; lives as long as the window.
+    std::unique_ptr<TGuitar> Guitar;
+
+    // State the handlers share.
+    bool Dragging = false; // a fret label is being dragged
+    uint16_t DownString = 0; // string of the label pressed last
+    uint16_t UpString = 0; // string under the label released last
+    int32_t DownIndex = 0; // index of the pressed label's entry on DownString, -1 if none
+    int32_t TotalLength = 0; // the song's length: columns after Load, pixels after Open
+    int32_t LastScrollPos = 0; // scroll position the labels were last laid out for
+    int32_t EditLabelIndex = 0; // component index of the label the fret box is open over
+
+    // Where the pressed label and its entry were, to put back a drop the store refuses.
+    int32_t DownPosition = 0;
+    int DownTop = 0;
+
+    // The string a label stands for, from its Top.
+    static uint16_t StringBand(int top);
+
+    // Board geometry.
+    static constexpr int BoardLeft = 8;
+    static constexpr int BoardRight = 800;
+    static constexpr int BoardTop = 248;
+    static constexpr int BoardHeight = 193;
+    static constexpr int LabelWidth = 30;
+    static constexpr int LabelHeight = 13;
+    // The cursor waits at this x while the labels scroll, and playback ends at BoardRight.
+    static constexpr int CursorScrollX = 200;
+    // Width of the view in pixels less a margin: how far a song must reach before it scrolls.
+    static constexpr int ViewLength = 780;
+    static constexpr int ParkedLeft = -100;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void AttachScrollHandler(bool attach);
+    // Moves every fret label by dx and repaints what they covered and cover.
+    void MoveLabels(int dx);
+    // Puts a label whose drop was refused back where it was pressed.
+    void PutBack(TLabel* label) const;
+    void ParkFretBox();
+    TLabel* EditLabel() const;
+    // Replaces the song on the board with what the store now holds.
+    void LayOutSong(int32_t scrollMax);
+    bool Destroyed = false;
+};
+
+// The VCL's colour value (0x00BBGGRR) as a colour.
+QColor ColorFromValue(uint32_t value);
