@@ -1,0 +1,274 @@
+#include "FakeMidiService.h"
+#include "Main.h"
+#include "UiTest.h"
+
+#include <memory>
+
+class FretEditingTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TFakeMidiService> Service;
+    std::unique_ptr<TfrmMain> Form;
+
+    QWidget* Board() const { return Form->Surface(); }
+
+    TLabel* LabelAt(int left, int top) const
+    {
+        for (int i = 0; i < Form->ComponentCount(); ++i) {
+            TComponent* c = Form->Component(i);
+            if (c->Kind() != TComponent::TKind::Label)
+                continue;
+            auto* label = static_cast<TLabel*>(c);
+            if (label->Left() == left && label->Top() == top)
+                return label;
+        }
+        return nullptr;
+    }
+
+    // The fret stored at a position of a string, or "" when there is none.
+    QString FretAt(uint16_t stringNo, int32_t position) const
+    {
+        const int index = Form->Guitar->FindFret(stringNo, position);
+        if (index < 0)
+            return {};
+        int32_t p;
+        std::string fret;
+        Form->Guitar->GetFret(stringNo, index, p, fret);
+        return QString::fromStdString(fret);
+    }
+
+    int EntryCount() const
+    {
+        int count = 0;
+        for (uint16_t s = 1; s <= 6; ++s)
+            count += Form->Guitar->FretCount(s);
+        return count;
+    }
+
+    // Press at a point of a label (its own coordinates), move the pointer to a point of the
+    // client area, release.
+    void Drag(TLabel* label, QPoint grip, QPoint to, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QPoint from = label->BoundsRect().topLeft() + grip;
+        QTest::mousePress(Board(), button, {}, from);
+        QTest::mouseMove(Board(), to);
+        QTest::mouseRelease(Board(), button, {}, to);
+    }
+
+    void RightClick(TLabel* label)
+    {
+        QTest::mouseClick(Board(), Qt::RightButton, {}, label->BoundsRect().center());
+    }
+
+    // Click into the fret box, type, and leave it with Tab.
+    void TypeIntoFretBox(const QString& text)
+    {
+        // A message box may have taken the activation; the user clicks back into the window.
+        QApplication::setActiveWindow(Form.get());
+        QTest::mouseClick(Form->edtFret, Qt::LeftButton);
+        QVERIFY(Form->edtFret->hasFocus());
+        QTest::keyClick(Form->edtFret, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(Form->edtFret, text);
+        QTest::keyClick(Form->edtFret, Qt::Key_Tab);
+    }
+
+private slots:
+    void init()
+    {
+        Service = std::make_unique<TFakeMidiService>();
+        Form = std::make_unique<TfrmMain>();
+        Application().MainForm = Form.get();
+        Form->show();
+        QApplication::setActiveWindow(Form.get());
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        Form->ClearBoard();
+        Form->Guitar->AddFret(56, 3, 5, false);
+        Form->Guitar->AddFret(200, 3, 12, false);
+        Form->Guitar->AddFret(120, 1, 0, false);
+        Form->ShowFrets();
+        Form->ScrollBar->SetMax(400);
+    }
+
+    void cleanup()
+    {
+        Form.reset();
+        Service.reset();
+    }
+
+    void stringBands_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("stringNo");
+        const int table[][2] = { { -500, 1 }, { 284, 1 }, { 285, 2 }, { 314, 2 }, { 315, 3 },
+            { 339, 3 }, { 340, 4 }, { 359, 4 }, { 360, 5 }, { 379, 5 }, { 380, 6 }, { 900, 6 } };
+        for (const auto& row : table)
+            QTest::addRow("%d", row[0]) << row[0] << row[1];
+    }
+
+    void stringBands()
+    {
+        QFETCH(int, top);
+        QFETCH(int, stringNo);
+        QCOMPARE(int { TfrmMain::StringBand(top) }, stringNo);
+    }
+
+    void dragToAnotherStringAndPlace()
+    {
+        TLabel* label = LabelAt(56, 326);
+        QVERIFY(label);
+        // The label's point (15, 5) comes under the pointer: Left 200, Top 300, string 2.
+        Drag(label, QPoint(15, 5), QPoint(215, 305));
+        QCOMPARE(label->BoundsRect(), QRect(200, 300, 30, 13));
+        QCOMPARE(label->Caption(), QString("5"));
+        QCOMPARE(FretAt(3, 56), QString());
+        QCOMPARE(FretAt(2, 200), QString("5"));
+        QCOMPARE(EntryCount(), 3);
+        QVERIFY(!Form->Dragging);
+        QCOMPARE(int { Form->DownString }, 3);
+        QCOMPARE(int { Form->UpString }, 2);
+
+        // Dropped between the bars, it is found again by the same bands.
+        Drag(label, QPoint(15, 5), QPoint(415, 345)); // Top 340: string 4
+        QCOMPARE(FretAt(4, 400), QString("5"));
+        QCOMPARE(FretAt(2, 200), QString());
+    }
+
+    void plainClicksPutTheEntryBack()
+    {
+        TLabel* label = LabelAt(56, 326);
+        // The slightest move brings the grip point (15, 5) under the pointer.
+        Drag(label, QPoint(4, 4), QPoint(61, 330));
+        QCOMPARE(label->BoundsRect().topLeft(), QPoint(46, 325));
+        QCOMPARE(FretAt(3, 46), QString("5"));
+        QCOMPARE(EntryCount(), 3);
+
+        // A middle click neither drags nor opens the box, but re-adds the entry.
+        Form->Dragging = true;
+        QTest::mouseClick(Board(), Qt::MiddleButton, {}, label->BoundsRect().center());
+        QVERIFY(!Form->Dragging);
+        QCOMPARE(label->BoundsRect().topLeft(), QPoint(46, 325));
+        QCOMPARE(FretAt(3, 46), QString("5"));
+        QCOMPARE(Form->edtFret->x(), -100);
+    }
+
+    void pressAndReleaseOnAScrolledBoard()
+    {
+        Form->ScrollBar->setValue(40);
+        TLabel* label = LabelAt(16, 326);
+        QVERIFY(label);
+        QTest::mouseClick(Board(), Qt::LeftButton, {}, QPoint(31, 331)); // grip point: no jump
+        QCOMPARE(Form->DownIndex, Form->Guitar->FindFret(3, 56));
+        QCOMPARE(label->Left(), 16);
+        QCOMPARE(FretAt(3, 56), QString("5"));
+        QCOMPARE(EntryCount(), 3);
+    }
+
+    void rightClickThenTypeAndTabAway()
+    {
+        TLabel* label = LabelAt(56, 326);
+        RightClick(label);
+        QCOMPARE(Form->edtFret->geometry(), QRect(56, 326, 30, 13));
+        QCOMPARE(Form->edtFret->text(), QString("5"));
+        QCOMPARE(Form->edtFret->selectedText(), QString("5"));
+        QVERIFY(!Form->edtFret->hasFocus());
+        QCOMPARE(Form->EditLabelIndex, label->ComponentIndex());
+        QCOMPARE(FretAt(3, 56), QString("5"));
+
+        TypeIntoFretBox("07");
+        QCOMPARE(label->Caption(), QString("07"));
+        QCOMPARE(FretAt(3, 56), QString("7"));
+        QCOMPARE(Form->edtFret->x(), -100);
+        QVERIFY(Form->btnReset->hasFocus());
+    }
+
+    void badTextKeepsTheBoxOpen()
+    {
+        TLabel* label = LabelAt(56, 326);
+        RightClick(label);
+        TBoxWatcher watcher;
+        TypeIntoFretBox("x");
+        QCOMPARE(watcher.Boxes.size(), size_t { 1 });
+        QCOMPARE(watcher.Boxes[0].Text, QString("'x' is not a valid integer value."));
+        QCOMPARE(label->Caption(), QString("5"));
+        QCOMPARE(FretAt(3, 56), QString("5"));
+        QCOMPARE(Form->edtFret->geometry().topLeft(), QPoint(56, 326));
+        QCOMPARE(Form->edtFret->text(), QString("x"));
+
+        TypeIntoFretBox("9"); // the next exit tries again
+        QCOMPARE(label->Caption(), QString("9"));
+        QCOMPARE(FretAt(3, 56), QString("9"));
+    }
+
+    void aDuplicateDropLosesNothing()
+    {
+        TLabel* label = LabelAt(56, 326);
+        TBoxWatcher watcher;
+        Drag(label, QPoint(15, 5), QPoint(215, 331)); // onto the entry at 200
+        QCOMPARE(watcher.Boxes.size(), size_t { 1 });
+        QCOMPARE(watcher.Boxes[0].Text, QString("String list does not allow duplicates."));
+        QCOMPARE(label->BoundsRect().topLeft(), QPoint(56, 326));
+        QCOMPARE(FretAt(3, 56), QString("5"));
+        QCOMPARE(FretAt(3, 200), QString("12"));
+        QCOMPARE(EntryCount(), 3);
+        QVERIFY(!Form->Dragging);
+    }
+
+    void aDropLeftOfTheBoardStartGoesBack()
+    {
+        TLabel* label = LabelAt(56, 326);
+        TBoxWatcher watcher;
+        Drag(label, QPoint(15, 5), QPoint(5, 400)); // Left -10, string 6
+        QVERIFY(watcher.Boxes.empty());
+        QCOMPARE(label->BoundsRect().topLeft(), QPoint(56, 326));
+        QCOMPARE(FretAt(3, 56), QString("5"));
+        QCOMPARE(Form->Guitar->FretCount(6), 0);
+
+        // On a scrolled board a Left below 0 is still a position of the song.
+        Form->ScrollBar->setValue(40);
+        Drag(label, QPoint(15, 5), QPoint(5, 331)); // Left -10, position 30
+        QCOMPARE(FretAt(3, 30), QString("5"));
+    }
+
+    void theCommitBelongsToTheLabelTheBoxWasOpenedOver()
+    {
+        TLabel* first = LabelAt(56, 326);
+        TLabel* other = LabelAt(120, 278);
+        RightClick(first);
+        QTest::mouseClick(Board(), Qt::LeftButton, {}, QPoint(135, 283)); // press another label
+        TypeIntoFretBox("9");
+        QCOMPARE(first->Caption(), QString("9"));
+        QCOMPARE(FretAt(3, 56), QString("9"));
+        QCOMPARE(other->Caption(), QString("0"));
+        QCOMPARE(FretAt(1, 120), QString("0"));
+
+        // After the board was laid out anew, the box is just parked.
+        RightClick(LabelAt(200, 326));
+        Form->ClearBoard();
+        Form->Guitar->AddFret(200, 3, 1, false);
+        Form->ShowFrets();
+        TBoxWatcher watcher;
+        TypeIntoFretBox("4");
+        QVERIFY(watcher.Boxes.empty());
+        QCOMPARE(FretAt(3, 200), QString("1"));
+        QCOMPARE(LabelAt(200, 326)->Caption(), QString("1"));
+        QCOMPARE(Form->edtFret->x(), -100);
+    }
+
+    void aCommitWithoutAnOpenBoxDoesNothing()
+    {
+        TBoxWatcher watcher;
+        Form->ScrollBar->setFocus();
+        QTest::keyClick(Form->ScrollBar, Qt::Key_Tab); // into the parked box
+        QVERIFY(Form->edtFret->hasFocus());
+        QTest::keyClicks(Form->edtFret, "3");
+        QTest::keyClick(Form->edtFret, Qt::Key_Tab);
+        QVERIFY(watcher.Boxes.empty());
+        QCOMPARE(Form->edtFret->x(), -100);
+        QCOMPARE(FretAt(3, 56), QString("5"));
+        QCOMPARE(FretAt(1, 120), QString("0"));
+    }
+};
+
+STRUMLET_TEST_MAIN(FretEditingTest)
+#include "FretEditingTest.moc"

@@ -1,0 +1,240 @@
+#include "FakeMidiService.h"
+#include "Main.h"
+#include "UiTest.h"
+
+#include <map>
+#include <memory>
+
+namespace {
+
+std::vector<int> Lefts(const TfrmMain& form)
+{
+    std::vector<int> lefts;
+    for (int i = 0; i < form.ComponentCount(); ++i)
+        if (form.Component(i)->Kind() == TComponent::TKind::Label)
+            lefts.push_back(static_cast<TGraphicControl*>(form.Component(i))->Left());
+    return lefts;
+}
+
+}
+
+class PlaybackTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TFakeMidiService> Service;
+    std::unique_ptr<TfrmMain> Form;
+    // Note-on messages by the tick that sent them.
+    std::map<int, std::vector<uint32_t>> NotesByTick;
+    int Ticks = 0;
+
+    // Lays out a song of (position, string, fret) entries with a scroll range.
+    void LoadSong(std::initializer_list<std::tuple<int32_t, uint16_t, uint16_t>> entries, int max)
+    {
+        Form->ClearBoard();
+        for (const auto& [position, stringNo, fret] : entries)
+            Form->Guitar->AddFret(position, stringNo, fret, false);
+        Form->ShowFrets();
+        Form->ScrollBar->SetMax(max);
+    }
+
+    // One tick of the window's timer, as the timer delivers it.
+    void Tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            const size_t before = Service->Messages().size();
+            Form->Timer.OnTimer();
+            ++Ticks;
+            const auto messages = Service->Messages();
+            for (size_t m = before; m < messages.size(); ++m)
+                NotesByTick[Ticks].push_back(messages[m]);
+        }
+    }
+
+    void TickToTheEnd(int limit = 5000)
+    {
+        while (Form->Timer.Enabled() && limit-- > 0)
+            Tick();
+    }
+
+    void ClickPlay() { QTest::mouseClick(Form->btnPlay, Qt::LeftButton); }
+
+private slots:
+    void init()
+    {
+        Service = std::make_unique<TFakeMidiService>();
+        Form = std::make_unique<TfrmMain>();
+        Form->show();
+        Service->Calls.clear();
+        NotesByTick.clear();
+        Ticks = 0;
+    }
+
+    void cleanup()
+    {
+        Form.reset();
+        Service.reset();
+    }
+
+    void songThatNeverScrolls()
+    {
+        LoadSong({ { 8, 1, 0 } }, 0);
+        ClickPlay();
+        QVERIFY(Form->Timer.Enabled());
+        QVERIFY(!Form->ScrollBar->OnChange);
+        TickToTheEnd();
+        QCOMPARE(Ticks, 800);
+        QCOMPARE(Form->Line->Left(), 800);
+        QCOMPARE(Form->Guitar->FPosition, 800);
+        QCOMPARE(Form->ScrollBar->Position(), 0);
+        QCOMPARE(Lefts(*Form), std::vector<int> { 8 });
+        QVERIFY(Form->ScrollBar->OnChange);
+        QVERIFY(Form->ScrollBar->isEnabled());
+        QCOMPARE(Form->LastScrollPos, 0);
+    }
+
+    void songThatScrolls()
+    {
+        LoadSong({ { 1000, 2, 5 }, { 300, 6, 0 } }, 250);
+        ClickPlay();
+        Tick(200);
+        QCOMPARE(Form->Line->Left(), 200);
+        QCOMPARE(Form->ScrollBar->Position(), 0);
+        Tick(250);
+        QCOMPARE(Form->Line->Left(), 200);
+        QCOMPARE(Form->ScrollBar->Position(), 250);
+        QCOMPARE(Lefts(*Form), (std::vector<int> { 750, 50 }));
+        TickToTheEnd();
+        QCOMPARE(Ticks, 200 + 250 + 600);
+        QCOMPARE(Form->Guitar->FPosition, 1050);
+        QCOMPARE(Form->ScrollBar->Position(), 250);
+        QCOMPARE(Form->LastScrollPos, 250);
+        // Each note sounded on the tick the cursor reached its label.
+        QCOMPARE(NotesByTick[300], std::vector<uint32_t> { 0x0078289A });
+        QCOMPARE(NotesByTick[1000], std::vector<uint32_t> { 0x0078409A });
+        QCOMPARE(NotesByTick.size(), size_t { 2 });
+
+        // After the end the bar moves the labels again, from where the playback left them.
+        Form->ScrollBar->setValue(0);
+        QCOMPARE(Lefts(*Form), (std::vector<int> { 1000, 300 }));
+    }
+
+    void boardBeforeAnyLoadHoldsTheLineForItsRange()
+    {
+        ClickPlay();
+        Tick(300);
+        QCOMPARE(Form->Line->Left(), 200);
+        QCOMPARE(Form->ScrollBar->Position(), 100);
+        TickToTheEnd();
+        QCOMPARE(Ticks, 900);
+        QVERIFY(Service->Messages().empty());
+    }
+
+    void notesAtOnePositionSoundTopStringFirst()
+    {
+        LoadSong({ { 40, 5, 2 }, { 40, 2, 1 }, { 0, 1, 3 } }, 0);
+        ClickPlay();
+        TickToTheEnd();
+        QCOMPARE(NotesByTick[40], (std::vector<uint32_t> { 0x00783C9A, 0x00782F9A }));
+        // The entry at 0 never sounds: the position moves before the lookup.
+        QCOMPARE(NotesByTick.size(), size_t { 1 });
+    }
+
+    void pauseAndPlayGoOnWhereTheyStopped()
+    {
+        LoadSong({ { 100, 3, 0 } }, 0);
+        ClickPlay();
+        Tick(60);
+        QTest::mouseClick(Form->btnStop, Qt::LeftButton);
+        QVERIFY(!Form->Timer.Enabled());
+        QCOMPARE(Form->LastScrollPos, 0);
+        QVERIFY(!Form->ScrollBar->OnChange);
+        QCOMPARE(Form->Guitar->FPosition, 60);
+        ClickPlay();
+        ClickPlay(); // Play while playing changes nothing
+        QCOMPARE(Form->Line->Left(), 60);
+        QCOMPARE(Form->Guitar->FPosition, 60);
+        Tick(40);
+        QCOMPARE(NotesByTick[100], std::vector<uint32_t> { 0x0078379A });
+    }
+
+    void resetDuringAScrolledPlaybackPutsEveryLabelHome()
+    {
+        LoadSong({ { 1000, 2, 5 }, { 300, 6, 0 } }, 250);
+        Form->ScrollBar->setValue(20);
+        QTest::mouseClick(Form->btnReset, Qt::LeftButton);
+        ClickPlay();
+        Tick(300); // 100 pixels scrolled by the playback
+        QTest::mouseClick(Form->btnStop, Qt::LeftButton);
+        ClickPlay();
+        Tick(50); // and 50 more since the last pause
+        QCOMPARE(Form->ScrollBar->Position(), 150);
+        QTest::mouseClick(Form->btnReset, Qt::LeftButton);
+        QCOMPARE(Lefts(*Form), (std::vector<int> { 1000, 300 }));
+        QCOMPARE(Form->ScrollBar->Position(), 0);
+        QCOMPARE(Form->LastScrollPos, 0);
+        QCOMPARE(Form->Guitar->FPosition, 0);
+        QCOMPARE(Form->Line->Left(), 0);
+        QVERIFY(Form->ScrollBar->OnChange);
+    }
+
+    void scrollingByHandMovesThePlayPositionWithTheBoard()
+    {
+        LoadSong({ { 100, 1, 0 }, { 500, 1, 2 } }, 400);
+        Form->ScrollBar->setValue(40);
+        QCOMPARE(Form->Guitar->FPosition, 40);
+        ClickPlay();
+        Tick(60);
+        // The line reaches the label at Left 60 on the tick its note sounds.
+        QCOMPARE(Form->Line->Left(), 60);
+        QCOMPARE(NotesByTick[60], std::vector<uint32_t> { 0x0078409A });
+        QCOMPARE(Lefts(*Form), (std::vector<int> { 60, 460 }));
+    }
+
+    void theUserCannotScrollWhilePlayingOrPaused()
+    {
+        LoadSong({ { 100, 1, 0 } }, 400);
+        ClickPlay();
+        Tick(10);
+        QVERIFY(!Form->ScrollBar->isEnabled());
+        QTest::keyClick(Form->ScrollBar, Qt::Key_Right);
+        QCOMPARE(Form->ScrollBar->Position(), 0);
+        QTest::mouseClick(Form->btnStop, Qt::LeftButton);
+        QVERIFY(!Form->ScrollBar->isEnabled());
+        QTest::keyClick(Form->ScrollBar, Qt::Key_Right);
+        QCOMPARE(Form->ScrollBar->Position(), 0);
+        QCOMPARE(Lefts(*Form), std::vector<int> { 100 });
+        QTest::mouseClick(Form->btnReset, Qt::LeftButton);
+        QVERIFY(Form->ScrollBar->isEnabled());
+    }
+
+    void aRefusedNotePausesThenShowsOneBox()
+    {
+        LoadSong({ { 5, 1, 0 }, { 6, 1, 0 } }, 0);
+        Service->ShortMsgResult = mrNotReady;
+        TBoxWatcher watcher;
+        ClickPlay(); // real timer ticks from here
+        QTRY_COMPARE(watcher.Boxes.size(), size_t { 1 });
+        QCOMPARE(watcher.Boxes[0].Text, QString("The MIDI output device is not ready."));
+        QVERIFY(!Form->Timer.Enabled());
+        QCOMPARE(Form->Guitar->FPosition, 5);
+        QTest::qWait(100);
+        QCOMPARE(watcher.Boxes.size(), size_t { 1 });
+        QCOMPARE(Form->Guitar->FPosition, 5);
+    }
+
+    void playAfterTheEndStartsAgain()
+    {
+        LoadSong({ { 10, 4, 1 } }, 0);
+        ClickPlay();
+        TickToTheEnd();
+        ClickPlay();
+        QCOMPARE(Form->Line->Left(), 0);
+        QCOMPARE(Form->Guitar->FPosition, 0);
+        Tick(10);
+        QCOMPARE(NotesByTick[810], std::vector<uint32_t> { 0x0078339A });
+    }
+};
+
+STRUMLET_TEST_MAIN(PlaybackTest)
+#include "PlaybackTest.moc"
