@@ -7,10 +7,20 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <QHash>
+
 #include <algorithm>
 #include <optional>
 
 namespace {
+
+const int NoShift = 0;
+
+// Bucket of an x coordinate, rounding down for negative ones too.
+int BucketOf(int x, int width)
+{
+    return x >= 0 ? x / width : -((-x + width - 1) / width);
+}
 
 std::optional<TMouseButton> ButtonOf(Qt::MouseButton button)
 {
@@ -49,29 +59,51 @@ int TComponent::ComponentIndex() const
 
 TGraphicControl::TGraphicControl(TForm* owner, TKind kind)
     : TComponent(owner, kind)
-{ }
+    , Shift(kind == TKind::Label ? &owner->LabelShift : &NoShift)
+    , CreationSequence(owner->NextSequence++)
+{
+    if (kind == TKind::Label)
+        ++owner->LabelCount;
+    else
+        owner->Unindexed.push_back(this);
+}
 
 TGraphicControl::~TGraphicControl()
 {
-    if (TForm* form = Owner()) {
-        if (form->Captured == this)
-            form->Captured = nullptr;
-        Invalidate();
+    TForm* form = Owner();
+    if (!form)
+        return;
+    if (form->Captured == this)
+        form->Captured = nullptr;
+    Invalidate();
+    if (Kind() == TKind::Label) {
+        form->IndexLabel(this, Bounds, false);
+        if (--form->LabelCount == 0) {
+            form->LabelBandTop = INT_MAX;
+            form->LabelBandBottom = INT_MIN;
+        }
+    } else {
+        std::erase(form->Unindexed, this);
     }
 }
 
 void TGraphicControl::Invalidate() const
 {
     if (IsVisible && Owner())
-        Owner()->InvalidateRect(Bounds);
+        Owner()->InvalidateRect(BoundsRect());
 }
 
 void TGraphicControl::SetBounds(int left, int top, int width, int height)
 {
-    const QRect bounds(left, top, width, height);
+    const QRect bounds(left - *Shift, top, width, height);
     if (bounds == Bounds)
         return;
     Invalidate();
+    if (Kind() == TKind::Label && Owner()) {
+        Owner()->IndexLabel(this, Bounds, false);
+        Owner()->IndexLabel(this, bounds, true);
+        Owner()->NoteLabelBand(bounds);
+    }
     Bounds = bounds;
     Invalidate();
 }
@@ -113,9 +145,52 @@ TLabel::TLabel(TForm* owner)
     : TGraphicControl(owner, TKind::Label)
 { }
 
+namespace {
+
+// A label's look, for the cache of drawn labels: a long song shows the same few fret numbers
+// over and over, and copying a drawn label is much cheaper than drawing its text.
+struct TLabelLook
+{
+    QString Text;
+    QRgb Background;
+    QRgb Foreground;
+    QSize Size;
+    int Align;
+    qreal Ratio;
+    bool operator==(const TLabelLook&) const = default;
+};
+
+size_t qHash(const TLabelLook& look, size_t seed = 0)
+{
+    return qHashMulti(seed, look.Text, look.Background, look.Foreground, look.Size.width(),
+        look.Size.height(), look.Align);
+}
+
+}
+
 void TLabel::Paint(QPainter& painter) const
 {
+    static QHash<TLabelLook, QPixmap> drawn;
     const QRect r = BoundsRect();
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const TLabelLook look { Text, Background.rgba(), Foreground.rgba(), r.size(),
+        static_cast<int>(Align), ratio };
+    auto found = drawn.constFind(look);
+    if (found == drawn.constEnd()) {
+        if (drawn.size() > 4096)
+            drawn.clear();
+        QPixmap pixmap(r.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        QPainter p(&pixmap);
+        p.setFont(painter.font());
+        DrawFace(p, QRect(QPoint(0, 0), r.size()));
+        found = drawn.insert(look, pixmap);
+    }
+    painter.drawPixmap(r.topLeft(), *found);
+}
+
+void TLabel::DrawFace(QPainter& painter, const QRect& r) const
+{
     painter.fillRect(r, Background);
     painter.setPen(Foreground);
     int flags = Qt::AlignTop | Qt::TextSingleLine;
@@ -370,28 +445,79 @@ void TForm::EndUpdate()
     BatchDirty = QRect();
 }
 
+void TForm::IndexLabel(TGraphicControl* label, const QRect& bounds, bool add)
+{
+    if (bounds.isEmpty())
+        return;
+    const int last = BucketOf(bounds.right(), BucketWidth);
+    for (int bucket = BucketOf(bounds.left(), BucketWidth); bucket <= last; ++bucket) {
+        if (add) {
+            Buckets[bucket].push_back(label);
+            continue;
+        }
+        const auto found = Buckets.find(bucket);
+        if (found == Buckets.end())
+            continue;
+        std::vector<TGraphicControl*>& labels = found->second;
+        const auto at = std::find(labels.rbegin(), labels.rend(), label);
+        if (at != labels.rend()) {
+            *at = labels.back();
+            labels.pop_back();
+        }
+        if (labels.empty())
+            Buckets.erase(found);
+    }
+}
+
+void TForm::NoteLabelBand(const QRect& bounds)
+{
+    LabelBandTop = std::min(LabelBandTop, bounds.top());
+    LabelBandBottom = std::max(LabelBandBottom, bounds.bottom());
+}
+
+std::vector<TGraphicControl*> TForm::ControlsIn(const QRect& area) const
+{
+    std::vector<TGraphicControl*> found;
+    for (TGraphicControl* control : Unindexed)
+        if (control->Visible() && control->BoundsRect().intersects(area))
+            found.push_back(control);
+    const int last = BucketOf(area.right() - LabelShift, BucketWidth);
+    for (int bucket = BucketOf(area.left() - LabelShift, BucketWidth); bucket <= last; ++bucket) {
+        const auto labels = Buckets.find(bucket);
+        if (labels == Buckets.end())
+            continue;
+        for (TGraphicControl* label : labels->second)
+            if (label->Visible() && label->BoundsRect().intersects(area))
+                found.push_back(label);
+    }
+    std::sort(found.begin(), found.end(), [](const TGraphicControl* a, const TGraphicControl* b) {
+        return a->Sequence() < b->Sequence();
+    });
+    // A label that reaches into two buckets was found twice.
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
 TGraphicControl* TForm::ControlAt(QPoint point) const
 {
-    for (auto it = Components.rbegin(); it != Components.rend(); ++it) {
-        if ((*it)->Kind() != TComponent::TKind::Label && (*it)->Kind() != TComponent::TKind::Shape)
-            continue;
-        auto* control = static_cast<TGraphicControl*>(*it);
-        if (control->Visible() && control->BoundsRect().contains(point))
-            return control;
-    }
-    return nullptr;
+    const std::vector<TGraphicControl*> controls = ControlsIn(QRect(point, QSize(1, 1)));
+    return controls.empty() ? nullptr : controls.back();
 }
 
 void TForm::PaintControls(QPainter& painter, const QRect& area) const
 {
-    for (const TComponent* component : Components) {
-        if (component->Kind() != TComponent::TKind::Label
-            && component->Kind() != TComponent::TKind::Shape)
-            continue;
-        const auto* control = static_cast<const TGraphicControl*>(component);
-        if (control->Visible() && control->BoundsRect().intersects(area))
-            control->Paint(painter);
-    }
+    for (const TGraphicControl* control : ControlsIn(area))
+        control->Paint(painter);
+}
+
+void TForm::ShiftLabels(int dx)
+{
+    if (dx == 0)
+        return;
+    LabelShift += dx;
+    if (LabelCount > 0 && LabelBandTop <= LabelBandBottom)
+        InvalidateRect(
+            QRect(0, LabelBandTop, ClientArea->width(), LabelBandBottom - LabelBandTop + 1));
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler) const

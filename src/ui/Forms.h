@@ -13,8 +13,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <climits>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // A small form layer in the manner of the window framework the program was designed on: a
@@ -63,11 +65,11 @@ public:
     TGraphicControl(TForm* owner, TKind kind);
     ~TGraphicControl() override;
 
-    int Left() const { return Bounds.left(); }
+    int Left() const { return Bounds.left() + *Shift; }
     int Top() const { return Bounds.top(); }
     int Width() const { return Bounds.width(); }
     int Height() const { return Bounds.height(); }
-    QRect BoundsRect() const { return Bounds; }
+    QRect BoundsRect() const { return Bounds.translated(*Shift, 0); }
     void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
     void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
     void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
@@ -76,8 +78,8 @@ public:
     bool Visible() const { return IsVisible; }
     void SetVisible(bool visible);
 
-    // Moves by dx without repainting; the caller repaints the area once for a whole batch.
-    void ShiftQuietly(int dx) { Bounds.translate(dx, 0); }
+    // Order of creation on the form: later controls paint over earlier ones.
+    uint64_t Sequence() const { return CreationSequence; }
 
     virtual void Paint(QPainter& painter) const = 0;
 
@@ -89,8 +91,12 @@ protected:
     void Invalidate() const;
 
 private:
+    friend class TForm;
+    // Labels keep their bounds before the form's shared label shift (TForm::ShiftLabels).
     QRect Bounds;
+    const int* Shift;
     bool IsVisible = true;
+    uint64_t CreationSequence;
 };
 
 // A rectangle with a pen and a brush.
@@ -127,6 +133,7 @@ public:
     void SetAlignment(TAlignment alignment);
 
 private:
+    void DrawFace(QPainter& painter, const QRect& r) const;
     QString Text;
     QColor Background = Qt::lightGray;
     QColor Foreground = Qt::black;
@@ -253,6 +260,9 @@ public:
     // The graphic control at a point of the client area, topmost first; nullptr if none.
     TGraphicControl* ControlAt(QPoint point) const;
 
+    // Moves every label dx pixels sideways at once, and repaints the band they lie in.
+    void ShiftLabels(int dx);
+
     // Paints the visible graphic controls that meet area, in creation order.
     void PaintControls(QPainter& painter, const QRect& area) const;
 
@@ -263,12 +273,30 @@ private:
     void Insert(TComponent* component);
     void Remove(TComponent* component);
 
+    // Labels are found by where they lie, so painting and hit-testing touch only the few in
+    // view, not every label of a long song. Each label is listed in every bucket of
+    // BucketWidth pixels (before the shift) that its bounds reach into.
+    static constexpr int BucketWidth = 256;
+    void IndexLabel(TGraphicControl* label, const QRect& bounds, bool add);
+    // Graphic controls meeting area, in creation order.
+    std::vector<TGraphicControl*> ControlsIn(const QRect& area) const;
+    void NoteLabelBand(const QRect& bounds);
+
     std::vector<TComponent*> Components;
     TFormSurface* ClientArea;
     TGraphicControl* Captured = nullptr;
     bool Destroying = false;
     int BatchDepth = 0;
     mutable QRect BatchDirty;
+    uint64_t NextSequence = 0;
+    int LabelShift = 0;
+    // Shapes and other graphic controls that are not labels: few, always considered.
+    std::vector<TGraphicControl*> Unindexed;
+    std::unordered_map<int, std::vector<TGraphicControl*>> Buckets;
+    // Rows between which labels have been placed since the last label was destroyed.
+    int LabelBandTop = INT_MAX;
+    int LabelBandBottom = INT_MIN;
+    int LabelCount = 0;
 };
 
 // Gathers the repaints of a block of work into one (TForm::BeginUpdate).

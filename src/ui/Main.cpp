@@ -312,24 +312,9 @@ void TfrmMain::ClearBoard()
     TotalLength = 0;
 }
 
-void TfrmMain::MoveLabels(int dx)
-{
-    QRect covered;
-    for (int i = 0, count = ComponentCount(); i < count; ++i) {
-        TComponent* component = Component(i);
-        if (component->Kind() != TComponent::TKind::Label)
-            continue;
-        auto* label = static_cast<TLabel*>(component);
-        covered |= label->BoundsRect();
-        label->ShiftQuietly(dx);
-    }
-    if (!covered.isNull())
-        InvalidateRect(covered | covered.translated(dx, 0));
-}
-
 void TfrmMain::ScrollBarChange()
 {
-    MoveLabels(LastScrollPos - ScrollBar->Position());
+    ShiftLabels(LastScrollPos - ScrollBar->Position());
     LastScrollPos = ScrollBar->Position();
     // The cursor keeps its place over the board, so the next note is the one under it.
     Guitar->FPosition = Line->Left() + ScrollBar->Position();
@@ -369,7 +354,7 @@ void TfrmMain::TimerTimer()
     if (x < CursorScrollX || ScrollBar->Position() == ScrollBar->Max()) {
         Line->SetLeft(x + 1);
     } else {
-        MoveLabels(-1);
+        ShiftLabels(-1);
         ScrollBar->SetPosition(ScrollBar->Position() + 1);
     }
     ++Guitar->FPosition;

@@ -116,8 +116,6 @@ protected:
 private:
     void CreateControls();
     void AttachScrollHandler(bool attach);
-    // Moves every fret label by dx and repaints what they covered and cover.
-    void MoveLabels(int dx);
     // Puts a label whose drop was refused back where it was pressed.
     void PutBack(TLabel* label) const;
     void ParkFretBox();

@@ -1,0 +1,115 @@
+#include "FakeMidiService.h"
+#include "Main.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int Entries = 100'000;
+
+// A window with a song of Entries frets spread over the six strings, laid out on the board.
+struct TBoard
+{
+    TFakeMidiService Service;
+    std::unique_ptr<TfrmMain> Form = std::make_unique<TfrmMain>();
+
+    TBoard()
+    {
+        Form->show();
+        Fill();
+        Form->ShowFrets();
+        Form->ScrollBar->SetMax(Entries * 8);
+        Form->Surface()->repaint();
+    }
+
+    void Fill()
+    {
+        for (int i = 0; i < Entries; ++i)
+            Form->Guitar->AddFret(i / 2, static_cast<uint16_t>(1 + i % 6),
+                static_cast<uint16_t>(i % 13), true);
+    }
+};
+
+void BM_ShowFrets(benchmark::State& state)
+{
+    TBoard board;
+    for (auto _ : state) {
+        state.PauseTiming();
+        board.Form->ClearBoard();
+        board.Fill();
+        state.ResumeTiming();
+        board.Form->ShowFrets();
+        board.Form->Surface()->repaint();
+    }
+    state.counters["labels"] = Entries;
+}
+BENCHMARK(BM_ShowFrets)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollStep(benchmark::State& state)
+{
+    TBoard board;
+    int position = 0;
+    for (auto _ : state) {
+        board.Form->ScrollBar->setValue(++position % 1000);
+        board.Form->Surface()->repaint();
+    }
+}
+BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
+
+// A playback tick while the labels scroll: every label moves and the board repaints.
+void BM_PlaybackTick(benchmark::State& state)
+{
+    TBoard board;
+    board.Form->btnPlayClick();
+    board.Form->Timer.SetEnabled(false); // ticks come from the loop below
+    board.Form->Line->SetLeft(TfrmMain::CursorScrollX);
+    for (auto _ : state) {
+        board.Form->TimerTimer();
+        board.Form->Surface()->repaint();
+    }
+}
+BENCHMARK(BM_PlaybackTick)->Unit(benchmark::kMicrosecond);
+
+// The real timer as playback runs it (1 ms asked, 64 Hz delivered) over 10 seconds.
+void BM_TimerRate(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TTimer timer;
+        timer.SetInterval(1);
+        QElapsedTimer clock;
+        std::vector<double> intervals;
+        qint64 last = -1;
+        timer.OnTimer = [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last >= 0)
+                intervals.push_back(static_cast<double>(now - last) / 1e6);
+            last = now;
+        };
+        QEventLoop loop;
+        QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+        clock.start();
+        timer.SetEnabled(true);
+        loop.exec();
+        timer.SetEnabled(false);
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        double mean = 0;
+        for (const double i : intervals)
+            mean += i;
+        mean /= static_cast<double>(intervals.size());
+        double variance = 0;
+        for (const double i : intervals)
+            variance += (i - mean) * (i - mean);
+        variance /= static_cast<double>(intervals.size());
+        state.counters["ticks_per_s"] = static_cast<double>(intervals.size() + 1) / seconds;
+        state.counters["mean_ms"] = mean;
+        state.counters["stddev_ms"] = std::sqrt(variance);
+    }
+}
+BENCHMARK(BM_TimerRate)->Iterations(1)->Unit(benchmark::kSecond);
+
+}
