@@ -8,10 +8,11 @@ namespace {
 
 constexpr char ProductName[] = "Strumlet Built-in Synth";
 constexpr int Polyphony = 256;
-// Frames per audio period and periods per buffer: 1024 frames (23 ms at 44.1 kHz), FluidSynth's
-// usual latency, in a few large periods so the idle audio thread wakes up seldom.
-constexpr int PeriodSize = 256;
-constexpr int Periods = 4;
+// Frames per audio period and periods per buffer: FluidSynth's usual 1024 frames (23 ms at
+// 44.1 kHz), but in two periods, not sixteen: an open device that plays nothing still costs one
+// wake-up per period, and that, not the rendering, is what uses the CPU.
+constexpr int PeriodSize = 512;
+constexpr int Periods = 2;
 // The sound server first; ALSA where there is none.
 constexpr const char* AudioDrivers[] = { "pulseaudio", "alsa" };
 
@@ -217,10 +218,10 @@ std::string TBuiltinSynth::ChannelPresetName(int channel)
 double TBuiltinSynth::SampleRate() const
 {
     double rate = 0;
-    if (FHandle
-        && Check(fluid_settings_getnum(FDevice.Settings.get(), "synth.sample-rate", &rate), mrError)
-            != mrNoError)
-        rate = 0;
+    if (!FHandle
+        || Check(
+            fluid_settings_getnum(FDevice.Settings.get(), "synth.sample-rate", &rate), mrError))
+        return 0;
     return rate;
 }
 

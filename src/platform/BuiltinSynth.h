@@ -31,7 +31,8 @@ using TFluidDriver = std::unique_ptr<fluid_audio_driver_t, decltype(&delete_flui
 
 // The built-in synth as MIDI output device 0 (and the mapper, -1): FluidSynth with a General
 // MIDI SoundFont, playing through the sound server or ALSA. The SoundFont loads in the
-// background after Open; channel messages sent meanwhile take effect once it has loaded.
+// background after Open; channel messages sent meanwhile take effect once it has loaded, notes
+// sent meanwhile are dropped.
 class TBuiltinSynth : public TMidiOutService
 {
 public:
@@ -46,6 +47,7 @@ public:
     uint32_t GetDevCaps(int32_t deviceId, TMidiOutCaps* caps, size_t capsSize) override;
     uint32_t Open(TMidiOutHandle* handle, int32_t deviceId, TMidiOutCallback callback,
         uintptr_t instance) override;
+    // Channel messages reach the synth; system messages and data bytes above 127 are ignored.
     uint32_t ShortMsg(TMidiOutHandle handle, uint32_t message) override;
     uint32_t Close(TMidiOutHandle handle) override;
     uint32_t GetErrorText(uint32_t code, char* text, uint32_t length) override;
