@@ -38,7 +38,7 @@ class TBuiltinSynth : public TMidiOutService
 public:
     TBuiltinSynth();
     explicit TBuiltinSynth(TBuiltinSynthOptions options);
-    // Closes the device if it is still open.
+    // Closes the device if it is still open, without a closing notice.
     ~TBuiltinSynth() override;
     TBuiltinSynth(const TBuiltinSynth&) = delete;
     TBuiltinSynth& operator=(const TBuiltinSynth&) = delete;
