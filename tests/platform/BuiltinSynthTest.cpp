@@ -1,0 +1,205 @@
+#include "BuiltinSynth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string TimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr uint32_t GuitarProgramChange = 0x000019CA; // program 25 on channel 10
+constexpr uint32_t HighENoteOn = 0x0078409A; // note 64, velocity 120, channel 10
+constexpr int GuitarChannel = 10;
+
+struct TNotice
+{
+    TMidiOutHandle Device;
+    uint32_t Message;
+    bool operator==(const TNotice&) const = default;
+};
+
+// Records every notice in the vector passed as instance data.
+void RecordNotice(TMidiOutHandle device, uint32_t message, uintptr_t instance, uintptr_t, uintptr_t)
+{
+    reinterpret_cast<std::vector<TNotice>*>(instance)->push_back({ device, message });
+}
+
+TBuiltinSynthOptions Offline(std::vector<std::string> soundFonts = { TimGM6mb })
+{
+    TBuiltinSynthOptions options;
+    options.SoundFonts = std::move(soundFonts);
+    options.Offline = true;
+    return options;
+}
+
+// Fundamental frequency of samples: the lag of the highest autocorrelation between 150 and
+// 1000 Hz, refined between its neighbours.
+double Fundamental(const std::vector<float>& samples, double sampleRate)
+{
+    auto correlation = [&](size_t lag) {
+        double sum = 0;
+        for (size_t i = 0; i + lag < samples.size(); ++i)
+            sum += double(samples[i]) * samples[i + lag];
+        return sum / double(samples.size() - lag);
+    };
+    size_t shortest = size_t(sampleRate / 1000);
+    size_t longest = size_t(sampleRate / 150);
+    size_t best = shortest;
+    for (size_t lag = shortest; lag <= longest; ++lag)
+        if (correlation(lag) > correlation(best))
+            best = lag;
+    double before = correlation(best - 1), at = correlation(best), after = correlation(best + 1);
+    double offset = 0.5 * (before - after) / (before - 2 * at + after);
+    return sampleRate / (double(best) + offset);
+}
+
+TEST(BuiltinSynth, GuitarVoiceSoundsHighEString)
+{
+    TBuiltinSynth synth(Offline());
+    TMidiOutHandle handle = 0;
+    ASSERT_EQ(synth.Open(&handle, MidiMapper, nullptr, 0), mrNoError);
+    // Sent before the SoundFont has finished loading, as the guitar does right after opening.
+    ASSERT_EQ(synth.ShortMsg(handle, GuitarProgramChange), mrNoError);
+    ASSERT_TRUE(synth.WaitForSoundFont());
+    EXPECT_EQ(synth.SoundFontFile(), TimGM6mb);
+    EXPECT_EQ(synth.ChannelPresetName(GuitarChannel), "Steel Guitar");
+
+    ASSERT_EQ(synth.ShortMsg(handle, HighENoteOn), mrNoError);
+    double rate = synth.SampleRate();
+    std::vector<float> left(size_t(rate / 2)), right(left.size());
+    ASSERT_TRUE(synth.Render(left, right));
+    std::vector<float> sustain(left.begin() + long(rate / 10), left.end());
+    double energy = 0;
+    for (float sample : sustain)
+        energy += double(sample) * sample;
+    EXPECT_GT(std::sqrt(energy / double(sustain.size())), 0.001);
+    EXPECT_NEAR(Fundamental(sustain, rate), 329.63, 3.3);
+    EXPECT_EQ(synth.Close(handle), mrNoError);
+}
+
+TEST(BuiltinSynth, OpenAndCloseNotifyTheCallback)
+{
+    TBuiltinSynth synth(Offline());
+    std::vector<TNotice> notices;
+    auto instance = reinterpret_cast<uintptr_t>(&notices);
+    TMidiOutHandle first = 0;
+    ASSERT_EQ(synth.Open(&first, 0, RecordNotice, instance), mrNoError);
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(synth.Close(first), mrNoError);
+
+    TMidiOutHandle second = 0;
+    ASSERT_EQ(synth.Open(&second, MidiMapper, RecordNotice, instance), mrNoError);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(synth.ShortMsg(first, GuitarProgramChange), mrInvalidHandle);
+    EXPECT_EQ(synth.Close(first), mrInvalidHandle);
+    EXPECT_EQ(synth.Close(second), mrNoError);
+    EXPECT_EQ(notices,
+        (std::vector<TNotice> { { first, MidiOutOpened }, { first, MidiOutClosed },
+            { second, MidiOutOpened }, { second, MidiOutClosed } }));
+}
+
+TEST(BuiltinSynth, DescribesDeviceZeroAndTheMapper)
+{
+    TBuiltinSynth synth(Offline());
+    EXPECT_EQ(synth.GetNumDevs(), 1u);
+    for (int32_t id : { 0, MidiMapper }) {
+        TMidiOutCaps caps;
+        ASSERT_EQ(synth.GetDevCaps(id, &caps, sizeof caps), mrNoError) << id;
+        EXPECT_STREQ(caps.ProductName, "Strumlet Built-in Synth");
+        EXPECT_EQ(caps.Technology, MidiTechSoftwareSynth);
+        EXPECT_EQ(caps.ChannelMask, 0xFFFF);
+    }
+    TMidiOutCaps partial;
+    ASSERT_EQ(synth.GetDevCaps(0, &partial, offsetof(TMidiOutCaps, ProductName)), mrNoError);
+    EXPECT_STREQ(partial.ProductName, "");
+}
+
+TEST(BuiltinSynth, RefusesUnknownDevicesAndHandles)
+{
+    TBuiltinSynth synth(Offline());
+    for (int32_t id : { 1, 2, -2 }) {
+        TMidiOutCaps caps;
+        TMidiOutHandle handle = 0;
+        EXPECT_EQ(synth.GetDevCaps(id, &caps, sizeof caps), mrBadDeviceId) << id;
+        EXPECT_EQ(synth.Open(&handle, id, nullptr, 0), mrBadDeviceId) << id;
+        EXPECT_EQ(handle, 0u);
+    }
+    EXPECT_EQ(synth.ShortMsg(0, HighENoteOn), mrInvalidHandle);
+    EXPECT_EQ(synth.Close(0), mrInvalidHandle);
+
+    TMidiOutHandle handle = 0;
+    ASSERT_EQ(synth.Open(&handle, 0, nullptr, 0), mrNoError);
+    for (TMidiOutHandle wrong : { TMidiOutHandle(0), handle + 1 }) {
+        EXPECT_EQ(synth.ShortMsg(wrong, HighENoteOn), mrInvalidHandle);
+        EXPECT_EQ(synth.Close(wrong), mrInvalidHandle);
+    }
+    EXPECT_EQ(synth.ShortMsg(handle, GuitarProgramChange), mrNoError);
+}
+
+TEST(BuiltinSynth, OpeningTwiceLeavesTheFirstOpen)
+{
+    TBuiltinSynth synth(Offline());
+    TMidiOutHandle first = 0, second = 0;
+    ASSERT_EQ(synth.Open(&first, MidiMapper, nullptr, 0), mrNoError);
+    EXPECT_EQ(synth.Open(&second, 0, nullptr, 0), mrAllocated);
+    EXPECT_EQ(second, 0u);
+    EXPECT_EQ(synth.ShortMsg(first, GuitarProgramChange), mrNoError);
+    EXPECT_EQ(synth.Close(first), mrNoError);
+}
+
+TEST(BuiltinSynth, UsesTheFirstSoundFontThatExists)
+{
+    std::vector<std::string> defaults = DefaultSoundFonts();
+    ASSERT_GE(defaults.size(), 2u);
+    EXPECT_EQ(defaults[defaults.size() - 2], "/usr/share/sounds/sf2/default-GM.sf2");
+    EXPECT_EQ(defaults.back(), TimGM6mb);
+
+    // A file that is not a SoundFont counts as missing.
+    TBuiltinSynth synth(Offline({ "/nonexistent/font.sf2", "/etc/hostname", TimGM6mb }));
+    TMidiOutHandle handle = 0;
+    ASSERT_EQ(synth.Open(&handle, 0, nullptr, 0), mrNoError);
+    EXPECT_EQ(synth.SoundFontFile(), TimGM6mb);
+}
+
+TEST(BuiltinSynth, MissingSoundFontFailsOpenAndLeavesItClosed)
+{
+    TBuiltinSynth synth(Offline({ "/nonexistent/font.sf2", "/etc/hostname" }));
+    std::vector<TNotice> notices;
+    TMidiOutHandle handle = 0;
+    EXPECT_EQ(synth.Open(&handle, MidiMapper, RecordNotice, reinterpret_cast<uintptr_t>(&notices)),
+        mrInvalidSetup);
+    EXPECT_EQ(handle, 0u);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(synth.SoundFontFile().empty());
+    EXPECT_EQ(synth.ShortMsg(1, GuitarProgramChange), mrInvalidHandle);
+    EXPECT_EQ(synth.Close(1), mrInvalidHandle);
+    std::vector<float> left(64), right(64);
+    EXPECT_FALSE(synth.Render(left, right));
+}
+
+TEST(BuiltinSynth, ErrorTextsAreOurs)
+{
+    TBuiltinSynth synth(Offline());
+    const std::pair<uint32_t, const char*> known[] = {
+        { mrNoDevice, "No audio output is available for the built-in synthesizer" },
+        { mrInvalidSetup, "No General MIDI SoundFont was found for the built-in synthesizer" },
+        { mrInvalidHandle, "The MIDI output device is not open" },
+    };
+    for (const auto& [code, expected] : known) {
+        char text[128];
+        ASSERT_EQ(synth.GetErrorText(code, text, sizeof text), mrNoError) << code;
+        EXPECT_STREQ(text, expected);
+    }
+    char shortText[8];
+    ASSERT_EQ(synth.GetErrorText(mrNoDevice, shortText, sizeof shortText), mrNoError);
+    EXPECT_STREQ(shortText, "No audi");
+    char text[128] = "unchanged";
+    EXPECT_EQ(synth.GetErrorText(1000, text, sizeof text), mrBadErrNum);
+    EXPECT_STREQ(text, "unchanged");
+}
+
+}
