@@ -11,6 +11,7 @@ namespace {
 constexpr char SectionMark = '|';
 constexpr char FretMark = '-';
 constexpr char EntryEnd = ':';
+constexpr std::string_view Separators = "|-:";
 // The text reader takes this byte for the end of a file.
 constexpr char EndOfFile = 26;
 
@@ -54,7 +55,10 @@ int32_t ReadSong(std::string_view bytes, TGuitar& into)
     std::string fretText;
     int32_t totalLength = 0;
 
-    for (const char byte : bytes.substr(0, bytes.find(EndOfFile))) {
+    const std::string_view input = bytes.substr(0, bytes.find(EndOfFile));
+    size_t at = 0;
+    while (at < input.size()) {
+        const char byte = input[at];
         switch (byte) {
         case SectionMark:
             if (stringNo == StringCount)
@@ -78,13 +82,19 @@ int32_t ReadSong(std::string_view bytes, TGuitar& into)
             state = TReadState::ReadingPosition;
             break;
         }
-        default:
+        default: {
+            // Every other byte up to the next separator goes the same way, so take them as a run.
+            const size_t end = std::min(input.find_first_of(Separators, at), input.size());
+            const std::string_view run = input.substr(at, end - at);
             if (state == TReadState::ReadingPosition)
-                positionText += byte;
+                positionText += run;
             else if (state == TReadState::ReadingFret)
-                fretText += byte;
-            break;
+                fretText += run;
+            at = end;
+            continue;
         }
+        }
+        ++at;
     }
 
     into.FStrings = std::move(song.FStrings);
