@@ -175,15 +175,21 @@ TEST_F(FileIO, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(Names(), (std::vector<std::string> { "song.slt" }));
 }
 
-TEST_F(FileIO, AReadOnlyDirectoryRefusesTheSave)
+TEST_F(FileIO, PermissionBitsRefuseTheReadAndTheSave)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "permission bits do not stop root";
+    Put("locked.slt", "|8-1:|||||");
+    fs::permissions(PathOf("locked.slt"), fs::perms::none);
+    EXPECT_EQ(ErrorOf([&] { ReadFileBytes(PathOf("locked.slt")); }),
+        std::make_pair(std::string("File access denied"), 5));
+
     Put("song.slt", "|8-1:|||||");
     fs::permissions(Dir, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(ErrorOf([&] { WriteFileAtomically(PathOf("song.slt"), "||||||"); }),
         std::make_pair(std::string("File access denied"), 5));
     EXPECT_EQ(ReadFileBytes(PathOf("song.slt")), "|8-1:|||||");
+    EXPECT_EQ(Names(), (std::vector<std::string> { "locked.slt", "song.slt" }));
 }
 
 }
