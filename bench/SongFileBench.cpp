@@ -63,4 +63,18 @@ void BM_OpenSong(benchmark::State& state)
 }
 BENCHMARK(BM_OpenSong)->Unit(benchmark::kMillisecond);
 
+// The reader alone, from bytes in memory, leaving the entries in the order they were added.
+void BM_ReadSong(benchmark::State& state)
+{
+    TGuitar source;
+    FillSong(source);
+    const std::string bytes = WriteSong(source);
+    for (auto _ : state) {
+        TGuitar song;
+        benchmark::DoNotOptimize(ReadSong(bytes, song));
+    }
+    state.SetItemsProcessed(state.iterations() * EntryCount);
+}
+BENCHMARK(BM_ReadSong)->Unit(benchmark::kMillisecond);
+
 }

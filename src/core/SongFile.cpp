@@ -11,11 +11,15 @@ namespace {
 constexpr char SectionMark = '|';
 constexpr char FretMark = '-';
 constexpr char EntryEnd = ':';
-constexpr std::string_view Separators = "|-:";
 // The text reader takes this byte for the end of a file.
 constexpr char EndOfFile = 26;
 
 constexpr uint16_t StringCount = 6;
+
+bool IsSeparator(char byte)
+{
+    return byte == SectionMark || byte == FretMark || byte == EntryEnd;
+}
 
 enum class TReadState : uint8_t { Start, ReadingPosition, ReadingFret };
 
@@ -84,7 +88,9 @@ int32_t ReadSong(std::string_view bytes, TGuitar& into)
         }
         default: {
             // Every other byte up to the next separator goes the same way, so take them as a run.
-            const size_t end = std::min(input.find_first_of(Separators, at), input.size());
+            size_t end = at + 1;
+            while (end < input.size() && !IsSeparator(input[end]))
+                ++end;
             const std::string_view run = input.substr(at, end - at);
             if (state == TReadState::ReadingPosition)
                 positionText += run;
