@@ -1,0 +1,108 @@
+#include "SongFile.h"
+
+#include "Errors.h"
+#include "IntText.h"
+#include "MidiOut.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char SectionMark = '|';
+constexpr char FretMark = '-';
+constexpr char EntryEnd = ':';
+// The text reader takes this byte for the end of a file.
+constexpr char EndOfFile = 26;
+
+constexpr uint16_t StringCount = 6;
+
+bool IsSeparator(char byte)
+{
+    return byte == SectionMark || byte == FretMark || byte == EntryEnd;
+}
+
+enum class TReadState : uint8_t { Start, ReadingPosition, ReadingFret };
+
+}
+
+std::string WriteSong(const TGuitar& guitar)
+{
+    std::string bytes;
+    int32_t position;
+    std::string fretText;
+    for (uint16_t stringNo = 1; stringNo <= StringCount; ++stringNo) {
+        bytes += SectionMark;
+        const int count = guitar.FretCount(stringNo);
+        for (int n = 0; n < count; ++n) {
+            guitar.GetFret(stringNo, n, position, fretText);
+            // The reader takes every "-" for the end of the position, so a sign cannot be read.
+            if (position < 0)
+                throw Exception(
+                    Format("A fret at position %d on string %u lies before the start of "
+                           "the board and cannot be saved",
+                        position, static_cast<unsigned>(stringNo)));
+            bytes += IntToStr(position);
+            bytes += FretMark;
+            bytes += fretText;
+            bytes += EntryEnd;
+        }
+    }
+    return bytes;
+}
+
+int32_t ReadSong(std::string_view bytes, TGuitar& into)
+{
+    TGuitar song;
+    uint16_t stringNo = 0;
+    TReadState state = TReadState::Start;
+    std::string positionText;
+    std::string fretText;
+    int32_t totalLength = 0;
+
+    const std::string_view input = bytes.substr(0, bytes.find(EndOfFile));
+    size_t at = 0;
+    while (at < input.size()) {
+        const char byte = input[at];
+        switch (byte) {
+        case SectionMark:
+            if (stringNo == StringCount)
+                throw Exception("The file holds more than six strings");
+            ++stringNo;
+            positionText.clear();
+            fretText.clear();
+            state = TReadState::ReadingPosition;
+            break;
+        case FretMark:
+            state = TReadState::ReadingFret;
+            break;
+        case EntryEnd: {
+            // The fret text is converted first, so when both are bad the message names the fret.
+            const int32_t fret = StrToInt(fretText);
+            const int32_t position = StrToInt(positionText);
+            song.AddFret(position, stringNo, static_cast<uint16_t>(fret), false);
+            totalLength = std::max(totalLength, position);
+            positionText.clear();
+            fretText.clear();
+            state = TReadState::ReadingPosition;
+            break;
+        }
+        default: {
+            // Every other byte up to the next separator goes the same way, so take them as a run.
+            size_t end = at + 1;
+            while (end < input.size() && !IsSeparator(input[end]))
+                ++end;
+            const std::string_view run = input.substr(at, end - at);
+            if (state == TReadState::ReadingPosition)
+                positionText += run;
+            else if (state == TReadState::ReadingFret)
+                fretText += run;
+            at = end;
+            continue;
+        }
+        }
+        ++at;
+    }
+
+    into.FStrings = std::move(song.FStrings);
+    return totalLength;
+}

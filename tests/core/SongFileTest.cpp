@@ -1,0 +1,168 @@
+#include "SongFile.h"
+#include "Errors.h"
+#include "MidiOut.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// One entry as the store gives it: string, position, fret text.
+using TEntry = std::tuple<uint16_t, int32_t, std::string>;
+
+std::vector<TEntry> Entries(const TGuitar& guitar)
+{
+    std::vector<TEntry> entries;
+    for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo) {
+        for (int n = 0; n < guitar.FretCount(stringNo); ++n) {
+            int32_t position;
+            std::string fret;
+            guitar.GetFret(stringNo, n, position, fret);
+            entries.emplace_back(stringNo, position, fret);
+        }
+    }
+    return entries;
+}
+
+template <typename F> std::string ErrorOf(F&& call)
+{
+    try {
+        call();
+    } catch (const Exception& error) {
+        return error.Message;
+    }
+    return "(no error)";
+}
+
+const std::string WorkedExample = "|16-3:8-0:||24-2:|||";
+
+TEST(SongFile, WritesTheWorkedExample)
+{
+    TGuitar guitar;
+    guitar.AddFret(8, 1, 0, false);
+    guitar.AddFret(16, 1, 3, false);
+    guitar.AddFret(24, 3, 2, false);
+    EXPECT_EQ(WriteSong(guitar), WorkedExample);
+    EXPECT_EQ(WorkedExample.size(), 20u);
+}
+
+TEST(SongFile, ReadsTheWorkedExample)
+{
+    TGuitar guitar;
+    EXPECT_EQ(ReadSong(WorkedExample, guitar), 24);
+    EXPECT_EQ(
+        Entries(guitar), (std::vector<TEntry> { { 1, 16, "3" }, { 1, 8, "0" }, { 3, 24, "2" } }));
+}
+
+TEST(SongFile, AnEmptySongIsSixBars)
+{
+    TGuitar empty;
+    EXPECT_EQ(WriteSong(empty), "||||||");
+
+    TGuitar guitar;
+    guitar.AddFret(8, 2, 1, false);
+    EXPECT_EQ(ReadSong("||||||", guitar), 0);
+    EXPECT_TRUE(Entries(guitar).empty());
+}
+
+TEST(SongFile, ASongComesBackAsItWasSaved)
+{
+    TGuitar song;
+    for (int32_t column = 0; column < 300; ++column)
+        song.AddFret(column * 8, static_cast<uint16_t>(column % 6 + 1),
+            static_cast<uint16_t>(column % 25), false);
+    song.AddFret(3, 2, 65535, false);
+    song.AddFret(2147483647, 6, 7, false);
+
+    TGuitar again;
+    EXPECT_EQ(ReadSong(WriteSong(song), again), 2147483647);
+    EXPECT_EQ(Entries(again), Entries(song));
+}
+
+TEST(SongFile, ReplacesTheSongButNotThePlayPosition)
+{
+    TGuitar guitar;
+    guitar.AddFret(40, 5, 9, false);
+    guitar.FPosition = 12;
+    ReadSong("|8-1:", guitar);
+    EXPECT_EQ(Entries(guitar), (std::vector<TEntry> { { 1, 8, "1" } }));
+    EXPECT_EQ(guitar.FPosition, 12);
+}
+
+TEST(SongFile, RefusesToWriteANegativePosition)
+{
+    TGuitar guitar;
+    guitar.AddFret(8, 1, 0, false);
+    guitar.AddFret(-5, 2, 3, false);
+    EXPECT_EQ(ErrorOf([&] { WriteSong(guitar); }),
+        "A fret at position -5 on string 2 lies before the start of the board and cannot be saved");
+}
+
+struct TReadCase
+{
+    const char* Name;
+    std::string Bytes;
+    std::vector<TEntry> Entries;
+    int32_t TotalLength;
+};
+
+TEST(SongFile, ReadsOddButHarmlessFiles)
+{
+    const std::vector<TReadCase> cases = {
+        { "empty file", "", {}, 0 },
+        { "no separators", "hello", {}, 0 },
+        { "second hyphen keeps the fret text", "|16-3-4:", { { 1, 16, "34" } }, 16 },
+        { "line breaks before the first bar and at the end", "\r\n|16-3:\r\n", { { 1, 16, "3" } },
+            16 },
+        { "line break directly before a bar", "|16-3:\r\n|8-1:", { { 1, 16, "3" }, { 2, 8, "1" } },
+            16 },
+        { "unfinished last entry dropped", "|16-3:|24-1", { { 1, 16, "3" } }, 16 },
+        { "byte 26 ends the input", std::string("|16-3:\x1a|24-1:", 13), { { 1, 16, "3" } }, 16 },
+        { "fewer sections, gaps stay empty", "|||8-2:", { { 3, 8, "2" } }, 8 },
+        { "fret keeps its low 16 bits", "|8-65537:", { { 1, 8, "1" } }, 8 },
+        { "leading blanks and hexadecimal", "| 8-$10:", { { 1, 8, "16" } }, 8 },
+        { "position 0 only", "|0-5:", { { 1, 0, "5" } }, 0 },
+        { "seventh bar after byte 26", std::string("||||||\x1a|", 8), {}, 0 },
+    };
+    for (const TReadCase& c : cases) {
+        TGuitar guitar;
+        EXPECT_EQ(ReadSong(c.Bytes, guitar), c.TotalLength) << c.Name;
+        EXPECT_EQ(Entries(guitar), c.Entries) << c.Name;
+    }
+}
+
+struct TBadCase
+{
+    const char* Name;
+    std::string Bytes;
+    std::string Message;
+};
+
+TEST(SongFile, RefusesBadFilesAndKeepsTheSong)
+{
+    const std::vector<TBadCase> cases = {
+        { "entries without a bar", "16-3:", "'' is not a valid integer value" },
+        { "no fret text", "|16-:", "'' is not a valid integer value" },
+        { "no hyphen", "|16:", "'' is not a valid integer value" },
+        { "no position text", "|-3:", "'' is not a valid integer value" },
+        { "fret converted first", "|x-y:", "'y' is not a valid integer value" },
+        { "line break after a bar", "|\r\n16-3:", "'\r\n16' is not a valid integer value" },
+        { "line break between entries", "|16-3:\n8-1:", "'\n8' is not a valid integer value" },
+        { "line break inside an entry", "|16-3\n:", "'3\n' is not a valid integer value" },
+        { "duplicate position", "|16-3:16-4:", "String list does not allow duplicates" },
+        { "seventh section with an entry", "|||||||8-1:", "The file holds more than six strings" },
+        { "seventh bar alone", "|||||||", "The file holds more than six strings" },
+        { "bad entry after good ones", "|8-1:16-2:|24-x:", "'x' is not a valid integer value" },
+    };
+    for (const TBadCase& c : cases) {
+        TGuitar guitar;
+        guitar.AddFret(40, 5, 9, false);
+        EXPECT_EQ(ErrorOf([&] { ReadSong(c.Bytes, guitar); }), c.Message) << c.Name;
+        EXPECT_EQ(Entries(guitar), (std::vector<TEntry> { { 5, 40, "9" } })) << c.Name;
+    }
+}
+
+}
