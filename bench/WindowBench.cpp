@@ -42,13 +42,15 @@ void BM_ShowFrets(benchmark::State& state)
         state.PauseTiming();
         board.Form->ClearBoard();
         board.Fill();
+        if (state.range(0))
+            board.Form->Guitar->FindFret(1, 0); // sorts the store: labels alone are timed
         state.ResumeTiming();
         board.Form->ShowFrets();
         board.Form->Surface()->repaint();
     }
     state.counters["labels"] = Entries;
 }
-BENCHMARK(BM_ShowFrets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowFrets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollStep(benchmark::State& state)
 {

@@ -48,7 +48,9 @@ void TFretList::Settle() const
 {
     if (Pending.empty())
         return;
-    std::sort(Pending.begin(), Pending.end(), KeyLess);
+    // Open adds a saved song's entries already in order.
+    if (!std::is_sorted(Pending.begin(), Pending.end(), KeyLess))
+        std::sort(Pending.begin(), Pending.end(), KeyLess);
     const auto middle = static_cast<std::ptrdiff_t>(Sorted.size());
     Sorted.insert(Sorted.end(), std::make_move_iterator(Pending.begin()),
         std::make_move_iterator(Pending.end()));

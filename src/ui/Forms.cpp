@@ -143,7 +143,19 @@ void TShape::SetPenColor(QColor color)
 
 TLabel::TLabel(TForm* owner)
     : TGraphicControl(owner, TKind::Label)
-{ }
+{
+}
+
+TLabel::TLabel(TForm* owner, const QRect& bounds, const QString& caption, QColor color,
+    QColor fontColor, TAlignment alignment)
+    : TGraphicControl(owner, TKind::Label)
+    , Text(caption)
+    , Background(color)
+    , Foreground(fontColor)
+    , Align(alignment)
+{
+    SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+}
 
 namespace {
 

@@ -122,6 +122,9 @@ class TLabel : public TGraphicControl
 {
 public:
     explicit TLabel(TForm* owner);
+    // Gives a new label its whole look at once (one repaint instead of one per setting).
+    TLabel(TForm* owner, const QRect& bounds, const QString& caption, QColor color,
+        QColor fontColor, TAlignment alignment);
     void Paint(QPainter& painter) const override;
     QString Caption() const { return Text; }
     void SetCaption(const QString& caption);

@@ -1,15 +1,19 @@
 #include "Main.h"
 
 #include "Errors.h"
+#include "FileIO.h"
 #include "GuitarIcon.h"
 #include "IntText.h"
+#include "SongFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFontDatabase>
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 
 namespace {
 
@@ -272,18 +276,26 @@ void TfrmMain::AttachScrollHandler(bool attach)
 void TfrmMain::ShowFrets()
 {
     TUpdateBatch batch(this);
+    // A song repeats a few fret numbers many times: the labels share their caption texts.
+    struct
+    {
+        std::unordered_map<std::string, QString> Known;
+        const QString& Of(const std::string& text)
+        {
+            auto found = Known.find(text);
+            if (found == Known.end())
+                found = Known.emplace(text, QString::fromStdString(text)).first;
+            return found->second;
+        }
+    } Captions;
     for (uint16_t s = 1; s <= 6; ++s) {
         const int count = Guitar->FretCount(s);
         for (int n = 0; n < count; ++n) {
             int32_t position;
             std::string fretText;
             Guitar->GetFret(s, n, position, fretText);
-            auto* label = new TLabel(this);
-            label->SetAlignment(TAlignment::taCenter);
-            label->SetBounds(position, 24 * s + 254, LabelWidth, LabelHeight);
-            label->SetColor(ColorFromValue(LabelColor));
-            label->SetFontColor(Aqua);
-            label->SetCaption(QString::fromStdString(fretText));
+            auto* label = new TLabel(this, QRect(position, 24 * s + 254, LabelWidth, LabelHeight),
+                Captions.Of(fretText), ColorFromValue(LabelColor), Aqua, TAlignment::taCenter);
             label->OnMouseDown
                 = [this](TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers shift,
                       int x, int y) { MouseDown(sender, button, shift, x, y); };
@@ -474,10 +486,20 @@ void TfrmMain::mnuSaveClick()
 {
     if (!SaveDialog->Execute())
         return;
+    WriteFileAtomically(QFile::encodeName(SaveDialog->FileName).toStdString(), WriteSong(*Guitar));
 }
 
 void TfrmMain::mnuOpenClick()
 {
     if (!OpenDialog->Execute())
         return;
+    // The whole file is read and checked before anything changes: a bad file or a mistyped
+    // name leaves the song on the board as it was.
+    const std::string bytes = ReadFileBytes(QFile::encodeName(OpenDialog->FileName).toStdString());
+    TGuitar song;
+    const int32_t length = ReadSong(bytes, song);
+    ClearBoard();
+    Guitar->FStrings = std::move(song.FStrings);
+    TotalLength = length;
+    LayOutSong(ScrollMaxFor(TotalLength));
 }
