@@ -1,0 +1,243 @@
+#include "FakeMidiService.h"
+#include "Main.h"
+#include "UiTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class FileCommandsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TFakeMidiService> Service;
+    std::unique_ptr<TfrmMain> Form;
+    std::unique_ptr<QTemporaryDir> Folder;
+
+    QString PathOf(const QString& name) const { return Folder->filePath(name); }
+
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+
+    static void WriteAll(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // The next file dialog is answered with name (or cancelled when name is empty); then, before
+    // the command goes on, whatever the user's files go through meanwhile.
+    static void AnswerDialogWith(const QString& name, std::function<void()> meanwhile = {})
+    {
+        TFileDialog::BeforeShow = [name, meanwhile](QFileDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog, name, meanwhile] {
+                if (name.isEmpty()) {
+                    dialog.reject();
+                    return;
+                }
+                dialog.selectFile(name);
+                QMetaObject::invokeMethod(&dialog, "accept");
+                if (meanwhile)
+                    meanwhile();
+            });
+        };
+    }
+
+    std::vector<std::pair<QPoint, QString>> Board() const
+    {
+        std::vector<std::pair<QPoint, QString>> labels;
+        for (int i = 0; i < Form->ComponentCount(); ++i)
+            if (Form->Component(i)->Kind() == TComponent::TKind::Label) {
+                const auto* label = static_cast<TLabel*>(Form->Component(i));
+                labels.emplace_back(label->BoundsRect().topLeft(), label->Caption());
+            }
+        return labels;
+    }
+
+    void SetSong(std::initializer_list<std::tuple<int32_t, uint16_t, uint16_t>> entries, int max)
+    {
+        Form->ClearBoard();
+        for (const auto& [position, stringNo, fret] : entries)
+            Form->Guitar->AddFret(position, stringNo, fret, false);
+        Form->ShowFrets();
+        Form->ScrollBar->SetMax(max);
+    }
+
+private slots:
+    void init()
+    {
+        Service = std::make_unique<TFakeMidiService>();
+        Form = std::make_unique<TfrmMain>();
+        Application().MainForm = Form.get();
+        Form->show();
+        Folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(Folder->isValid());
+    }
+
+    void cleanup()
+    {
+        TFileDialog::BeforeShow = nullptr;
+        Form.reset();
+        Service.reset();
+        Folder.reset();
+    }
+
+    void saveWritesTheSongAndAddsTheExtension()
+    {
+        SetSong({ { 16, 1, 3 }, { 8, 1, 0 }, { 24, 3, 2 } }, 0);
+        AnswerDialogWith(PathOf("riff"));
+        Form->mnuSave->trigger();
+        QCOMPARE(ReadAll(PathOf("riff.slt")), QByteArray("|16-3:8-0:||24-2:|||"));
+        QCOMPARE(Form->SaveDialog->FileName, PathOf("riff.slt"));
+        QCOMPARE(Board().size(), size_t { 3 });
+    }
+
+    void saveAsksBeforeReplacingAFile()
+    {
+        WriteAll(PathOf("old.slt"), "||||||");
+        SetSong({ { 40, 2, 7 } }, 0);
+        TBoxWatcher watcher;
+        watcher.Answer = [](QMessageBox& box) {
+            box.button(QMessageBox::No)->click();
+            // Back in the file dialog, the user gives up.
+            QTimer::singleShot(0, [] {
+                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+            });
+        };
+        AnswerDialogWith(PathOf("old.slt"));
+        Form->mnuSave->trigger();
+        QCOMPARE(watcher.Boxes.size(), size_t { 1 });
+        QCOMPARE(ReadAll(PathOf("old.slt")), QByteArray("||||||"));
+
+        watcher.Answer = [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); };
+        AnswerDialogWith(PathOf("old.slt"));
+        Form->mnuSave->trigger();
+        QCOMPARE(ReadAll(PathOf("old.slt")), QByteArray("||40-7:||||"));
+    }
+
+    void cancelledDialogsDoNothing()
+    {
+        SetSong({ { 40, 2, 7 } }, 300);
+        AnswerDialogWith(QString());
+        Form->mnuOpen->trigger();
+        AnswerDialogWith(QString());
+        Form->mnuSave->trigger();
+        QCOMPARE(Board().size(), size_t { 1 });
+        QCOMPARE(Form->ScrollBar->Max(), 300);
+        QVERIFY(QDir(Folder->path()).isEmpty());
+    }
+
+    void openShowsTheFileOnAFreshBoard()
+    {
+        WriteAll(PathOf("song.slt"), "|16-3:8-0:||24-2:||1000-5:|");
+        SetSong({ { 40, 2, 7 } }, 0);
+        Form->ScrollBar->SetMax(50);
+        Form->ScrollBar->setValue(20);
+        Form->btnPlayClick();
+        AnswerDialogWith(PathOf("song.slt"));
+        Form->mnuOpen->trigger();
+        QVERIFY(!Form->Timer.Enabled());
+        const std::vector<std::pair<QPoint, QString>> expected = { { QPoint(16, 278), "3" },
+            { QPoint(8, 278), "0" }, { QPoint(24, 326), "2" }, { QPoint(1000, 374), "5" } };
+        QCOMPARE(Board(), expected);
+        QCOMPARE(Form->TotalLength, 1000);
+        QCOMPARE(Form->ScrollBar->Max(), 220);
+        QCOMPARE(Form->ScrollBar->Position(), 0);
+        QCOMPARE(Form->LastScrollPos, 0);
+        QCOMPARE(Form->Guitar->FPosition, 0);
+        QCOMPARE(Form->Guitar->FretCount(2), 0);
+        QVERIFY(Form->ScrollBar->OnChange);
+
+        // An empty song: six bars, an empty board, no scrolling.
+        WriteAll(PathOf("empty.slt"), "||||||");
+        AnswerDialogWith(PathOf("empty.slt"));
+        Form->mnuOpen->trigger();
+        QVERIFY(Board().empty());
+        QCOMPARE(Form->ScrollBar->Max(), 0);
+    }
+
+    void aFailedOpenLeavesEverythingAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bad fret") << QByteArray("|16-x:") << "'x' is not a valid integer value.";
+        QTest::newRow("no position") << QByteArray("|-3:") << "'' is not a valid integer value.";
+        QTest::newRow("line break")
+            << QByteArray("|16-3:\r\n8-1:") << "'\r\n8' is not a valid integer value.";
+        QTest::newRow("duplicate")
+            << QByteArray("|16-3:16-4:") << "String list does not allow duplicates.";
+        QTest::newRow("seventh string")
+            << QByteArray("|||||||8-1:") << "The file holds more than six strings.";
+        QTest::newRow("missing") << QByteArray() << "File not found.";
+    }
+
+    void aFailedOpenLeavesEverythingAsItWas()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        if (!bytes.isEmpty())
+            WriteAll(PathOf("bad.slt"), bytes);
+        SetSong({ { 40, 2, 7 }, { 320, 5, 1 } }, 300);
+        Form->ScrollBar->setValue(30);
+        Form->btnPlayClick();
+        const auto board = Board();
+        TBoxWatcher watcher;
+        AnswerDialogWith(PathOf("bad.slt"));
+        Form->mnuOpen->trigger();
+        QCOMPARE(watcher.Boxes.size(), size_t { 1 });
+        QCOMPARE(watcher.Boxes[0].Text, message);
+        QCOMPARE(Board(), board);
+        QCOMPARE(Form->ScrollBar->Max(), 300);
+        QCOMPARE(Form->ScrollBar->Position(), 30);
+        QVERIFY(Form->Timer.Enabled());
+        QCOMPARE(Form->Guitar->FindFret(2, 40), 0);
+        QCOMPARE(Form->Guitar->FindFret(5, 320), 0);
+    }
+
+    void aFailedSaveSaysWhyAndKeepsTheOldFile()
+    {
+        WriteAll(PathOf("keep.slt"), "|8-1:|||||");
+        QDir folder(Folder->path());
+        QVERIFY(folder.mkdir("gone"));
+        SetSong({ { 40, 2, 7 } }, 0);
+        TBoxWatcher watcher;
+        // The folder chosen in the dialog is removed before the song is written.
+        AnswerDialogWith(PathOf("gone/riff.slt"), [&] { folder.rmdir("gone"); });
+        Form->mnuSave->trigger();
+        // A folder takes the chosen name's place.
+        AnswerDialogWith(PathOf("folder.slt"), [&] { folder.mkdir("folder.slt"); });
+        Form->mnuSave->trigger();
+        QCOMPARE(watcher.Boxes.size(), size_t { 2 });
+        QCOMPARE(watcher.Boxes[0].Text, QString("Invalid filename."));
+        QCOMPARE(watcher.Boxes[1].Text, QString("Invalid filename."));
+        QCOMPARE(ReadAll(PathOf("keep.slt")), QByteArray("|8-1:|||||"));
+        QCOMPARE(QDir(Folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList({ "folder.slt", "keep.slt" }));
+    }
+
+    void shortcutsReachTheCommands()
+    {
+        SetSong({ { 8, 6, 1 } }, 0);
+        QApplication::setActiveWindow(Form.get());
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        AnswerDialogWith(PathOf("keys.slt"));
+        QTest::keyClick(Form.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(ReadAll(PathOf("keys.slt")), QByteArray("||||||8-1:"));
+        Form->ClearBoard();
+        QApplication::setActiveWindow(Form.get()); // back from the dialog
+        AnswerDialogWith(PathOf("keys.slt"));
+        QTest::keyClick(Form.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(Board().size(), size_t { 1 });
+    }
+};
+
+STRUMLET_TEST_MAIN(FileCommandsTest)
+#include "FileCommandsTest.moc"
