@@ -1,12 +1,14 @@
 #include "TabReader.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr uint16_t StringsPerStaff = 6;
 
 bool IsDigit(unsigned char c)
 {
-    return c >= '0' && c <= '9';
+    return static_cast<unsigned char>(c - '0') < 10;
 }
 
 // A UTF-8 continuation byte belongs to the character before it.
@@ -20,33 +22,40 @@ int64_t ReadLine(std::string_view line, int64_t totalLength, uint16_t stringNo, 
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
     const size_t size = line.size();
-    int64_t length = 0;
-    bool skip = false;
-    for (size_t i = 0; i < size; ++i) {
+    // The first character is the string's name and never read. A character's index is its byte
+    // offset less the continuation bytes before it; the first character's own count from here.
+    size_t i = 1;
+    while (i < size && IsContinuation(bytes[i]))
+        ++i;
+    size_t continuations = i - 1;
+    for (; i < size; ++i) {
         const unsigned char c = bytes[i];
-        // A stray continuation byte with no character before it in the line stands alone.
-        if (IsContinuation(c) && length > 0)
-            continue;
-        const int64_t index = length++;
-        // The first character is the string's name and never a fret.
-        if (index == 0)
-            continue;
-        if (skip) {
-            skip = false;
-            continue;
-        }
-        if (!IsDigit(c))
-            continue;
-        const auto tens = static_cast<uint16_t>(c - '0');
-        if (i + 1 < size && IsDigit(bytes[i + 1])) {
-            onFret(totalLength + index, stringNo,
-                static_cast<uint16_t>(tens * 10 + (bytes[i + 1] - '0')));
-            skip = true;
-        } else {
-            onFret(totalLength + index, stringNo, tens);
+        if (IsDigit(c)) {
+            const int64_t column = totalLength + static_cast<int64_t>(i - continuations);
+            const auto units = static_cast<uint16_t>(c - '0');
+            if (i + 1 < size && IsDigit(bytes[i + 1])) {
+                onFret(column, stringNo, static_cast<uint16_t>(units * 10 + (bytes[i + 1] - '0')));
+                ++i; // the second digit belongs to this fret
+            } else {
+                onFret(column, stringNo, units);
+            }
+        } else if (IsContinuation(c)) {
+            ++continuations;
         }
     }
-    return length;
+    return static_cast<int64_t>(size - continuations);
+}
+
+// The end of the line that starts at start: the next CR or LF, or end.
+const char* LineEnd(const char* start, const char* end, bool hasCarriageReturns)
+{
+    if (!hasCarriageReturns) {
+        const void* found = std::memchr(start, '\n', static_cast<size_t>(end - start));
+        return found ? static_cast<const char*>(found) : end;
+    }
+    while (start != end && *start != '\n' && *start != '\r')
+        ++start;
+    return start;
 }
 
 }
@@ -56,27 +65,30 @@ int64_t ReadTablature(std::string_view text, TFretSink onFret)
     int64_t totalLength = 0;
     int64_t staffWidth = 0;
     uint16_t stringNo = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
-            ++start;
+    const char* const end = text.data() + text.size();
+    // Most texts end their lines with LF alone; those are split with the faster memchr.
+    const bool hasCarriageReturns = text.find('\r') != std::string_view::npos;
+    const char* start = text.data();
+    for (;;) {
+        const char* lineEnd = LineEnd(start, end, hasCarriageReturns);
+        const std::string_view line(start, static_cast<size_t>(lineEnd - start));
 
-        if (line.find("--") == std::string_view::npos)
-            continue;
-        ++stringNo;
-        const int64_t length = ReadLine(line, totalLength, stringNo, onFret);
-        if (length > staffWidth)
-            staffWidth = length;
-        if (stringNo == StringsPerStaff) {
-            totalLength += staffWidth;
-            stringNo = 0;
-            staffWidth = 0;
+        if (line.find("--") != std::string_view::npos) {
+            ++stringNo;
+            const int64_t length = ReadLine(line, totalLength, stringNo, onFret);
+            if (length > staffWidth)
+                staffWidth = length;
+            if (stringNo == StringsPerStaff) {
+                totalLength += staffWidth;
+                stringNo = 0;
+                staffWidth = 0;
+            }
         }
+
+        if (lineEnd == end)
+            return totalLength;
+        start = lineEnd + 1;
+        if (*lineEnd == '\r' && start != end && *start == '\n')
+            ++start;
     }
-    return totalLength;
 }

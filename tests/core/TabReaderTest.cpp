@@ -165,12 +165,11 @@ INSTANTIATE_TEST_SUITE_P(TabReader, TabReaderCases,
             Lines({ "E--1--", "B-----", "G-----", "D-----", "A-----", "E--2--" }, "\r")
                 + "E--3--\nB--4\r\n",
             { { 3, 1, 1 }, { 3, 6, 2 }, { 9, 1, 3 }, { 9, 2, 4 } }, 6 },
-        // Tab, two- and four-byte characters are one column each; other scripts' digits are not
-        // frets.
+        // Tab, two- and four-byte characters take one column each; a full-width digit is no fret.
         TCase { "TabAndNonAsciiAreOneColumn",
-            Lines({ "E\t--\xC3\xA9-3--", "B\xF0\x9D\x84\x9E--5--", "G--\xEF\xBC\x93--", "D--",
-                "A--", "E--", "E--1" }),
-            { { 6, 1, 3 }, { 4, 2, 5 }, { 12, 1, 1 } }, 9 }),
+            Lines({ "E\t--\xC3\xA9-3--", "B\xF0\x9D\x84\x9E--5--", "G--\xEF\xBC\x93--",
+                "\xC3\xA9--7", "A--", "E--", "E--1" }),
+            { { 6, 1, 3 }, { 4, 2, 5 }, { 3, 4, 7 }, { 12, 1, 1 } }, 9 }),
     [](const testing::TestParamInfo<TCase>& testInfo) { return std::string(testInfo.param.Name); });
 
 TEST(TabReader, ReadsALineLongerThan65535CharactersLikeAShortOne)
