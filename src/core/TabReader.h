@@ -10,10 +10,10 @@
 class TFretSink
 {
 public:
-    template <typename F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, TFretSink>)
-        // Implicit, so that a lambda can be handed straight to ReadTablature.
-        TFretSink(F&& onFret)
+    // Implicit, so that a lambda can be handed straight to ReadTablature.
+    template <typename F,
+        typename = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, TFretSink>>>
+    TFretSink(F&& onFret)
         : Object(const_cast<void*>(static_cast<const void*>(std::addressof(onFret))))
         , Call([](void* object, int64_t column, uint16_t stringNo, uint16_t fret) {
             (*static_cast<std::remove_reference_t<F>*>(object))(column, stringNo, fret);
@@ -37,8 +37,9 @@ private:
 // number 1..6, whatever lies between; every other line is ignored. One or two adjacent ASCII digits
 // after the line's first character are one fret (0..99) at the column of the first digit. A column
 // is the width of the complete staffs before the line plus the character's 0-based index in it;
-// each code point (a tab too) is one character. Lines and texts of any length are read alike:
-// columns are 64-bit, and one beyond INT32_MAX / 8 is outside what the fret store accepts (AddFret
-// throws EListError "Position out of range"), so callers narrowing to int32_t must saturate, not
-// wrap. Exceptions thrown by onFret pass through and end the reading.
+// each code point (a tab too) is one character, a stray UTF-8 continuation byte belonging to the
+// character before it. Lines and texts of any length are read alike: columns are 64-bit, and one
+// beyond INT32_MAX / 8 is outside what the fret store accepts (AddFret throws EListError "Position
+// out of range"), so callers narrowing to int32_t must saturate, not wrap. Exceptions thrown by
+// onFret pass through and end the reading.
 int64_t ReadTablature(std::string_view text, TFretSink onFret);
