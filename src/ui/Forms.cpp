@@ -143,8 +143,7 @@ void TShape::SetPenColor(QColor color)
 
 TLabel::TLabel(TForm* owner)
     : TGraphicControl(owner, TKind::Label)
-{
-}
+{ }
 
 TLabel::TLabel(TForm* owner, const QRect& bounds, const QString& caption, QColor color,
     QColor fontColor, TAlignment alignment)

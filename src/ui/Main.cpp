@@ -5,6 +5,7 @@
 #include "GuitarIcon.h"
 #include "IntText.h"
 #include "SongFile.h"
+#include "TabReader.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -478,8 +479,14 @@ void TfrmMain::LayOutSong(int32_t scrollMax)
 void TfrmMain::btnLoadClick()
 {
     ClearBoard();
-    // Filled in with the tablature reader.
-    LayOutSong(ScrollMaxFor(int64_t { TotalLength } * 8));
+    const int64_t totalLength
+        = ReadTablature(edtInput->Text(), [this](int64_t column, uint16_t stringNo, uint16_t fret) {
+              // Columns past what the store can place saturate; AddFret then says so.
+              Guitar->AddFret(
+                  static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)), stringNo, fret, true);
+          });
+    TotalLength = static_cast<int32_t>(std::min<int64_t>(totalLength, INT32_MAX));
+    LayOutSong(ScrollMaxFor(totalLength * 8));
 }
 
 void TfrmMain::mnuSaveClick()

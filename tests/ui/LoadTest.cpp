@@ -1,0 +1,148 @@
+#include "FakeMidiService.h"
+#include "Main.h"
+#include "UiTest.h"
+
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+class LoadTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TFakeMidiService> Service;
+    std::unique_ptr<TfrmMain> Form;
+
+    // (Left, Top) -> caption of every label on the board.
+    std::map<std::pair<int, int>, QString> Board() const
+    {
+        std::map<std::pair<int, int>, QString> labels;
+        for (int i = 0; i < Form->ComponentCount(); ++i)
+            if (Form->Component(i)->Kind() == TComponent::TKind::Label) {
+                const auto* label = static_cast<TLabel*>(Form->Component(i));
+                labels[{ label->Left(), label->Top() }] = label->Caption();
+            }
+        return labels;
+    }
+
+    std::map<int, int> LabelsPerTop() const
+    {
+        std::map<int, int> counts;
+        for (const auto& [place, caption] : Board())
+            ++counts[place.second];
+        return counts;
+    }
+
+    void ClickLoad() { QTest::mouseClick(Form->btnLoad, Qt::LeftButton); }
+
+private slots:
+    void init()
+    {
+        Service = std::make_unique<TFakeMidiService>();
+        Form = std::make_unique<TfrmMain>();
+        Application().MainForm = Form.get();
+        Form->show();
+    }
+
+    void cleanup()
+    {
+        TFileDialog::BeforeShow = nullptr;
+        Form.reset();
+        Service.reset();
+    }
+
+    void theStartUpText()
+    {
+        const QString text = Form->edtInput->toPlainText();
+        ClickLoad();
+        QCOMPARE(LabelsPerTop(), (std::map<int, int> { { 326, 14 }, { 350, 6 }, { 374, 2 } }));
+        QCOMPARE(Form->Guitar->FretCount(3), 14);
+        QCOMPARE(Form->TotalLength, 74);
+        QCOMPARE(Form->ScrollBar->Max(), 0);
+        QCOMPARE(Form->LastScrollPos, 0);
+        QCOMPARE(Form->edtInput->toPlainText(), text);
+        // "D--0---": fret 0 at column 3 of string 4; "G------2": fret 2 at column 7 of string 3.
+        QCOMPARE(Board().at({ 24, 350 }), QString("0"));
+        QCOMPARE(Board().at({ 56, 326 }), QString("2"));
+
+        // Loading again gives the same board.
+        const auto board = Board();
+        ClickLoad();
+        QCOMPARE(Board(), board);
+    }
+
+    void theWorkedExample()
+    {
+        Form->edtInput->setPlainText(
+            "Intro\nE------\nB-----1\nG----2-\nD--12--\nA-3----\nE------\n\n"
+            "E-0--\nB----\nG----\nD----\nA----\nE--5-");
+        ClickLoad();
+        const std::map<std::pair<int, int>, QString> expected
+            = { { { 48, 302 }, "1" }, { { 40, 326 }, "2" }, { { 24, 350 }, "12" },
+                  { { 16, 374 }, "3" }, { { 72, 278 }, "0" }, { { 80, 398 }, "5" } };
+        QCOMPARE(Board(), expected);
+        QCOMPARE(Form->TotalLength, 12);
+        QCOMPARE(Form->ScrollBar->Max(), 0);
+    }
+
+    void aLongTabScrollsAndLoadRewindsPlayback()
+    {
+        QString text;
+        for (int staff = 0; staff < 4; ++staff)
+            for (const char* line : { "e|--0--3--5--", "B|-----------", "G|-----------",
+                     "D|-----------", "A|-----------", "E|-----------" })
+                text += QString(line) + QString(28, '-') + "\n";
+        Form->edtInput->setPlainText(text);
+        ClickLoad();
+        QCOMPARE(Form->TotalLength, 4 * 41);
+        QCOMPARE(Form->ScrollBar->Max(), 164 * 8 - 780);
+        QCOMPARE(Form->Guitar->FretCount(1), 12);
+
+        Form->btnPlayClick();
+        for (int i = 0; i < 300; ++i)
+            Form->TimerTimer();
+        ClickLoad();
+        QVERIFY(!Form->Timer.Enabled());
+        QCOMPARE(Form->Line->Left(), 0);
+        QCOMPARE(Form->ScrollBar->Position(), 0);
+        QCOMPARE(Form->Guitar->FPosition, 0);
+        QCOMPARE(Board().at({ 32, 278 }), QString("0"));
+    }
+
+    void textWithoutTablatureEmptiesTheBoard()
+    {
+        ClickLoad();
+        Form->edtInput->setPlainText("no tab here\nB-1-\n");
+        ClickLoad();
+        QVERIFY(Board().empty());
+        QCOMPARE(Form->TotalLength, 0);
+        QCOMPARE(Form->ScrollBar->Max(), 0);
+    }
+
+    void aLoadedSongSurvivesSaveAndOpen()
+    {
+        ClickLoad();
+        const auto board = Board();
+        QTemporaryDir folder;
+        const QString path = folder.filePath("start.slt");
+        TFileDialog::BeforeShow = [path](QFileDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog, path] {
+                dialog.selectFile(path);
+                QMetaObject::invokeMethod(&dialog, "accept");
+            });
+        };
+        Form->mnuSave->trigger();
+        Form->edtInput->clear();
+        ClickLoad();
+        QVERIFY(Board().empty());
+        Form->mnuOpen->trigger();
+        QCOMPARE(Board(), board);
+        // Open measures the song by its last position, not by the staffs' width.
+        QCOMPARE(Form->TotalLength, 69 * 8);
+        QCOMPARE(Form->ScrollBar->Max(), 0);
+    }
+};
+
+STRUMLET_TEST_MAIN(LoadTest)
+#include "LoadTest.moc"
