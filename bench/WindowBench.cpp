@@ -30,8 +30,8 @@ struct TBoard
     void Fill()
     {
         for (int i = 0; i < Entries; ++i)
-            Form->Guitar->AddFret(i / 2, static_cast<uint16_t>(1 + i % 6),
-                static_cast<uint16_t>(i % 13), true);
+            Form->Guitar->AddFret(
+                i / 2, static_cast<uint16_t>(1 + i % 6), static_cast<uint16_t>(i % 13), true);
     }
 };
 
