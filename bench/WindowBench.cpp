@@ -1,5 +1,6 @@
 #include "FakeMidiService.h"
 #include "Main.h"
+#include "SampleTab.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -76,6 +77,24 @@ void BM_PlaybackTick(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlaybackTick)->Unit(benchmark::kMicrosecond);
+
+// Load of a megabyte of pasted tablature: reading, the store, the labels and the repaint.
+void BM_LoadMegabyte(benchmark::State& state)
+{
+    TFakeMidiService service;
+    TfrmMain form;
+    form.show();
+    form.edtInput->setPlainText(QString::fromStdString(MegabyteOfTablature()));
+    for (auto _ : state) {
+        form.btnLoadClick();
+        form.Surface()->repaint();
+    }
+    int labels = 0;
+    for (int i = 0; i < form.ComponentCount(); ++i)
+        labels += form.Component(i)->Kind() == TComponent::TKind::Label;
+    state.counters["labels"] = labels;
+}
+BENCHMARK(BM_LoadMegabyte)->Unit(benchmark::kMillisecond);
 
 // The real timer as playback runs it (1 ms asked, 64 Hz delivered) over 10 seconds.
 void BM_TimerRate(benchmark::State& state)

@@ -9,10 +9,8 @@
 
 namespace {
 
-bool KeyLess(const TFretList::TEntry& a, const TFretList::TEntry& b)
-{
-    return CompareKeys(a.Key, b.Key) < 0;
-}
+// Keys compare as text (CompareKeys); their ranks keep that order without making texts.
+bool KeyLess(const TFretList::TEntry& a, const TFretList::TEntry& b) { return a.Rank < b.Rank; }
 
 // Only the low 16 bits of a device result code count.
 uint16_t ResultCode(uint32_t result)
@@ -41,7 +39,7 @@ void TFretList::Add(int32_t position, TFret fret)
 {
     if (!Positions.insert(position).second)
         throw EListError("String list does not allow duplicates");
-    Pending.push_back({ IntToStr(position), position, fret });
+    Pending.push_back({ KeyRank(position), position, fret });
 }
 
 void TFretList::Settle() const
@@ -61,10 +59,10 @@ void TFretList::Settle() const
 int TFretList::Find(int32_t position) const
 {
     Settle();
-    const std::string key = IntToStr(position);
-    const auto found = std::lower_bound(Sorted.begin(), Sorted.end(), key,
-        [](const TEntry& entry, const std::string& k) { return CompareKeys(entry.Key, k) < 0; });
-    if (found == Sorted.end() || found->Key != key)
+    const uint64_t rank = KeyRank(position);
+    const auto found = std::lower_bound(Sorted.begin(), Sorted.end(), rank,
+        [](const TEntry& entry, uint64_t r) { return entry.Rank < r; });
+    if (found == Sorted.end() || found->Rank != rank)
         return -1;
     return static_cast<int>(found - Sorted.begin());
 }
@@ -154,7 +152,7 @@ int TGuitar::FretCount(uint16_t stringNo) const
 void TGuitar::GetFret(uint16_t stringNo, int index, int32_t& position, std::string& fretText) const
 {
     const TFretList::TEntry& entry = Strings(stringNo).At(index);
-    position = StrToInt(entry.Key);
+    position = entry.Position;
     fretText = IntToStr(entry.Fret.Fret);
 }
 

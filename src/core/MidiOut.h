@@ -27,8 +27,8 @@ class TFretList
 public:
     struct TEntry
     {
-        std::string Key;
-        int32_t Position;
+        uint64_t Rank; // KeyRank of the position: the key's place in text order
+        int32_t Position; // the key, as the number it is the decimal text of
         TFret Fret;
     };
 
