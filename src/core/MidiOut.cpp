@@ -10,7 +10,10 @@
 namespace {
 
 // Keys compare as text (CompareKeys); their ranks keep that order without making texts.
-bool KeyLess(const TFretList::TEntry& a, const TFretList::TEntry& b) { return a.Rank < b.Rank; }
+bool KeyLess(const TFretList::TEntry& a, const TFretList::TEntry& b)
+{
+    return a.Rank < b.Rank;
+}
 
 // Only the low 16 bits of a device result code count.
 uint16_t ResultCode(uint32_t result)

@@ -29,7 +29,10 @@ TEST(KeyCompare, EqualOnlyForTheSameTextIgnoringCase)
 
 namespace {
 
-int Sign(int64_t v) { return (v > 0) - (v < 0); }
+int Sign(int64_t v)
+{
+    return (v > 0) - (v < 0);
+}
 
 TEST(KeyRank, OrdersPositionsAsCompareKeysOrdersTheirTexts)
 {
