@@ -13,7 +13,7 @@ for _ in $(seq 50); do
 done
 
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
-"$program" >/dev/null 2>&1 &
+"$program" >"${STRUMLET_LOG:-/dev/null}" 2>&1 &
 pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Strumlet 1.0$' | head -1)
 if [ -z "$window" ]; then
