@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "Errors.h"
 #include "MidiOut.h"
 
@@ -17,16 +18,6 @@ std::vector<int32_t> Positions(const TGuitar& guitar, uint16_t stringNo)
         positions.push_back(position);
     }
     return positions;
-}
-
-template <typename F> std::string ErrorOf(F&& call)
-{
-    try {
-        call();
-    } catch (const Exception& error) {
-        return error.Message;
-    }
-    return "(no error)";
 }
 
 TEST(FretStore, WalksEachStringInTextOrderOfKeys)

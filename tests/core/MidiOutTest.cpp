@@ -1,4 +1,5 @@
 #include "MidiOut.h"
+#include "ErrorOf.h"
 #include "Errors.h"
 #include "FakeMidiService.h"
 
@@ -7,16 +8,6 @@
 namespace {
 
 using Op = TFakeMidiService::TOperation;
-
-template <typename F> std::string ErrorOf(F&& call)
-{
-    try {
-        call();
-    } catch (const EMidiOutputError& error) {
-        return error.Message;
-    }
-    return "(no error)";
-}
 
 TEST(MidiOut, SetDeviceIdCopiesTheCapabilities)
 {

@@ -1,4 +1,5 @@
 #include "SongFile.h"
+#include "ErrorOf.h"
 #include "Errors.h"
 #include "MidiOut.h"
 
@@ -25,16 +26,6 @@ std::vector<TEntry> Entries(const TGuitar& guitar)
         }
     }
     return entries;
-}
-
-template <typename F> std::string ErrorOf(F&& call)
-{
-    try {
-        call();
-    } catch (const Exception& error) {
-        return error.Message;
-    }
-    return "(no error)";
 }
 
 const std::string WorkedExample = "|16-3:8-0:||24-2:|||";

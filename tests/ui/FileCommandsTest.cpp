@@ -53,45 +53,28 @@ class FileCommandsTest : public QObject
     std::vector<std::pair<QPoint, QString>> Board() const
     {
         std::vector<std::pair<QPoint, QString>> labels;
-        for (int i = 0; i < Form->ComponentCount(); ++i)
-            if (Form->Component(i)->Kind() == TComponent::TKind::Label) {
-                const auto* label = static_cast<TLabel*>(Form->Component(i));
-                labels.emplace_back(label->BoundsRect().topLeft(), label->Caption());
-            }
+        for (const TLabel* label : FretLabels(*Form))
+            labels.emplace_back(label->BoundsRect().topLeft(), label->Caption());
         return labels;
-    }
-
-    void SetSong(std::initializer_list<std::tuple<int32_t, uint16_t, uint16_t>> entries, int max)
-    {
-        Form->ClearBoard();
-        for (const auto& [position, stringNo, fret] : entries)
-            Form->Guitar->AddFret(position, stringNo, fret, false);
-        Form->ShowFrets();
-        Form->ScrollBar->SetMax(max);
     }
 
 private slots:
     void init()
     {
-        Service = std::make_unique<TFakeMidiService>();
-        Form = std::make_unique<TfrmMain>();
-        Application().MainForm = Form.get();
-        Form->show();
+        OpenWindow(Service, Form);
         Folder = std::make_unique<QTemporaryDir>();
         QVERIFY(Folder->isValid());
     }
 
     void cleanup()
     {
-        TFileDialog::BeforeShow = nullptr;
-        Form.reset();
-        Service.reset();
+        CloseWindow(Service, Form);
         Folder.reset();
     }
 
     void saveWritesTheSongAndAddsTheExtension()
     {
-        SetSong({ { 16, 1, 3 }, { 8, 1, 0 }, { 24, 3, 2 } }, 0);
+        LaySong(*Form, { { 16, 1, 3 }, { 8, 1, 0 }, { 24, 3, 2 } }, 0);
         AnswerDialogWith(PathOf("riff"));
         Form->mnuSave->trigger();
         QCOMPARE(ReadAll(PathOf("riff.slt")), QByteArray("|16-3:8-0:||24-2:|||"));
@@ -102,7 +85,7 @@ private slots:
     void saveAsksBeforeReplacingAFile()
     {
         WriteAll(PathOf("old.slt"), "||||||");
-        SetSong({ { 40, 2, 7 } }, 0);
+        LaySong(*Form, { { 40, 2, 7 } }, 0);
         TBoxWatcher watcher;
         watcher.Answer = [](QMessageBox& box) {
             box.button(QMessageBox::No)->click();
@@ -125,7 +108,7 @@ private slots:
 
     void cancelledDialogsDoNothing()
     {
-        SetSong({ { 40, 2, 7 } }, 300);
+        LaySong(*Form, { { 40, 2, 7 } }, 300);
         AnswerDialogWith(QString());
         Form->mnuOpen->trigger();
         AnswerDialogWith(QString());
@@ -138,7 +121,7 @@ private slots:
     void openShowsTheFileOnAFreshBoard()
     {
         WriteAll(PathOf("song.slt"), "|16-3:8-0:||24-2:||1000-5:|");
-        SetSong({ { 40, 2, 7 } }, 0);
+        LaySong(*Form, { { 40, 2, 7 } }, 0);
         Form->ScrollBar->SetMax(50);
         Form->ScrollBar->setValue(20);
         Form->btnPlayClick();
@@ -185,7 +168,7 @@ private slots:
         QFETCH(QString, message);
         if (!bytes.isEmpty())
             WriteAll(PathOf("bad.slt"), bytes);
-        SetSong({ { 40, 2, 7 }, { 320, 5, 1 } }, 300);
+        LaySong(*Form, { { 40, 2, 7 }, { 320, 5, 1 } }, 300);
         Form->ScrollBar->setValue(30);
         Form->btnPlayClick();
         const auto board = Board();
@@ -207,7 +190,7 @@ private slots:
         WriteAll(PathOf("keep.slt"), "|8-1:|||||");
         QDir folder(Folder->path());
         QVERIFY(folder.mkdir("gone"));
-        SetSong({ { 40, 2, 7 } }, 0);
+        LaySong(*Form, { { 40, 2, 7 } }, 0);
         TBoxWatcher watcher;
         // The folder chosen in the dialog is removed before the song is written.
         AnswerDialogWith(PathOf("gone/riff.slt"), [&] { folder.rmdir("gone"); });
@@ -225,7 +208,7 @@ private slots:
 
     void shortcutsReachTheCommands()
     {
-        SetSong({ { 8, 6, 1 } }, 0);
+        LaySong(*Form, { { 8, 6, 1 } }, 0);
         QApplication::setActiveWindow(Form.get());
         QVERIFY(QTest::qWaitForWindowActive(Form.get()));
         AnswerDialogWith(PathOf("keys.slt"));

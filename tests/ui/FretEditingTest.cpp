@@ -15,14 +15,9 @@ class FretEditingTest : public QObject
 
     TLabel* LabelAt(int left, int top) const
     {
-        for (int i = 0; i < Form->ComponentCount(); ++i) {
-            TComponent* c = Form->Component(i);
-            if (c->Kind() != TComponent::TKind::Label)
-                continue;
-            auto* label = static_cast<TLabel*>(c);
+        for (TLabel* label : FretLabels(*Form))
             if (label->Left() == left && label->Top() == top)
                 return label;
-        }
         return nullptr;
     }
 
@@ -76,18 +71,10 @@ class FretEditingTest : public QObject
 private slots:
     void init()
     {
-        Service = std::make_unique<TFakeMidiService>();
-        Form = std::make_unique<TfrmMain>();
-        Application().MainForm = Form.get();
-        Form->show();
+        OpenWindow(Service, Form);
         QApplication::setActiveWindow(Form.get());
         QVERIFY(QTest::qWaitForWindowActive(Form.get()));
-        Form->ClearBoard();
-        Form->Guitar->AddFret(56, 3, 5, false);
-        Form->Guitar->AddFret(200, 3, 12, false);
-        Form->Guitar->AddFret(120, 1, 0, false);
-        Form->ShowFrets();
-        Form->ScrollBar->SetMax(400);
+        LaySong(*Form, { { 56, 3, 5 }, { 200, 3, 12 }, { 120, 1, 0 } }, 400);
     }
 
     void cleanup()

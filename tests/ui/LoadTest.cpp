@@ -18,11 +18,8 @@ class LoadTest : public QObject
     std::map<std::pair<int, int>, QString> Board() const
     {
         std::map<std::pair<int, int>, QString> labels;
-        for (int i = 0; i < Form->ComponentCount(); ++i)
-            if (Form->Component(i)->Kind() == TComponent::TKind::Label) {
-                const auto* label = static_cast<TLabel*>(Form->Component(i));
-                labels[{ label->Left(), label->Top() }] = label->Caption();
-            }
+        for (const TLabel* label : FretLabels(*Form))
+            labels[{ label->Left(), label->Top() }] = label->Caption();
         return labels;
     }
 
@@ -37,20 +34,9 @@ class LoadTest : public QObject
     void ClickLoad() { QTest::mouseClick(Form->btnLoad, Qt::LeftButton); }
 
 private slots:
-    void init()
-    {
-        Service = std::make_unique<TFakeMidiService>();
-        Form = std::make_unique<TfrmMain>();
-        Application().MainForm = Form.get();
-        Form->show();
-    }
+    void init() { OpenWindow(Service, Form); }
 
-    void cleanup()
-    {
-        TFileDialog::BeforeShow = nullptr;
-        Form.reset();
-        Service.reset();
-    }
+    void cleanup() { CloseWindow(Service, Form); }
 
     void theStartUpText()
     {

@@ -5,27 +5,6 @@
 
 #include <memory>
 
-namespace {
-
-std::vector<TLabel*> Labels(const TfrmMain& form)
-{
-    std::vector<TLabel*> labels;
-    for (int i = 0; i < form.ComponentCount(); ++i)
-        if (form.Component(i)->Kind() == TComponent::TKind::Label)
-            labels.push_back(static_cast<TLabel*>(form.Component(i)));
-    return labels;
-}
-
-std::vector<int> Lefts(const TfrmMain& form)
-{
-    std::vector<int> lefts;
-    for (const TLabel* label : Labels(form))
-        lefts.push_back(label->Left());
-    return lefts;
-}
-
-}
-
 class MainWindowTest : public QObject
 {
     Q_OBJECT
@@ -36,31 +15,17 @@ class MainWindowTest : public QObject
     // A board with entries on three strings, laid out as Load and Open do.
     void FillBoard()
     {
-        Form->ClearBoard();
-        Form->Guitar->AddFret(56, 3, 7, false);
-        Form->Guitar->AddFret(8, 1, 0, false);
-        Form->Guitar->AddFret(16, 1, 12, false);
-        Form->Guitar->AddFret(400, 6, 3, false);
-        Form->ShowFrets();
-        Form->ScrollBar->SetMax(500);
+        LaySong(*Form, { { 56, 3, 7 }, { 8, 1, 0 }, { 16, 1, 12 }, { 400, 6, 3 } }, 500);
     }
 
 private slots:
     void init()
     {
-        Service = std::make_unique<TFakeMidiService>();
-        Form = std::make_unique<TfrmMain>();
-        Application().MainForm = Form.get();
-        Form->show();
+        OpenWindow(Service, Form);
         QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
     }
 
-    void cleanup()
-    {
-        Application().MainForm = nullptr;
-        Form.reset();
-        Service.reset();
-    }
+    void cleanup() { CloseWindow(Service, Form); }
 
     void windowAndControls()
     {
@@ -142,7 +107,7 @@ private slots:
         QVERIFY(!Form->Timer.Enabled());
         QCOMPARE(Form->Timer.Interval(), 1);
         QCOMPARE(Form->ImageList->Images.size(), size_t { 1 });
-        QVERIFY(Labels(*Form).empty());
+        QVERIFY(FretLabels(*Form).empty());
     }
 
     void startUpOpensTheMapperWithTheGuitarVoice()
@@ -189,7 +154,7 @@ private slots:
     void showFretsLaysOutOneLabelPerEntry()
     {
         FillBoard();
-        const auto labels = Labels(*Form);
+        const auto labels = FretLabels(*Form);
         QCOMPARE(labels.size(), size_t { 4 });
         // String by string, each in key order: "16" before "8".
         QCOMPARE(labels[0]->Caption(), QString("12"));
@@ -214,29 +179,29 @@ private slots:
     void scrollingMovesEveryLabel()
     {
         FillBoard();
-        const std::vector<int> home = Lefts(*Form);
+        const std::vector<int> home = LabelLefts(*Form);
         Form->ScrollBar->setValue(100);
         std::vector<int> expected;
         for (const int left : home)
             expected.push_back(left - 100);
-        QCOMPARE(Lefts(*Form), expected);
+        QCOMPARE(LabelLefts(*Form), expected);
         QCOMPARE(Form->LastScrollPos, 100);
 
         Form->ScrollBar->setValue(40);
         expected.clear();
         for (const int left : home)
             expected.push_back(left - 40);
-        QCOMPARE(Lefts(*Form), expected);
+        QCOMPARE(LabelLefts(*Form), expected);
         QCOMPARE(Form->LastScrollPos, 40);
 
         // A key press on the scroll bar is a change like any other.
         Form->ScrollBar->setFocus();
         QTest::keyClick(Form->ScrollBar, Qt::Key_Right);
         QCOMPARE(Form->ScrollBar->Position(), 41);
-        QCOMPARE(Lefts(*Form)[2], 56 - 41);
+        QCOMPARE(LabelLefts(*Form)[2], 56 - 41);
 
         QTest::mouseClick(Form->btnReset, Qt::LeftButton);
-        QCOMPARE(Lefts(*Form), home);
+        QCOMPARE(LabelLefts(*Form), home);
         QCOMPARE(Form->LastScrollPos, 0);
         QCOMPARE(Form->ScrollBar->Position(), 0);
         QCOMPARE(Form->Line->Left(), 0);
@@ -244,7 +209,7 @@ private slots:
 
         // Reset at 0 moves nothing.
         QTest::mouseClick(Form->btnReset, Qt::LeftButton);
-        QCOMPARE(Lefts(*Form), home);
+        QCOMPARE(LabelLefts(*Form), home);
     }
 
     void clearBoardRemovesOnlyTheLabels()
@@ -260,7 +225,7 @@ private slots:
         QCOMPARE(Form->ComponentCount(), designed + 4);
         Form->ClearBoard();
         QCOMPARE(Form->ComponentCount(), designed);
-        QVERIFY(Labels(*Form).empty());
+        QVERIFY(FretLabels(*Form).empty());
         for (uint16_t s = 1; s <= 6; ++s)
             QCOMPARE(Form->Guitar->FretCount(s), 0);
         QCOMPARE(Form->ScrollBar->Max(), 0);

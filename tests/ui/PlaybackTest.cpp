@@ -5,19 +5,6 @@
 #include <map>
 #include <memory>
 
-namespace {
-
-std::vector<int> Lefts(const TfrmMain& form)
-{
-    std::vector<int> lefts;
-    for (int i = 0; i < form.ComponentCount(); ++i)
-        if (form.Component(i)->Kind() == TComponent::TKind::Label)
-            lefts.push_back(static_cast<TGraphicControl*>(form.Component(i))->Left());
-    return lefts;
-}
-
-}
-
 class PlaybackTest : public QObject
 {
     Q_OBJECT
@@ -27,16 +14,6 @@ class PlaybackTest : public QObject
     // Note-on messages by the tick that sent them.
     std::map<int, std::vector<uint32_t>> NotesByTick;
     int Ticks = 0;
-
-    // Lays out a song of (position, string, fret) entries with a scroll range.
-    void LoadSong(std::initializer_list<std::tuple<int32_t, uint16_t, uint16_t>> entries, int max)
-    {
-        Form->ClearBoard();
-        for (const auto& [position, stringNo, fret] : entries)
-            Form->Guitar->AddFret(position, stringNo, fret, false);
-        Form->ShowFrets();
-        Form->ScrollBar->SetMax(max);
-    }
 
     // One tick of the window's timer, as the timer delivers it.
     void Tick(int count = 1)
@@ -62,23 +39,17 @@ class PlaybackTest : public QObject
 private slots:
     void init()
     {
-        Service = std::make_unique<TFakeMidiService>();
-        Form = std::make_unique<TfrmMain>();
-        Form->show();
+        OpenWindow(Service, Form);
         Service->Calls.clear();
         NotesByTick.clear();
         Ticks = 0;
     }
 
-    void cleanup()
-    {
-        Form.reset();
-        Service.reset();
-    }
+    void cleanup() { CloseWindow(Service, Form); }
 
     void songThatNeverScrolls()
     {
-        LoadSong({ { 8, 1, 0 } }, 0);
+        LaySong(*Form, { { 8, 1, 0 } }, 0);
         ClickPlay();
         QVERIFY(Form->Timer.Enabled());
         QVERIFY(!Form->ScrollBar->OnChange);
@@ -87,7 +58,7 @@ private slots:
         QCOMPARE(Form->Line->Left(), 800);
         QCOMPARE(Form->Guitar->FPosition, 800);
         QCOMPARE(Form->ScrollBar->Position(), 0);
-        QCOMPARE(Lefts(*Form), std::vector<int> { 8 });
+        QCOMPARE(LabelLefts(*Form), std::vector<int> { 8 });
         QVERIFY(Form->ScrollBar->OnChange);
         QVERIFY(Form->ScrollBar->isEnabled());
         QCOMPARE(Form->LastScrollPos, 0);
@@ -95,7 +66,7 @@ private slots:
 
     void songThatScrolls()
     {
-        LoadSong({ { 1000, 2, 5 }, { 300, 6, 0 } }, 250);
+        LaySong(*Form, { { 1000, 2, 5 }, { 300, 6, 0 } }, 250);
         ClickPlay();
         Tick(200);
         QCOMPARE(Form->Line->Left(), 200);
@@ -103,7 +74,7 @@ private slots:
         Tick(250);
         QCOMPARE(Form->Line->Left(), 200);
         QCOMPARE(Form->ScrollBar->Position(), 250);
-        QCOMPARE(Lefts(*Form), (std::vector<int> { 750, 50 }));
+        QCOMPARE(LabelLefts(*Form), (std::vector<int> { 750, 50 }));
         TickToTheEnd();
         QCOMPARE(Ticks, 200 + 250 + 600);
         QCOMPARE(Form->Guitar->FPosition, 1050);
@@ -116,7 +87,7 @@ private slots:
 
         // After the end the bar moves the labels again, from where the playback left them.
         Form->ScrollBar->setValue(0);
-        QCOMPARE(Lefts(*Form), (std::vector<int> { 1000, 300 }));
+        QCOMPARE(LabelLefts(*Form), (std::vector<int> { 1000, 300 }));
     }
 
     void boardBeforeAnyLoadHoldsTheLineForItsRange()
@@ -132,7 +103,7 @@ private slots:
 
     void notesAtOnePositionSoundTopStringFirst()
     {
-        LoadSong({ { 40, 5, 2 }, { 40, 2, 1 }, { 0, 1, 3 } }, 0);
+        LaySong(*Form, { { 40, 5, 2 }, { 40, 2, 1 }, { 0, 1, 3 } }, 0);
         ClickPlay();
         TickToTheEnd();
         QCOMPARE(NotesByTick[40], (std::vector<uint32_t> { 0x00783C9A, 0x00782F9A }));
@@ -142,7 +113,7 @@ private slots:
 
     void pauseAndPlayGoOnWhereTheyStopped()
     {
-        LoadSong({ { 100, 3, 0 } }, 0);
+        LaySong(*Form, { { 100, 3, 0 } }, 0);
         ClickPlay();
         Tick(60);
         QTest::mouseClick(Form->btnStop, Qt::LeftButton);
@@ -160,7 +131,7 @@ private slots:
 
     void resetDuringAScrolledPlaybackPutsEveryLabelHome()
     {
-        LoadSong({ { 1000, 2, 5 }, { 300, 6, 0 } }, 250);
+        LaySong(*Form, { { 1000, 2, 5 }, { 300, 6, 0 } }, 250);
         Form->ScrollBar->setValue(20);
         QTest::mouseClick(Form->btnReset, Qt::LeftButton);
         ClickPlay();
@@ -170,7 +141,7 @@ private slots:
         Tick(50); // and 50 more since the last pause
         QCOMPARE(Form->ScrollBar->Position(), 150);
         QTest::mouseClick(Form->btnReset, Qt::LeftButton);
-        QCOMPARE(Lefts(*Form), (std::vector<int> { 1000, 300 }));
+        QCOMPARE(LabelLefts(*Form), (std::vector<int> { 1000, 300 }));
         QCOMPARE(Form->ScrollBar->Position(), 0);
         QCOMPARE(Form->LastScrollPos, 0);
         QCOMPARE(Form->Guitar->FPosition, 0);
@@ -180,7 +151,7 @@ private slots:
 
     void scrollingByHandMovesThePlayPositionWithTheBoard()
     {
-        LoadSong({ { 100, 1, 0 }, { 500, 1, 2 } }, 400);
+        LaySong(*Form, { { 100, 1, 0 }, { 500, 1, 2 } }, 400);
         Form->ScrollBar->setValue(40);
         QCOMPARE(Form->Guitar->FPosition, 40);
         ClickPlay();
@@ -188,12 +159,12 @@ private slots:
         // The line reaches the label at Left 60 on the tick its note sounds.
         QCOMPARE(Form->Line->Left(), 60);
         QCOMPARE(NotesByTick[60], std::vector<uint32_t> { 0x0078409A });
-        QCOMPARE(Lefts(*Form), (std::vector<int> { 60, 460 }));
+        QCOMPARE(LabelLefts(*Form), (std::vector<int> { 60, 460 }));
     }
 
     void theUserCannotScrollWhilePlayingOrPaused()
     {
-        LoadSong({ { 100, 1, 0 } }, 400);
+        LaySong(*Form, { { 100, 1, 0 } }, 400);
         ClickPlay();
         Tick(10);
         QVERIFY(!Form->ScrollBar->isEnabled());
@@ -203,14 +174,14 @@ private slots:
         QVERIFY(!Form->ScrollBar->isEnabled());
         QTest::keyClick(Form->ScrollBar, Qt::Key_Right);
         QCOMPARE(Form->ScrollBar->Position(), 0);
-        QCOMPARE(Lefts(*Form), std::vector<int> { 100 });
+        QCOMPARE(LabelLefts(*Form), std::vector<int> { 100 });
         QTest::mouseClick(Form->btnReset, Qt::LeftButton);
         QVERIFY(Form->ScrollBar->isEnabled());
     }
 
     void aRefusedNotePausesThenShowsOneBox()
     {
-        LoadSong({ { 5, 1, 0 }, { 6, 1, 0 } }, 0);
+        LaySong(*Form, { { 5, 1, 0 }, { 6, 1, 0 } }, 0);
         Service->ShortMsgResult = mrNotReady;
         TBoxWatcher watcher;
         ClickPlay(); // real timer ticks from here
@@ -225,7 +196,7 @@ private slots:
 
     void playAfterTheEndStartsAgain()
     {
-        LoadSong({ { 10, 4, 1 } }, 0);
+        LaySong(*Form, { { 10, 4, 1 } }, 0);
         ClickPlay();
         TickToTheEnd();
         ClickPlay();
