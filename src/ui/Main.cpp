@@ -80,10 +80,7 @@ TfrmMain::~TfrmMain()
     Timer.SetEnabled(false);
     edtFret->OnExit = nullptr;
     ScrollBar->OnChange = nullptr;
-    if (!Destroyed) {
-        Destroyed = true;
-        Application().Dispatch([this] { FormDestroy(); });
-    }
+    Application().Dispatch([this] { FormDestroy(); });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -229,7 +226,7 @@ void TfrmMain::CreateControls()
     QObject::connect(mnuOpen, &QAction::triggered, on([this] { mnuOpenClick(); }));
     QObject::connect(mnuSave, &QAction::triggered, on([this] { mnuSaveClick(); }));
     Timer.OnTimer = [this] { Application().Dispatch([this] { TimerTimer(); }); };
-    ScrollBar->OnChange = [this] { ScrollBarChange(); };
+    AttachScrollHandler(true);
     edtFret->OnExit = [this] { edtFretExit(); };
 }
 

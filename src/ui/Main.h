@@ -122,7 +122,6 @@ private:
     TLabel* EditLabel() const;
     // Replaces the song on the board with what the store now holds.
     void LayOutSong(int32_t scrollMax);
-    bool Destroyed = false;
 };
 
 // The VCL's colour value (0x00BBGGRR) as a colour.
