@@ -2,8 +2,10 @@
 #include "Main.h"
 #include "SampleTab.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +15,22 @@ namespace {
 
 constexpr int Entries = 100'000;
 
+// Paints what the last change left to repaint, as the event loop would.
+void PaintPending()
+{
+    QCoreApplication::processEvents();
+}
+
+// Shows the window and waits until it is on screen: an unexposed window paints nothing.
+void ShowOnScreen(TfrmMain& form)
+{
+    form.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(form.windowHandle() && form.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 // A window with a song of Entries frets spread over the six strings, laid out on the board.
 struct TBoard
 {
@@ -21,7 +39,7 @@ struct TBoard
 
     TBoard()
     {
-        Form->show();
+        ShowOnScreen(*Form);
         Fill();
         Form->ShowFrets();
         Form->ScrollBar->SetMax(Entries * 8);
@@ -47,7 +65,7 @@ void BM_ShowFrets(benchmark::State& state)
             board.Form->Guitar->FindFret(1, 0); // sorts the store: labels alone are timed
         state.ResumeTiming();
         board.Form->ShowFrets();
-        board.Form->Surface()->repaint();
+        PaintPending();
     }
     state.counters["labels"] = Entries;
 }
@@ -59,7 +77,7 @@ void BM_ScrollStep(benchmark::State& state)
     int position = 0;
     for (auto _ : state) {
         board.Form->ScrollBar->setValue(++position % 1000);
-        board.Form->Surface()->repaint();
+        PaintPending();
     }
 }
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
@@ -73,21 +91,40 @@ void BM_PlaybackTick(benchmark::State& state)
     board.Form->Line->SetLeft(TfrmMain::CursorScrollX);
     for (auto _ : state) {
         board.Form->TimerTimer();
-        board.Form->Surface()->repaint();
+        PaintPending();
     }
 }
 BENCHMARK(BM_PlaybackTick)->Unit(benchmark::kMicrosecond);
+
+// One step of dragging a label across a board of Entries labels, repaint included.
+void BM_DragStep(benchmark::State& state)
+{
+    TBoard board;
+    TGraphicControl* label = nullptr;
+    for (int i = 0; i < board.Form->ComponentCount() && !label; ++i)
+        if (board.Form->Component(i)->Kind() == TComponent::TKind::Label)
+            label = static_cast<TGraphicControl*>(board.Form->Component(i));
+    label->SetLeft(300);
+    board.Form->Dragging = true;
+    int step = 0;
+    for (auto _ : state) {
+        // The pointer sways a few pixels to either side of the label's grip point.
+        board.Form->MouseMove(label, {}, 15 + (step++ % 2 ? 3 : -3), 5);
+        PaintPending();
+    }
+}
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
 
 // Load of a megabyte of pasted tablature: reading, the store, the labels and the repaint.
 void BM_LoadMegabyte(benchmark::State& state)
 {
     TFakeMidiService service;
     TfrmMain form;
-    form.show();
+    ShowOnScreen(form);
     form.edtInput->setPlainText(QString::fromStdString(MegabyteOfTablature()));
     for (auto _ : state) {
         form.btnLoadClick();
-        form.Surface()->repaint();
+        PaintPending();
     }
     int labels = 0;
     for (int i = 0; i < form.ComponentCount(); ++i)

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <QHash>
+#include <QRegion>
 
 #include <algorithm>
 #include <optional>
@@ -527,9 +528,20 @@ void TForm::ShiftLabels(int dx)
     if (dx == 0)
         return;
     LabelShift += dx;
-    if (LabelCount > 0 && LabelBandTop <= LabelBandBottom)
-        InvalidateRect(
-            QRect(0, LabelBandTop, ClientArea->width(), LabelBandBottom - LabelBandTop + 1));
+    if (LabelCount == 0 || LabelBandTop > LabelBandBottom)
+        return;
+    // Labels under an opaque windowed control cannot be seen: leave those controls unpainted.
+    QRegion band(QRect(0, LabelBandTop, ClientArea->width(), LabelBandBottom - LabelBandTop + 1));
+    for (const QObject* child : ClientArea->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (widget && widget->isVisible()
+            && (widget->autoFillBackground() || widget->testAttribute(Qt::WA_OpaquePaintEvent)))
+            band -= widget->geometry();
+    }
+    if (BatchDepth > 0)
+        BatchDirty |= band.boundingRect();
+    else
+        ClientArea->update(band);
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler) const

@@ -292,7 +292,8 @@ void TfrmMain::ShowFrets()
             int32_t position;
             std::string fretText;
             Guitar->GetFret(s, n, position, fretText);
-            auto* label = new TLabel(this, QRect(position, 24 * s + 254, LabelWidth, LabelHeight),
+            auto* label = new TLabel(this,
+                QRect(position - LastScrollPos, 24 * s + 254, LabelWidth, LabelHeight),
                 Captions.Of(fretText), ColorFromValue(LabelColor), Aqua, TAlignment::taCenter);
             label->OnMouseDown
                 = [this](TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers shift,
