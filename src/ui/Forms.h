@@ -6,7 +6,6 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
