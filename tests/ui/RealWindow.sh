@@ -3,14 +3,20 @@
 # presses Exit, and checks that the program ended with exit code 0.
 set -u
 program=$1
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it to the file.
+numberfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
-for _ in $(seq 50); do
-  DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1 && break
+trap 'kill $xvfb 2>/dev/null; rm -f "$numberfile"' EXIT
+for _ in $(seq 100); do
+  [ -s "$numberfile" ] && break
   sleep 0.1
 done
+display=:$(head -1 "$numberfile")
+if [ "$display" = ":" ]; then
+  echo "FAIL: Xvfb did not start"
+  exit 1
+fi
 
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 "$program" >"${STRUMLET_LOG:-/dev/null}" 2>&1 &
