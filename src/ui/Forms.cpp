@@ -130,6 +130,11 @@ void TShape::Paint(QPainter& painter) const
         painter.fillRect(r.adjusted(1, 1, -1, -1), Brush);
 }
 
+bool TShape::Opaque() const
+{
+    return Brush.alpha() == 255 && Pen.alpha() == 255 && Width() > 0 && Height() > 0;
+}
+
 void TShape::SetBrushColor(QColor color)
 {
     Brush = color;
@@ -335,13 +340,21 @@ TFormSurface::TFormSurface(TForm* form)
     : QWidget(form)
     , Form(form)
 {
-    setAutoFillBackground(true);
+    // paintEvent fills the background itself, only where it shows.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
 }
 
 void TFormSurface::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    // The background shows only where no opaque shape covers it (the board is one).
+    QRegion background = event->region();
+    for (const TGraphicControl* control : Form->Unindexed)
+        if (control->Visible() && control->Opaque())
+            background -= control->BoundsRect();
+    for (const QRect& rect : background)
+        painter.fillRect(rect, palette().window());
     Form->PaintControls(painter, event->rect());
 }
 

@@ -81,6 +81,8 @@ public:
     uint64_t Sequence() const { return CreationSequence; }
 
     virtual void Paint(QPainter& painter) const = 0;
+    // Whether Paint covers every pixel of the bounds.
+    virtual bool Opaque() const { return false; }
 
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;
@@ -104,6 +106,7 @@ class TShape : public TGraphicControl
 public:
     explicit TShape(TForm* owner);
     void Paint(QPainter& painter) const override;
+    bool Opaque() const override;
     void SetBrushColor(QColor color);
     void SetPenColor(QColor color);
     QColor BrushColor() const { return Brush; }
