@@ -90,7 +90,7 @@ TGraphicControl::~TGraphicControl()
 
 void TGraphicControl::Invalidate() const
 {
-    if (IsVisible && Owner())
+    if (Owner())
         Owner()->InvalidateRect(BoundsRect());
 }
 
@@ -106,15 +106,6 @@ void TGraphicControl::SetBounds(int left, int top, int width, int height)
         Owner()->NoteLabelBand(bounds);
     }
     Bounds = bounds;
-    Invalidate();
-}
-
-void TGraphicControl::SetVisible(bool visible)
-{
-    if (visible == IsVisible)
-        return;
-    Invalidate();
-    IsVisible = visible;
     Invalidate();
 }
 
@@ -146,10 +137,6 @@ void TShape::SetPenColor(QColor color)
     Pen = color;
     Invalidate();
 }
-
-TLabel::TLabel(TForm* owner)
-    : TGraphicControl(owner, TKind::Label)
-{ }
 
 TLabel::TLabel(TForm* owner, const QRect& bounds, const QString& caption, QColor color,
     QColor fontColor, TAlignment alignment)
@@ -233,24 +220,6 @@ void TLabel::SetCaption(const QString& caption)
     if (caption == Text)
         return;
     Text = caption;
-    Invalidate();
-}
-
-void TLabel::SetColor(QColor color)
-{
-    Background = color;
-    Invalidate();
-}
-
-void TLabel::SetFontColor(QColor color)
-{
-    Foreground = color;
-    Invalidate();
-}
-
-void TLabel::SetAlignment(TAlignment alignment)
-{
-    Align = alignment;
     Invalidate();
 }
 
@@ -351,7 +320,7 @@ void TFormSurface::paintEvent(QPaintEvent* event)
     // The background shows only where no opaque shape covers it (the board is one).
     QRegion background = event->region();
     for (const TGraphicControl* control : Form->Unindexed)
-        if (control->Visible() && control->Opaque())
+        if (control->Opaque())
             background -= control->BoundsRect();
     for (const QRect& rect : background)
         painter.fillRect(rect, palette().window());
@@ -505,7 +474,7 @@ std::vector<TGraphicControl*> TForm::ControlsIn(const QRect& area) const
 {
     std::vector<TGraphicControl*> found;
     for (TGraphicControl* control : Unindexed)
-        if (control->Visible() && control->BoundsRect().intersects(area))
+        if (control->BoundsRect().intersects(area))
             found.push_back(control);
     const int last = BucketOf(area.right() - LabelShift, BucketWidth);
     for (int bucket = BucketOf(area.left() - LabelShift, BucketWidth); bucket <= last; ++bucket) {
@@ -513,7 +482,7 @@ std::vector<TGraphicControl*> TForm::ControlsIn(const QRect& area) const
         if (labels == Buckets.end())
             continue;
         for (TGraphicControl* label : labels->second)
-            if (label->Visible() && label->BoundsRect().intersects(area))
+            if (label->BoundsRect().intersects(area))
                 found.push_back(label);
     }
     std::sort(found.begin(), found.end(), [](const TGraphicControl* a, const TGraphicControl* b) {

@@ -70,12 +70,7 @@ public:
     int Height() const { return Bounds.height(); }
     QRect BoundsRect() const { return Bounds.translated(*Shift, 0); }
     void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
-    void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
-    void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
-    void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
     void SetBounds(int left, int top, int width, int height);
-    bool Visible() const { return IsVisible; }
-    void SetVisible(bool visible);
 
     // Order of creation on the form: later controls paint over earlier ones.
     uint64_t Sequence() const { return CreationSequence; }
@@ -96,7 +91,6 @@ private:
     // Labels keep their bounds before the form's shared label shift (TForm::ShiftLabels).
     QRect Bounds;
     const int* Shift;
-    bool IsVisible = true;
     uint64_t CreationSequence;
 };
 
@@ -123,19 +117,15 @@ enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 class TLabel : public TGraphicControl
 {
 public:
-    explicit TLabel(TForm* owner);
-    // Gives a new label its whole look at once (one repaint instead of one per setting).
+    // A label with its whole look given at once, so making one costs a single repaint.
     TLabel(TForm* owner, const QRect& bounds, const QString& caption, QColor color,
         QColor fontColor, TAlignment alignment);
     void Paint(QPainter& painter) const override;
     QString Caption() const { return Text; }
     void SetCaption(const QString& caption);
     QColor Color() const { return Background; }
-    void SetColor(QColor color);
     QColor FontColor() const { return Foreground; }
-    void SetFontColor(QColor color);
     TAlignment Alignment() const { return Align; }
-    void SetAlignment(TAlignment alignment);
 
 private:
     void DrawFace(QPainter& painter, const QRect& r) const;
