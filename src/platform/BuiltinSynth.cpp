@@ -38,37 +38,12 @@ void QuietFluidSynth()
     (void)quiet;
 }
 
-std::string FindSoundFont(const std::vector<std::string>& candidates)
-{
-    for (const std::string& file : candidates)
-        if (!file.empty() && fluid_is_soundfont(file.c_str()))
-            return file;
-    return {};
-}
-
 bool IsNote(uint32_t message)
 {
     uint32_t kind = message & 0xF0;
     return kind == 0x80 || kind == 0x90;
 }
 
-}
-
-std::vector<std::string> DefaultSoundFonts()
-{
-    std::vector<std::string> fonts;
-    TFluidSettings settings(new_fluid_settings(), &delete_fluid_settings);
-    char* fluidDefault = nullptr;
-    if (Check(settings.get(), mrNoMem) == mrNoError
-        && Check(fluid_settings_dupstr(settings.get(), "synth.default-soundfont", &fluidDefault),
-               mrError)
-            == mrNoError
-        && fluidDefault)
-        fonts.emplace_back(fluidDefault);
-    fluid_free(fluidDefault);
-    fonts.emplace_back("/usr/share/sounds/sf2/default-GM.sf2");
-    fonts.emplace_back("/usr/share/sounds/sf2/TimGM6mb.sf2");
-    return fonts;
 }
 
 TBuiltinSynth::TBuiltinSynth()

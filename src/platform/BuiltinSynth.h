@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MidiService.h"
+#include "SoundFonts.h"
 
 #include <fluidsynth.h>
 
@@ -11,10 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// The SoundFonts the built-in synth looks for, in order: the one FluidSynth names as its
-// default, then the system's General MIDI SoundFonts.
-std::vector<std::string> DefaultSoundFonts();
 
 struct TBuiltinSynthOptions
 {
