@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "IntText.h"
 #include "KeyCompare.h"
+#include "MidiMessage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,8 +25,8 @@ uint16_t ResultCode(uint32_t result)
 // Open-string notes of standard tuning, string 1 (high E) to 6 (low E).
 constexpr std::array<uint8_t, 6> OpenStringNotes = { 64, 59, 55, 50, 45, 40 };
 
-constexpr uint8_t ProgramChange = 0xC0;
-constexpr uint8_t NoteOn = 0x90;
+constexpr uint8_t ProgramChange = MidiProgramChange;
+constexpr uint8_t NoteOn = MidiNoteOn;
 constexpr uint8_t SteelStringGuitar = 25;
 constexpr uint8_t Velocity = 120;
 // Every message goes out on channel 10 (counted from 0).
@@ -243,8 +244,7 @@ bool TGuitar::Close()
 
 void TGuitar::SendShortMsg(uint8_t status, uint8_t data1, uint8_t data2)
 {
-    const uint32_t message
-        = (uint32_t { status } | uint32_t { data1 } << 8 | uint32_t { data2 } << 16) | Channel;
+    const uint32_t message = PackShortMsg(status, data1, data2) | Channel;
     FError = ResultCode(MidiOutService().ShortMsg(FHandle, message));
     if (FError != 0)
         throw EMidiOutputError(MidiErrorText(FError));

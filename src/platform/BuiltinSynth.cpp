@@ -1,20 +1,42 @@
 #include "BuiltinSynth.h"
 
+#include "DueTime.h"
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <mutex>
+#include <thread>
 
 namespace {
 
 constexpr char ProductName[] = "Strumlet Built-in Synth";
 constexpr int Polyphony = 256;
-// Frames per audio period and periods per buffer: FluidSynth's usual 1024 frames (23 ms at
-// 44.1 kHz), but in two periods, not sixteen: an open device that plays nothing still costs one
-// wake-up per period, and that, not the rendering, is what uses the CPU.
-constexpr int PeriodSize = 512;
+// Frames per audio period and periods per buffer: 256 frames (5.8 ms at 44.1 kHz) in two
+// periods keep the sound server's buffer, which adds to the latency, short; the output runs
+// only while there is something to hear, so the wake-ups cost nothing at rest.
+constexpr int PeriodSize = 256;
 constexpr int Periods = 2;
 // The sound server first; ALSA where there is none.
 constexpr const char* AudioDrivers[] = { "pulseaudio", "alsa" };
+// Peak level below which a block counts as silent (-80 dB).
+constexpr float SilentLevel = 1e-4f;
+// The stream's clock is re-read over windows of this many seconds; a change of less than
+// ClockToleranceNs is wake-up jitter, not drift or a gap in the stream.
+constexpr double ClockWindowSeconds = 2;
+constexpr int64_t ClockToleranceNs = 1'000'000;
+// An output whose thread has not asked for sound in this long has died (the server went away).
+constexpr int64_t DeadOutputNs = 1'000'000'000;
+constexpr auto WatchInterval = std::chrono::milliseconds(250);
+// A failed output is tried again on a note at most this often.
+constexpr int64_t RetryOutputNs = 1'000'000'000;
+
+std::atomic<int> LiveEngineCount { 0 };
 
 // The one place where FluidSynth's results become ours: failure when FluidSynth failed.
 uint32_t Check(int fluidResult, uint32_t failure)
@@ -38,12 +60,428 @@ void QuietFluidSynth()
     (void)quiet;
 }
 
-bool IsNote(uint32_t message)
+// The synth's answer to one channel message.
+uint32_t Apply(fluid_synth_t* synth, TShortMsg message)
 {
-    uint32_t kind = message & 0xF0;
-    return kind == 0x80 || kind == 0x90;
+    const int channel = message.Channel();
+    const int data1 = message.Data1;
+    const int data2 = message.Data2;
+    switch (message.Kind()) {
+    case MidiNoteOff:
+        return Check(fluid_synth_noteoff(synth, channel, data1), mrError);
+    case MidiNoteOn:
+        return Check(fluid_synth_noteon(synth, channel, data1, data2), mrError);
+    case MidiKeyPressure:
+        return Check(fluid_synth_key_pressure(synth, channel, data1, data2), mrError);
+    case MidiControlChange:
+        return Check(fluid_synth_cc(synth, channel, data1, data2), mrError);
+    case MidiProgramChange:
+        return Check(fluid_synth_program_change(synth, channel, data1), mrError);
+    case MidiChannelPressure:
+        return Check(fluid_synth_channel_pressure(synth, channel, data1), mrError);
+    case MidiPitchBend:
+        return Check(fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)), mrError);
+    default:
+        return mrNoError;
+    }
 }
 
+std::string NoSoundFontText()
+{
+    return MidiResultText(mrInvalidSetup);
+}
+
+}
+
+struct TBuiltinSynth::TEngine
+{
+    enum TFontState { fsLoading, fsReady, fsFailed };
+
+    struct TEvent
+    {
+        int64_t DueNs;
+        TShortMsg Message;
+    };
+
+    explicit TEngine(const TBuiltinSynthOptions& options);
+    ~TEngine();
+    TEngine(const TEngine&) = delete;
+    TEngine& operator=(const TEngine&) = delete;
+
+    uint32_t Create();
+    int64_t Now() const { return Clock ? Clock() : MonotonicNs(); }
+
+    // Loading thread.
+    static void Run(std::shared_ptr<TEngine> engine);
+    void Load();
+    void Watch();
+
+    // Caller's thread.
+    uint32_t Send(TShortMsg message);
+    uint32_t StartOutput();
+    void Close();
+
+    // Audio thread.
+    static int AudioCallback(void* data, int length, int, float*[], int outputs, float* out[]);
+    void Render(int length, float* left, float* right);
+    void WriteFrames(int from, int to, float* left, float* right);
+    int64_t FramesToNs(int64_t frames) const;
+    int64_t TargetFrame(int64_t dueNs) const;
+
+    // Fixed once created.
+    const std::vector<std::string> SoundFonts;
+    const bool Offline;
+    const std::function<int64_t()> Clock;
+    const int64_t LatencyNs;
+    const int64_t RestNs;
+    const std::function<void(const std::string&)> BeforeLoad;
+    const std::function<void(int64_t, TShortMsg)> NoteApplied;
+    double SampleRate = 44100;
+    TFluidSettings Settings { nullptr, &delete_fluid_settings };
+    TFluidSynth Synth { nullptr, &delete_fluid_synth };
+
+    // Guarded by Lock.
+    std::mutex Lock;
+    std::condition_variable Changed;
+    TFontState FontState = fsLoading;
+    std::string FontFile;
+    std::string FontFailure;
+    std::vector<TShortMsg> Pending; // channel messages sent while the SoundFont loads
+    std::vector<TEvent> Incoming; // notes for the audio thread
+    bool Closed = false;
+    bool Running = false; // the audio output is started
+    bool NewStream = false; // the output was (re)started: the audio thread maps its clock anew
+    bool Resting = false; // the audio thread found the output quiet long enough to stop
+    int64_t LastCallbackNs = 0;
+
+    // Guarded by DriverLock, which is taken before Lock and never by the audio thread.
+    std::mutex DriverLock;
+    TFluidDriver Driver { nullptr, &delete_fluid_audio_driver };
+    bool OutputFailed = false;
+    bool FailureReported = false;
+    int64_t LastAttemptNs = 0;
+
+    // Audio thread only: the queue of notes and the mapping of stream frames to the clock.
+    // Frame f of the stream stands for the moment OriginNs + f / SampleRate; OriginNs is the
+    // earliest the audio thread ever asked for a block, so the mapping ignores late wake-ups.
+    std::vector<TEvent> Queue;
+    bool Anchored = false;
+    int64_t OriginNs = 0;
+    int64_t Frames = 0;
+    int64_t WindowStart = 0;
+    int64_t WindowMinNs = 0;
+    int64_t SilentFrames = 0;
+};
+
+TBuiltinSynth::TEngine::TEngine(const TBuiltinSynthOptions& options)
+    : SoundFonts(options.SoundFonts)
+    , Offline(options.Offline)
+    , Clock(options.Clock)
+    , LatencyNs(options.LatencyNs)
+    , RestNs(options.RestNs)
+    , BeforeLoad(options.BeforeLoad)
+    , NoteApplied(options.NoteApplied)
+{
+    ++LiveEngineCount;
+}
+
+TBuiltinSynth::TEngine::~TEngine()
+{
+    Driver.reset();
+    Synth.reset();
+    Settings.reset();
+    --LiveEngineCount;
+}
+
+uint32_t TBuiltinSynth::TEngine::Create()
+{
+    Settings.reset(new_fluid_settings());
+    if (uint32_t result = Check(Settings.get(), mrNoMem))
+        return result;
+    fluid_settings_t* settings = Settings.get();
+    uint32_t result = Check(fluid_settings_setint(settings, "synth.polyphony", Polyphony), mrError);
+    // Only the samples of the presets in use are read into memory.
+    if (!result)
+        result = Check(fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1), mrError);
+    if (!result)
+        result = Check(fluid_settings_setint(settings, "audio.period-size", PeriodSize), mrError);
+    if (!result)
+        result = Check(fluid_settings_setint(settings, "audio.periods", Periods), mrError);
+    if (!result)
+        result = Check(fluid_settings_getnum(settings, "synth.sample-rate", &SampleRate), mrError);
+    if (result)
+        return result;
+    Synth.reset(new_fluid_synth(settings));
+    return Check(Synth.get(), mrNoMem);
+}
+
+void TBuiltinSynth::TEngine::Run(std::shared_ptr<TEngine> engine)
+{
+    engine->Load();
+    engine->Watch();
+}
+
+void TBuiltinSynth::TEngine::Load()
+{
+    std::string loaded;
+    std::string failure = NoSoundFontText();
+    for (const std::string& file : SoundFonts) {
+        {
+            std::lock_guard lock(Lock);
+            if (Closed)
+                return;
+        }
+        if (!IsSoundFontFile(file))
+            continue;
+        if (BeforeLoad)
+            BeforeLoad(file);
+        if (fluid_synth_sfload(Synth.get(), file.c_str(), 1) != FLUID_FAILED) {
+            loaded = file;
+            break;
+        }
+        failure = "The SoundFont " + file + " cannot be read by the built-in synthesizer";
+    }
+    // The channel messages sent meanwhile are applied outside the lock: a program change reads
+    // its preset's samples.
+    std::unique_lock lock(Lock);
+    while (!loaded.empty() && !Pending.empty() && !Closed) {
+        std::vector<TShortMsg> pending;
+        pending.swap(Pending);
+        lock.unlock();
+        for (TShortMsg message : pending)
+            Apply(Synth.get(), message);
+        lock.lock();
+    }
+    Pending.clear();
+    FontState = loaded.empty() ? fsFailed : fsReady;
+    FontFile = loaded;
+    FontFailure = loaded.empty() ? failure : std::string();
+    Changed.notify_all();
+}
+
+void TBuiltinSynth::TEngine::Watch()
+{
+    std::unique_lock lock(Lock);
+    while (!Closed) {
+        if (Running && !Offline)
+            Changed.wait_for(lock, WatchInterval);
+        else
+            Changed.wait(lock);
+        if (Closed || !Running || Offline)
+            continue;
+        const bool dead = Now() - LastCallbackNs > DeadOutputNs;
+        if (!Resting && !dead)
+            continue;
+        // Stop the output: take the locks in their order, then look again.
+        lock.unlock();
+        std::lock_guard driverLock(DriverLock);
+        lock.lock();
+        const bool stillDead = Now() - LastCallbackNs > DeadOutputNs;
+        if (Closed || !Running || !((Resting && Incoming.empty()) || stillDead)) {
+            Resting = false;
+            continue;
+        }
+        Running = false;
+        Resting = false;
+        Incoming.clear();
+        lock.unlock();
+        // Joins the audio thread, which may be waiting for Lock.
+        Driver.reset();
+        lock.lock();
+    }
+}
+
+uint32_t TBuiltinSynth::TEngine::Send(TShortMsg message)
+{
+    bool running = false;
+    {
+        std::lock_guard lock(Lock);
+        switch (FontState) {
+        case fsFailed:
+            return mrInvalidSetup;
+        case fsLoading:
+            // Notes would sound late once the font is in; the channel settings must not be lost.
+            if (!message.IsNote())
+                Pending.push_back(message);
+            return mrNoError;
+        case fsReady:
+            break;
+        }
+        if (message.IsNote()) {
+            const int64_t tickDue = TickDueNs();
+            Incoming.push_back({ tickDue != 0 ? tickDue : Now(), message });
+            running = Running;
+        }
+    }
+    if (!message.IsNote())
+        return Apply(Synth.get(), message);
+    return running ? mrNoError : StartOutput();
+}
+
+uint32_t TBuiltinSynth::TEngine::StartOutput()
+{
+    std::lock_guard driverLock(DriverLock);
+    {
+        std::lock_guard lock(Lock);
+        if (Running)
+            return mrNoError;
+        if (Offline) {
+            Running = true;
+            NewStream = true;
+            return mrNoError;
+        }
+    }
+    const int64_t now = Now();
+    if (OutputFailed && now - LastAttemptNs < RetryOutputNs) {
+        std::lock_guard lock(Lock);
+        Incoming.clear();
+        return mrNoError;
+    }
+    LastAttemptNs = now;
+    Driver.reset();
+    {
+        std::lock_guard lock(Lock);
+        NewStream = true;
+        Resting = false;
+        LastCallbackNs = now;
+    }
+    for (const char* driver : AudioDrivers) {
+        if (Check(fluid_settings_setstr(Settings.get(), "audio.driver", driver), mrError))
+            continue;
+        Driver.reset(new_fluid_audio_driver2(Settings.get(), &TEngine::AudioCallback, this));
+        if (Driver)
+            break;
+    }
+    std::lock_guard lock(Lock);
+    if (!Driver) {
+        // Said once; the notes that follow are dropped until an output starts again.
+        Incoming.clear();
+        OutputFailed = true;
+        const bool report = !FailureReported;
+        FailureReported = true;
+        return report ? mrNoDevice : mrNoError;
+    }
+    OutputFailed = false;
+    FailureReported = false;
+    Running = true;
+    Changed.notify_all();
+    return mrNoError;
+}
+
+void TBuiltinSynth::TEngine::Close()
+{
+    {
+        std::lock_guard driverLock(DriverLock);
+        Driver.reset();
+    }
+    std::lock_guard lock(Lock);
+    Closed = true;
+    Running = false;
+    Changed.notify_all();
+}
+
+int TBuiltinSynth::TEngine::AudioCallback(
+    void* data, int length, int, float*[], int outputs, float* out[])
+{
+    if (outputs < 2 || length <= 0)
+        return FLUID_FAILED;
+    static_cast<TEngine*>(data)->Render(length, out[0], out[1]);
+    return FLUID_OK;
+}
+
+int64_t TBuiltinSynth::TEngine::FramesToNs(int64_t frames) const
+{
+    return static_cast<int64_t>(std::llround(double(frames) * 1e9 / SampleRate));
+}
+
+int64_t TBuiltinSynth::TEngine::TargetFrame(int64_t dueNs) const
+{
+    return std::llround(double(dueNs + LatencyNs - OriginNs) * SampleRate / 1e9);
+}
+
+void TBuiltinSynth::TEngine::WriteFrames(int from, int to, float* left, float* right)
+{
+    if (to > from)
+        fluid_synth_write_float(Synth.get(), to - from, left, from, 1, right, from, 1);
+}
+
+void TBuiltinSynth::TEngine::Render(int length, float* left, float* right)
+{
+    const int64_t now = Now();
+    bool ready = false;
+    bool newStream = false;
+    {
+        std::lock_guard lock(Lock);
+        LastCallbackNs = now;
+        newStream = NewStream;
+        NewStream = false;
+        Queue.insert(Queue.end(), Incoming.begin(), Incoming.end());
+        Incoming.clear();
+        ready = FontState == fsReady;
+    }
+    std::stable_sort(Queue.begin(), Queue.end(),
+        [](const TEvent& a, const TEvent& b) { return a.DueNs < b.DueNs; });
+
+    if (newStream || !Anchored) {
+        Anchored = true;
+        OriginNs = now;
+        Frames = 0;
+        WindowStart = 0;
+        WindowMinNs = std::numeric_limits<int64_t>::max();
+        SilentFrames = 0;
+        // Notes left from a stream that died would all sound at once.
+        std::erase_if(Queue, [this](const TEvent& event) { return TargetFrame(event.DueNs) < 0; });
+    } else {
+        // A block asked for earlier than the mapping says moves the mapping back at once; one
+        // asked for later is a late wake-up unless the whole window was late (the stream's clock
+        // drifts from ours, or the stream had a gap).
+        const int64_t offset = now - FramesToNs(Frames);
+        OriginNs = std::min(OriginNs, offset);
+        WindowMinNs = std::min(WindowMinNs, offset);
+        if (double(Frames - WindowStart) >= ClockWindowSeconds * SampleRate) {
+            if (WindowMinNs - OriginNs > ClockToleranceNs)
+                OriginNs = WindowMinNs;
+            WindowStart = Frames;
+            WindowMinNs = std::numeric_limits<int64_t>::max();
+        }
+    }
+
+    // Render up to each note's frame, start it there, render on.
+    int done = 0;
+    size_t applied = 0;
+    for (; applied < Queue.size(); ++applied) {
+        const int64_t at = std::max<int64_t>(TargetFrame(Queue[applied].DueNs) - Frames, done);
+        if (at >= length)
+            break;
+        WriteFrames(done, static_cast<int>(at), left, right);
+        done = static_cast<int>(at);
+        if (!ready)
+            continue;
+        Apply(Synth.get(), Queue[applied].Message);
+        if (NoteApplied)
+            NoteApplied(Frames + at, Queue[applied].Message);
+    }
+    Queue.erase(Queue.begin(), Queue.begin() + static_cast<std::ptrdiff_t>(applied));
+    WriteFrames(done, length, left, right);
+    Frames += length;
+
+    float peak = 0;
+    for (int i = 0; i < length; ++i)
+        peak = std::max({ peak, std::fabs(left[i]), std::fabs(right[i]) });
+    const bool quiet = Queue.empty() && peak < SilentLevel
+        && (!ready || fluid_synth_get_active_voice_count(Synth.get()) == 0);
+    SilentFrames = quiet ? SilentFrames + length : 0;
+    if (double(SilentFrames) < double(RestNs) * SampleRate / 1e9)
+        return;
+    std::lock_guard lock(Lock);
+    if (!Incoming.empty() || !Running)
+        return;
+    if (Offline) {
+        Running = false;
+    } else if (!Resting) {
+        Resting = true;
+        Changed.notify_all();
+    }
 }
 
 TBuiltinSynth::TBuiltinSynth()
@@ -59,6 +497,11 @@ TBuiltinSynth::TBuiltinSynth(TBuiltinSynthOptions options)
 TBuiltinSynth::~TBuiltinSynth()
 {
     Shutdown();
+}
+
+int TBuiltinSynth::LiveEngines()
+{
+    return LiveEngineCount;
 }
 
 uint32_t TBuiltinSynth::GetNumDevs()
@@ -85,6 +528,13 @@ uint32_t TBuiltinSynth::GetDevCaps(int32_t deviceId, TMidiOutCaps* caps, size_t 
     return mrNoError;
 }
 
+uint32_t TBuiltinSynth::Fail(uint32_t code, std::string reason)
+{
+    FFailure = code;
+    FFailureText = std::move(reason);
+    return code;
+}
+
 uint32_t TBuiltinSynth::Open(
     TMidiOutHandle* handle, int32_t deviceId, TMidiOutCallback callback, uintptr_t instance)
 {
@@ -94,25 +544,20 @@ uint32_t TBuiltinSynth::Open(
         return mrInvalidParam;
     if (FHandle)
         return mrAllocated;
+    FOpenFailure = mrNoError;
     try {
-        std::string file = FindSoundFont(FOptions.SoundFonts);
-        if (file.empty())
-            return mrInvalidSetup;
-        TDevice device;
-        if (uint32_t result = CreateDevice(device))
-            return result;
-        {
-            std::lock_guard lock(FLock);
-            FFontState = fsLoading;
-            FPending.clear();
-        }
-        FSoundFontFile = file;
-        FDevice = std::move(device);
-        // Loading a large SoundFont takes seconds; Open returns while it loads.
-        FLoader = std::thread(&TBuiltinSynth::LoadSoundFont, this, FDevice.Synth.get(), file);
+        if (FindSoundFont(FOptions.SoundFonts).empty())
+            return FOpenFailure = Fail(mrInvalidSetup, NoSoundFontText());
+        auto engine = std::make_shared<TEngine>(FOptions);
+        if (uint32_t result = engine->Create())
+            return FOpenFailure = result;
+        // Loading a large SoundFont takes seconds; Open returns while it loads. The thread owns
+        // its share of the engine, so a Close need not wait for it.
+        std::thread(&TEngine::Run, engine).detach();
+        FEngine = std::move(engine);
     } catch (const std::exception&) {
         Shutdown();
-        return mrNoMem;
+        return FOpenFailure = mrNoMem;
     }
     FHandle = ++FLastHandle;
     FCallback = callback;
@@ -125,26 +570,28 @@ uint32_t TBuiltinSynth::Open(
 
 uint32_t TBuiltinSynth::ShortMsg(TMidiOutHandle handle, uint32_t message)
 {
+    if (handle == 0 && FOpenFailure != mrNoError)
+        return FOpenFailure;
     if (handle == 0 || handle != FHandle)
         return mrInvalidHandle;
-    std::lock_guard lock(FLock);
-    switch (FFontState) {
-    case fsReady:
-        return Send(message);
-    case fsFailed:
-        return mrInvalidSetup;
-    case fsLoading:
-        // Notes would sound late once the font is in; the channel settings must not be lost.
-        if (!IsNote(message)) {
-            try {
-                FPending.push_back(message);
-            } catch (const std::exception&) {
-                return mrNoMem;
-            }
-        }
+    const TShortMsg unpacked = UnpackShortMsg(message);
+    // System messages have no meaning for the synth, and a data byte of 128 or more cannot
+    // travel in a MIDI stream: the synth never hears either.
+    if (!unpacked.IsChannelMessage() || unpacked.Data1 > 0x7F
+        || (unpacked.HasData2() && unpacked.Data2 > 0x7F))
         return mrNoError;
+    try {
+        const uint32_t result = FEngine->Send(unpacked);
+        if (result == mrInvalidSetup) {
+            std::lock_guard lock(FEngine->Lock);
+            return Fail(result, FEngine->FontFailure);
+        }
+        if (result == mrNoDevice)
+            return Fail(result, MidiResultText(mrNoDevice));
+        return result;
+    } catch (const std::exception&) {
+        return mrNoMem;
     }
-    return mrError;
 }
 
 uint32_t TBuiltinSynth::Close(TMidiOutHandle handle)
@@ -161,137 +608,71 @@ uint32_t TBuiltinSynth::Close(TMidiOutHandle handle)
 
 uint32_t TBuiltinSynth::GetErrorText(uint32_t code, char* text, uint32_t length)
 {
-    return CopyErrorText(code, text, length);
+    if (code != FFailure || FFailureText.empty())
+        return CopyErrorText(code, text, length);
+    if (!text || length == 0)
+        return mrInvalidParam;
+    std::strncpy(text, FFailureText.c_str(), length - 1);
+    text[length - 1] = '\0';
+    return mrNoError;
 }
 
 bool TBuiltinSynth::WaitForSoundFont()
 {
-    if (!FHandle)
+    if (!FEngine)
         return false;
-    std::unique_lock lock(FLock);
-    FFontLoaded.wait(lock, [this] { return FFontState != fsLoading; });
-    return FFontState == fsReady;
+    std::unique_lock lock(FEngine->Lock);
+    FEngine->Changed.wait(lock, [this] { return FEngine->FontState != TEngine::fsLoading; });
+    return FEngine->FontState == TEngine::fsReady;
 }
 
 std::string TBuiltinSynth::SoundFontFile() const
 {
-    return FSoundFontFile;
+    if (!FEngine)
+        return {};
+    std::lock_guard lock(FEngine->Lock);
+    return FEngine->FontFile;
 }
 
 std::string TBuiltinSynth::ChannelPresetName(int channel)
 {
-    if (!FHandle)
+    if (!FEngine)
         return {};
-    std::lock_guard lock(FLock);
-    if (FFontState != fsReady)
-        return {};
-    fluid_preset_t* preset = fluid_synth_get_channel_preset(FDevice.Synth.get(), channel);
+    {
+        std::lock_guard lock(FEngine->Lock);
+        if (FEngine->FontState != TEngine::fsReady)
+            return {};
+    }
+    fluid_preset_t* preset = fluid_synth_get_channel_preset(FEngine->Synth.get(), channel);
     const char* name = preset ? fluid_preset_get_name(preset) : nullptr;
     return name ? name : "";
 }
 
 double TBuiltinSynth::SampleRate() const
 {
-    double rate = 0;
-    if (!FHandle
-        || Check(
-            fluid_settings_getnum(FDevice.Settings.get(), "synth.sample-rate", &rate), mrError))
-        return 0;
-    return rate;
+    return FEngine ? FEngine->SampleRate : 0;
+}
+
+bool TBuiltinSynth::OutputRunning() const
+{
+    if (!FEngine)
+        return false;
+    std::lock_guard lock(FEngine->Lock);
+    return FEngine->Running;
 }
 
 bool TBuiltinSynth::Render(std::span<float> left, std::span<float> right)
 {
-    if (!FHandle || FDevice.Driver || left.size() != right.size())
+    if (!FEngine || !FEngine->Offline || left.size() != right.size() || left.empty())
         return false;
-    return Check(fluid_synth_write_float(FDevice.Synth.get(), static_cast<int>(left.size()),
-                     left.data(), 0, 1, right.data(), 0, 1),
-               mrError)
-        == mrNoError;
-}
-
-uint32_t TBuiltinSynth::CreateDevice(TDevice& device) const
-{
-    device.Settings.reset(new_fluid_settings());
-    if (uint32_t result = Check(device.Settings.get(), mrNoMem))
-        return result;
-    fluid_settings_t* settings = device.Settings.get();
-    uint32_t result = Check(fluid_settings_setint(settings, "synth.polyphony", Polyphony), mrError);
-    if (!result)
-        result = Check(fluid_settings_setint(settings, "audio.period-size", PeriodSize), mrError);
-    if (!result)
-        result = Check(fluid_settings_setint(settings, "audio.periods", Periods), mrError);
-    if (result)
-        return result;
-
-    device.Synth.reset(new_fluid_synth(settings));
-    if (uint32_t failure = Check(device.Synth.get(), mrNoMem))
-        return failure;
-    if (FOptions.Offline)
-        return mrNoError;
-
-    for (const char* driver : AudioDrivers) {
-        if (Check(fluid_settings_setstr(settings, "audio.driver", driver), mrError))
-            continue;
-        device.Driver.reset(new_fluid_audio_driver(settings, device.Synth.get()));
-        if (device.Driver)
-            return mrNoError;
-    }
-    return mrNoDevice;
-}
-
-void TBuiltinSynth::LoadSoundFont(fluid_synth_t* synth, std::string file)
-{
-    bool loaded = Check(fluid_synth_sfload(synth, file.c_str(), 1), mrInvalidSetup) == mrNoError;
-    std::lock_guard lock(FLock);
-    FFontState = loaded ? fsReady : fsFailed;
-    if (loaded)
-        for (uint32_t message : FPending)
-            Send(message);
-    FPending.clear();
-    FFontLoaded.notify_all();
-}
-
-uint32_t TBuiltinSynth::Send(uint32_t message)
-{
-    fluid_synth_t* synth = FDevice.Synth.get();
-    int status = static_cast<int>(message & 0xFF);
-    int data1 = static_cast<int>((message >> 8) & 0xFF);
-    int data2 = static_cast<int>((message >> 16) & 0xFF);
-    int channel = status & 0x0F;
-    int kind = status & 0xF0;
-    bool hasData2 = kind != 0xC0 && kind != 0xD0;
-    // A data byte of 128 or more cannot travel in a MIDI stream; the synth never hears it.
-    if (status < 0x80 || data1 > 0x7F || (hasData2 && data2 > 0x7F))
-        return mrNoError;
-    switch (kind) {
-    case 0x80:
-        return Check(fluid_synth_noteoff(synth, channel, data1), mrError);
-    case 0x90:
-        return Check(fluid_synth_noteon(synth, channel, data1, data2), mrError);
-    case 0xA0:
-        return Check(fluid_synth_key_pressure(synth, channel, data1, data2), mrError);
-    case 0xB0:
-        return Check(fluid_synth_cc(synth, channel, data1, data2), mrError);
-    case 0xC0:
-        return Check(fluid_synth_program_change(synth, channel, data1), mrError);
-    case 0xD0:
-        return Check(fluid_synth_channel_pressure(synth, channel, data1), mrError);
-    case 0xE0:
-        return Check(fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)), mrError);
-    default:
-        // System messages have no meaning for the synth.
-        return mrNoError;
-    }
+    FEngine->Render(static_cast<int>(left.size()), left.data(), right.data());
+    return true;
 }
 
 void TBuiltinSynth::Shutdown()
 {
-    if (FLoader.joinable())
-        FLoader.join();
-    FDevice.Driver.reset();
-    FDevice.Synth.reset();
-    FDevice.Settings.reset();
-    FSoundFontFile.clear();
+    if (FEngine)
+        FEngine->Close();
+    FEngine.reset();
     FHandle = 0;
 }

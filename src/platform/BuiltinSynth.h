@@ -5,20 +5,33 @@
 
 #include <fluidsynth.h>
 
-#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct TBuiltinSynthOptions
 {
-    // Candidate SoundFont files; the first one that exists is used.
+    // Candidate SoundFont files, tried in order until one loads.
     std::vector<std::string> SoundFonts = DefaultSoundFonts();
-    // No audio driver: the synth is heard only through Render.
+    // No audio driver: the sound is heard only through Render, which the caller drives as the
+    // driver's thread would.
     bool Offline = false;
+    // The monotonic clock in nanoseconds that due times are read on (DueTime.h); tests put a
+    // simulated one in its place.
+    std::function<int64_t()> Clock;
+    // A note sounds this long after its due time: long enough for a tick handled late by a
+    // busy window thread, short enough for Play to sound at once.
+    int64_t LatencyNs = 48'000'000;
+    // After this long without sound the audio output stops; the next note starts it again.
+    int64_t RestNs = 3'000'000'000;
+    // Called on the loading thread before each SoundFont file is loaded (tests).
+    std::function<void(const std::string& file)> BeforeLoad;
+    // Called on the audio thread with each note and the frame of the stream it starts at, counted
+    // from the start of the output (tests).
+    std::function<void(int64_t frame, TShortMsg message)> NoteApplied;
 };
 
 // Owners of FluidSynth's objects; each deletes its object with the library's own function.
@@ -27,15 +40,40 @@ using TFluidSynth = std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)
 using TFluidDriver = std::unique_ptr<fluid_audio_driver_t, decltype(&delete_fluid_audio_driver)>;
 
 // The built-in synth as MIDI output device 0 (and the mapper, -1): FluidSynth with a General
-// MIDI SoundFont, playing through the sound server or ALSA. The SoundFont loads in the
-// background after Open; channel messages sent meanwhile take effect once it has loaded, notes
-// sent meanwhile are dropped.
+// MIDI SoundFont, playing through the sound server or ALSA.
+//
+// Timing: every note sounds at its due time (DueTime.h) plus the constant latency, placed at
+// that frame of the output stream (FluidSynth starts voices on its 64-frame blocks), whenever
+// the audio thread happens to wake up. A note that arrives after its frame was rendered sounds
+// at once.
+//
+// SoundFont: Open returns at once and the file loads on a thread of its own, only the samples
+// of the presets in use being read. Channel messages sent meanwhile take effect once it has
+// loaded; notes sent meanwhile are dropped (they would sound late). A file that fails to load
+// gives way to the next candidate.
+//
+// Output: the audio output starts on the first note and stops again after RestNs of silence
+// with no voice left, so an idle program costs nothing. If the sound server goes away, the
+// output is dropped and the next note starts it again once a server is there; the first note
+// that finds no output is refused with mrNoDevice, later ones are dropped quietly.
+//
+// Threads:
+// - The caller's thread (one thread, the window's): every TMidiOutService call, WaitForSoundFont,
+//   SoundFontFile, ChannelPresetName, SampleRate, OutputRunning, and the constructor and
+//   destructor. The open callback is called on it.
+// - The loading thread, one per open device: loads the SoundFont, then stops the audio output
+//   when it has been quiet long enough or its thread has died. Close does not wait for it: it
+//   finishes the load on its own and frees the device's synth when done.
+// - The audio thread: FluidSynth's driver thread, or the caller of Render when offline. It
+//   renders, applying each queued message at its frame.
+// They share one engine object (guarded by its mutex); only the audio thread touches the
+// stream's clock mapping.
 class TBuiltinSynth : public TMidiOutService
 {
 public:
     TBuiltinSynth();
     explicit TBuiltinSynth(TBuiltinSynthOptions options);
-    // Closes the device if it is still open, without a closing notice.
+    // Closes the device if it is still open, without a closing notice; never waits for a load.
     ~TBuiltinSynth() override;
     TBuiltinSynth(const TBuiltinSynth&) = delete;
     TBuiltinSynth& operator=(const TBuiltinSynth&) = delete;
@@ -45,49 +83,43 @@ public:
     uint32_t Open(TMidiOutHandle* handle, int32_t deviceId, TMidiOutCallback callback,
         uintptr_t instance) override;
     // Channel messages reach the synth; system messages and data bytes above 127 are ignored.
+    // On handle 0 after a failed Open, the result is the reason Open failed.
     uint32_t ShortMsg(TMidiOutHandle handle, uint32_t message) override;
     uint32_t Close(TMidiOutHandle handle) override;
+    // Our texts; for the failure last reported, the text names its cause (the file, the output).
     uint32_t GetErrorText(uint32_t code, char* text, uint32_t length) override;
 
-    // Blocks until the SoundFont has finished loading; true when it loaded.
+    // Blocks until the SoundFont has finished loading; true when one loaded.
     bool WaitForSoundFont();
-    // The SoundFont file the open device uses; empty while closed.
+    // The SoundFont file the open device uses (once loaded); empty while closed or loading.
     std::string SoundFontFile() const;
     // Name of the preset selected on a channel; empty when there is none.
     std::string ChannelPresetName(int channel);
     // Sample rate of the open device in Hz; 0 while closed.
     double SampleRate() const;
-    // Renders left.size() frames into left and right (same size) when open offline.
+    // True while the audio output runs (offline: while Render is expected to be called).
+    bool OutputRunning() const;
+    // Offline: renders left.size() frames into left and right (same size), as the audio
+    // driver's thread would at this moment of the clock.
     bool Render(std::span<float> left, std::span<float> right);
 
+    // Number of engines still alive, counting the ones a Close left to finish their load.
+    static int LiveEngines();
+
+    struct TEngine;
+
 private:
-    enum TFontState { fsLoading, fsReady, fsFailed };
-
-    // Everything that exists while the device is open, destroyed driver -> synth -> settings.
-    struct TDevice
-    {
-        TFluidSettings Settings { nullptr, &delete_fluid_settings };
-        TFluidSynth Synth { nullptr, &delete_fluid_synth };
-        TFluidDriver Driver { nullptr, &delete_fluid_audio_driver };
-    };
-
-    uint32_t CreateDevice(TDevice& device) const;
-    void LoadSoundFont(fluid_synth_t* synth, std::string file);
-    uint32_t Send(uint32_t message);
+    uint32_t Fail(uint32_t code, std::string reason);
     void Shutdown();
 
     TBuiltinSynthOptions FOptions;
-    TDevice FDevice;
-    std::string FSoundFontFile;
+    std::shared_ptr<TEngine> FEngine;
     TMidiOutHandle FHandle = 0;
     TMidiOutHandle FLastHandle = 0;
     TMidiOutCallback FCallback = nullptr;
     uintptr_t FInstance = 0;
-
-    // Guards FFontState and FPending, which the loading thread and the callers share.
-    std::mutex FLock;
-    std::condition_variable FFontLoaded;
-    TFontState FFontState = fsLoading;
-    std::vector<uint32_t> FPending;
-    std::thread FLoader;
+    // The failure last reported and its cause in words; the reason on handle 0 after Open failed.
+    uint32_t FFailure = mrNoError;
+    std::string FFailureText;
+    uint32_t FOpenFailure = mrNoError;
 };

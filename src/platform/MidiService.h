@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MidiMessage.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -77,7 +79,8 @@ public:
     virtual uint32_t Open(
         TMidiOutHandle* handle, int32_t deviceId, TMidiOutCallback callback, uintptr_t instance)
         = 0;
-    // Sends one packed short message: status in bits 0-7, data in 8-15 and 16-23.
+    // Sends one packed short message (MidiMessage.h), due now or at the deadline of the timer
+    // tick being handled (DueTime.h).
     virtual uint32_t ShortMsg(TMidiOutHandle handle, uint32_t message) = 0;
     virtual uint32_t Close(TMidiOutHandle handle) = 0;
     // Copies the text for code into text (length characters with the terminator).

@@ -1,5 +1,7 @@
 #include "Timer.h"
 
+#include "DueTime.h"
+
 #include <algorithm>
 
 TTimer::TTimer()
@@ -58,8 +60,13 @@ void TTimer::Fire()
         ScheduleNext();
         return;
     }
+    // The deadline this tick belongs to, on the clock message due times are read on.
+    const int64_t dueNs = MonotonicNs() - (Clock.nsecsElapsed() - NextDeadlineNs);
     NextDeadlineNs += PeriodNs();
     ScheduleNext();
-    if (OnTimer)
+    if (OnTimer) {
+        // Messages sent by the handler are due at the deadline, however late it runs.
+        TDueTimeScope due(dueNs);
         OnTimer();
+    }
 }

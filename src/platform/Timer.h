@@ -8,7 +8,8 @@
 // The window's timer. An interval below the system tick (15.625 ms) ticks on a drift-free 64 Hz
 // grid, as the original platform's message timer did: playback was designed for 64 pixels a
 // second. Deadlines come from a monotonic clock, so late wake-ups do not add up; a deadline
-// missed altogether (the thread was busy) is skipped, never delivered twice.
+// missed altogether (the thread was busy) is skipped, never delivered twice. MIDI messages sent
+// by OnTimer are due at the deadline of the tick (see DueTime.h).
 class TTimer
 {
 public:

@@ -162,6 +162,7 @@ TEST(BuiltinSynth, UsesTheFirstSoundFontThatExists)
     TBuiltinSynth synth(Offline({ "/nonexistent/font.sf2", "/etc/hostname", TimGM6mb }));
     TMidiOutHandle handle = 0;
     ASSERT_EQ(synth.Open(&handle, 0, nullptr, 0), mrNoError);
+    ASSERT_TRUE(synth.WaitForSoundFont());
     EXPECT_EQ(synth.SoundFontFile(), TimGM6mb);
 }
 
@@ -176,6 +177,8 @@ TEST(BuiltinSynth, MissingSoundFontFailsOpenAndLeavesItClosed)
     EXPECT_TRUE(notices.empty());
     EXPECT_TRUE(synth.SoundFontFile().empty());
     EXPECT_EQ(synth.ShortMsg(1, GuitarProgramChange), mrInvalidHandle);
+    // The guitar plays on handle 0 after a failed Open: it hears why.
+    EXPECT_EQ(synth.ShortMsg(0, GuitarProgramChange), mrInvalidSetup);
     EXPECT_EQ(synth.Close(1), mrInvalidHandle);
     std::vector<float> left(64), right(64);
     EXPECT_FALSE(synth.Render(left, right));
