@@ -13,7 +13,14 @@ TTimer::TTimer()
 
 int64_t TTimer::PeriodNs() const
 {
-    return std::max<int64_t>(int64_t { IntervalMs } * 1'000'000, SystemTickNs);
+    return DeadlineNs(1) - DeadlineNs(0);
+}
+
+int64_t TTimer::DeadlineNs(int64_t tick) const
+{
+    // Each deadline is computed from the origin, not from the one before: no rounding adds up.
+    const int64_t unscaled = std::max<int64_t>(int64_t { IntervalMs } * 1'000'000, SystemTickNs);
+    return GridOriginNs + tick * unscaled * 100 / SpeedPercent;
 }
 
 void TTimer::SetEnabled(bool enabled)
@@ -26,7 +33,8 @@ void TTimer::SetEnabled(bool enabled)
         return;
     }
     Clock.start();
-    NextDeadlineNs = PeriodNs();
+    GridOriginNs = 0;
+    NextTick = 1;
     ScheduleNext();
 }
 
@@ -39,15 +47,27 @@ void TTimer::SetInterval(int milliseconds)
     }
 }
 
+void TTimer::SetSpeed(int percent)
+{
+    percent = std::max(1, percent);
+    if (percent == SpeedPercent)
+        return;
+    if (IsEnabled) {
+        GridOriginNs = DeadlineNs(NextTick - 1);
+        NextTick = 1;
+    }
+    SpeedPercent = percent;
+    if (IsEnabled)
+        ScheduleNext();
+}
+
 void TTimer::ScheduleNext()
 {
     const int64_t now = Clock.nsecsElapsed();
-    if (NextDeadlineNs <= now) {
-        // Skip the deadlines that went by while the thread was busy.
-        const int64_t period = PeriodNs();
-        NextDeadlineNs += ((now - NextDeadlineNs) / period + 1) * period;
-    }
-    const int64_t waitNs = NextDeadlineNs - now;
+    // Skip the deadlines that went by while the thread was busy.
+    while (DeadlineNs(NextTick) <= now)
+        ++NextTick;
+    const int64_t waitNs = DeadlineNs(NextTick) - now;
     Trigger.start(static_cast<int>((waitNs + 999'999) / 1'000'000));
 }
 
@@ -55,14 +75,14 @@ void TTimer::Fire()
 {
     if (!IsEnabled)
         return;
-    if (Clock.nsecsElapsed() < NextDeadlineNs) {
+    if (Clock.nsecsElapsed() < DeadlineNs(NextTick)) {
         // Woken early by the millisecond rounding of the trigger.
         ScheduleNext();
         return;
     }
     // The deadline this tick belongs to, on the clock message due times are read on.
-    const int64_t dueNs = MonotonicNs() - (Clock.nsecsElapsed() - NextDeadlineNs);
-    NextDeadlineNs += PeriodNs();
+    const int64_t dueNs = MonotonicNs() - (Clock.nsecsElapsed() - DeadlineNs(NextTick));
+    ++NextTick;
     ScheduleNext();
     if (OnTimer) {
         // Messages sent by the handler are due at the deadline, however late it runs.

@@ -8,8 +8,9 @@
 // The window's timer. An interval below the system tick (15.625 ms) ticks on a drift-free 64 Hz
 // grid, as the original platform's message timer did: playback was designed for 64 pixels a
 // second. Deadlines come from a monotonic clock, so late wake-ups do not add up; a deadline
-// missed altogether (the thread was busy) is skipped, never delivered twice. MIDI messages sent
-// by OnTimer are due at the deadline of the tick (see DueTime.h).
+// missed altogether (the thread was busy) is skipped, never delivered twice. A speed other than
+// 100 percent scales the rate: at S percent the grid has 64 x S / 100 ticks a second. MIDI
+// messages sent by OnTimer are due at the deadline of the tick (see DueTime.h).
 class TTimer
 {
 public:
@@ -21,7 +22,11 @@ public:
     void SetEnabled(bool enabled);
     int Interval() const { return IntervalMs; }
     void SetInterval(int milliseconds);
-    // Time between ticks in nanoseconds.
+    // Rate in percent of the interval's rate. A change while enabled takes effect from the next
+    // tick: the new grid starts at the deadline of the last tick.
+    int Speed() const { return SpeedPercent; }
+    void SetSpeed(int percent);
+    // Time between ticks in nanoseconds, rounded down.
     int64_t PeriodNs() const;
 
     std::function<void()> OnTimer;
@@ -30,6 +35,8 @@ public:
     static constexpr int64_t SystemTickNs = 15'625'000;
 
 private:
+    // Deadline of the grid's tick number tick, on Clock; tick 0 is the grid's origin.
+    int64_t DeadlineNs(int64_t tick) const;
     void ScheduleNext();
     void Fire();
 
@@ -37,5 +44,7 @@ private:
     QElapsedTimer Clock;
     bool IsEnabled = false;
     int IntervalMs = 1000;
-    int64_t NextDeadlineNs = 0;
+    int SpeedPercent = 100;
+    int64_t GridOriginNs = 0;
+    int64_t NextTick = 1;
 };

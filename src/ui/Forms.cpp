@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <QHash>
 #include <QRegion>
@@ -235,6 +236,9 @@ template class TWinControl<QScrollBar>;
 template class TWinControl<QStatusBar>;
 template class TWinControl<QLineEdit>;
 template class TWinControl<QPlainTextEdit>;
+template class TWinControl<QCheckBox>;
+template class TWinControl<QSpinBox>;
+template class TWinControl<QLabel>;
 
 TEdit::TEdit(TForm* owner, QWidget* parent)
     : TWinControl<QLineEdit>(owner, parent)
@@ -340,6 +344,9 @@ void TFormSurface::mousePressEvent(QMouseEvent* event)
         const auto modifiers = event->modifiers();
         Application().Dispatch(
             [&] { control->OnMouseDown(control, *button, modifiers, p.x(), p.y()); });
+    } else if (Form->OnSurfaceMouseDown) {
+        const QPoint p = event->position().toPoint();
+        Application().Dispatch([&] { Form->OnSurfaceMouseDown(*button, p); });
     }
 }
 
@@ -364,6 +371,17 @@ void TFormSurface::mouseReleaseEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint() - control->BoundsRect().topLeft();
     const auto modifiers = event->modifiers();
     Application().Dispatch([&] { control->OnMouseUp(control, *button, modifiers, p.x(), p.y()); });
+}
+
+void TFormSurface::wheelEvent(QWheelEvent* event)
+{
+    if (!Form->OnSurfaceWheel) {
+        event->ignore();
+        return;
+    }
+    const QPoint p = event->position().toPoint();
+    const QPoint delta = event->angleDelta();
+    Application().Dispatch([&] { Form->OnSurfaceWheel(p, delta); });
 }
 
 TForm::TForm()

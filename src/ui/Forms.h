@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QColor>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QString>
 #include <QWidget>
@@ -150,6 +153,10 @@ using TButton = TWinControl<QPushButton>;
 using TPanel = TWinControl<QWidget>;
 using TScrollBarBase = TWinControl<QScrollBar>;
 using TStatusBar = TWinControl<QStatusBar>;
+using TCheckBox = TWinControl<QCheckBox>;
+using TSpinEdit = TWinControl<QSpinBox>;
+// A text in a window of its own; not a label of the surface.
+using TStaticText = TWinControl<QLabel>;
 
 // A one-line edit box whose OnExit fires when the focus moves to another control of the window
 // (not when the whole window loses the focus, as it does while a message box is open).
@@ -224,6 +231,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     TForm* Form;
@@ -260,6 +268,11 @@ public:
 
     // Paints the visible graphic controls that meet area, in creation order.
     void PaintControls(QPainter& painter, const QRect& area) const;
+
+    // A press on the surface where no control takes it (no label there), and the wheel turned
+    // over the surface; points in client coordinates, the wheel's turn in eighths of a degree.
+    std::function<void(TMouseButton button, QPoint point)> OnSurfaceMouseDown;
+    std::function<void(QPoint point, QPoint angleDelta)> OnSurfaceWheel;
 
 private:
     friend class TComponent;

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
+#include <QShortcut>
 
 #include <algorithm>
 #include <climits>
@@ -37,6 +38,27 @@ constexpr uint32_t StringPenColor = 8421440;
 constexpr uint32_t LabelColor = 8404992;
 const QColor Silver(192, 192, 192);
 const QColor Aqua(0, 255, 255);
+const QColor LoopStartColor(0, 160, 0);
+const QColor LoopEndColor(200, 0, 0);
+// A loop marker is a thin mark centred on its position at the board's top edge.
+constexpr int LoopMarkWidth = 3;
+constexpr int LoopMarkHeight = 9;
+// Playback moves 64 positions a second at 100 percent.
+constexpr int64_t PositionsPerSecond = 64;
+// One notch of a mouse wheel turns 120 eighths of a degree and scrolls the board this far.
+constexpr int WheelNotch = 120;
+constexpr int WheelNotchPixels = 64;
+// Ctrl+Minus and Ctrl+Plus change the speed by this many percent.
+constexpr int SpeedKeyStep = 10;
+
+// Tenths of a second as "m:ss.t".
+QString TimeText(int64_t tenths)
+{
+    return QString("%1:%2.%3")
+        .arg(tenths / 600)
+        .arg(tenths / 10 % 60, 2, 10, QChar('0'))
+        .arg(tenths % 10);
+}
 
 // Scroll range for a song that reaches length pixels.
 int32_t ScrollMaxFor(int64_t length)
@@ -127,6 +149,13 @@ void TfrmMain::CreateControls()
     Line = shape(0, BoardTop, 1, BoardHeight);
     Line->SetPenColor(palette().color(QPalette::Highlight));
     Line->SetBrushColor(palette().color(QPalette::Highlight));
+    shpLoopA = shape(ParkedLeft, BoardTop + 1, LoopMarkWidth, LoopMarkHeight);
+    shpLoopB = shape(ParkedLeft, BoardTop + 1, LoopMarkWidth, LoopMarkHeight);
+    for (auto [mark, color] :
+        { std::pair { shpLoopA, LoopStartColor }, { shpLoopB, LoopEndColor } }) {
+        mark->SetBrushColor(color);
+        mark->SetPenColor(color);
+    }
 
     btnPlay = button("Play", 8, 448);
     edtInput = new TRichEdit(this, client);
@@ -184,6 +213,25 @@ void TfrmMain::CreateControls()
     btnReset = button("Reset", 168, 448);
     btnExit = button("Exit", 728, 448);
 
+    lblSpeed = new TStaticText(this, client);
+    lblSpeed->setText("Speed");
+    lblSpeed->SetBounds(256, 453, 38, 13);
+    spnSpeed = new TSpinEdit(this, client);
+    spnSpeed->SetBounds(296, 450, 64, 21);
+    spnSpeed->setRange(25, 200);
+    spnSpeed->setSingleStep(5);
+    spnSpeed->setSuffix(" %");
+    spnSpeed->setValue(100);
+    btnLoopA = button("A", 368, 448);
+    btnLoopA->SetBounds(368, 448, 28, 25);
+    btnLoopB = button("B", 400, 448);
+    btnLoopB->SetBounds(400, 448, 28, 25);
+    chkLoop = new TCheckBox(this, client);
+    chkLoop->setText("Loop");
+    chkLoop->SetBounds(436, 452, 56, 17);
+    lblTime = new TStaticText(this, client);
+    lblTime->SetBounds(500, 453, 728 - 500, 13);
+
     mnuMain = menuBar();
     mnuFile = mnuMain->addMenu("&File");
     mnuOpen = mnuFile->addAction("&Open");
@@ -213,7 +261,11 @@ void TfrmMain::CreateControls()
     setTabOrder(Edit6, ScrollBar);
     setTabOrder(ScrollBar, edtFret);
     setTabOrder(edtFret, btnReset);
-    setTabOrder(btnReset, btnExit);
+    setTabOrder(btnReset, spnSpeed);
+    setTabOrder(spnSpeed, btnLoopA);
+    setTabOrder(btnLoopA, btnLoopB);
+    setTabOrder(btnLoopB, chkLoop);
+    setTabOrder(chkLoop, btnExit);
 
     SetClientSize(811, 497);
 
@@ -225,6 +277,22 @@ void TfrmMain::CreateControls()
     QObject::connect(btnExit, &QPushButton::clicked, on([this] { btnExitClick(); }));
     QObject::connect(mnuOpen, &QAction::triggered, on([this] { mnuOpenClick(); }));
     QObject::connect(mnuSave, &QAction::triggered, on([this] { mnuSaveClick(); }));
+    QObject::connect(btnLoopA, &QPushButton::clicked, on([this] { btnLoopAClick(); }));
+    QObject::connect(btnLoopB, &QPushButton::clicked, on([this] { btnLoopBClick(); }));
+    QObject::connect(spnSpeed, &QSpinBox::valueChanged, on([this] { spnSpeedChange(); }));
+    // The transport's keys work wherever the focus is, but for a text box, which keeps its keys.
+    auto key = [this, on](QKeySequence keys, std::function<void()> handler) {
+        QObject::connect(new QShortcut(keys, this), &QShortcut::activated, on(handler));
+    };
+    key(Qt::Key_Space, [this] { Timer.Enabled() ? btnStopClick() : btnPlayClick(); });
+    key(Qt::Key_Home, [this] { btnResetClick(); });
+    for (auto keys : { Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal })
+        key(keys, [this] { spnSpeed->setValue(spnSpeed->value() + SpeedKeyStep); });
+    key(Qt::CTRL | Qt::Key_Minus, [this] { spnSpeed->setValue(spnSpeed->value() - SpeedKeyStep); });
+    OnSurfaceMouseDown = [this](TMouseButton b, QPoint p) { BoardMouseDown(b, p); };
+    OnSurfaceWheel = [this](QPoint p, QPoint delta) { BoardMouseWheel(p, delta); };
+    // The loop marks scroll with the board however the bar moves.
+    QObject::connect(ScrollBar, &QScrollBar::valueChanged, [this] { PlaceLoopMarks(); });
     Timer.OnTimer = [this] { Application().Dispatch([this] { TimerTimer(); }); };
     AttachScrollHandler(true);
     edtFret->OnExit = [this] { edtFretExit(); };
@@ -234,6 +302,7 @@ void TfrmMain::FormCreate()
 {
     Guitar = std::make_unique<TGuitar>();
     TotalLength = 0;
+    ShowTime();
     try {
         Guitar->SetDeviceID(MidiMapper);
         Guitar->Open(); // reports only through its result; a silent guitar shows itself on Play
@@ -321,6 +390,7 @@ void TfrmMain::ClearBoard()
     Guitar->ClearFrets();
     ScrollBar->SetMax(0);
     TotalLength = 0;
+    ShowTime();
 }
 
 void TfrmMain::ScrollBarChange()
@@ -329,6 +399,7 @@ void TfrmMain::ScrollBarChange()
     LastScrollPos = ScrollBar->Position();
     // The cursor keeps its place over the board, so the next note is the one under it.
     Guitar->FPosition = Line->Left() + ScrollBar->Position();
+    ShowTime();
 }
 
 void TfrmMain::btnResetClick()
@@ -343,6 +414,7 @@ void TfrmMain::btnResetClick()
     Line->SetLeft(0);
     ScrollBar->SetPosition(0);
     LastScrollPos = 0;
+    ShowTime();
 }
 
 void TfrmMain::btnPlayClick()
@@ -374,13 +446,117 @@ void TfrmMain::TimerTimer()
     } catch (const EMidiOutputError&) {
         // One box, not one per tick: playback waits on Pause while the user reads it.
         btnStopClick();
+        ShowTime();
         throw;
     }
-    if (Line->Left() == BoardRight) {
+    if (const std::optional<int32_t> target = LoopTarget()) {
+        MoveCursorTo(*target);
+    } else if (Line->Left() == BoardRight) {
         Timer.SetEnabled(false);
         LastScrollPos = ScrollBar->Position();
         AttachScrollHandler(true);
     }
+    ShowTime();
+}
+
+std::optional<int32_t> TfrmMain::LoopTarget() const
+{
+    if (!chkLoop->isChecked())
+        return std::nullopt;
+    const bool markedLoop = LoopStart && LoopEnd && *LoopStart < *LoopEnd;
+    if (markedLoop && Guitar->FPosition == *LoopEnd)
+        return LoopStart;
+    if (Line->Left() == BoardRight)
+        return markedLoop ? *LoopStart : 0;
+    return std::nullopt;
+}
+
+void TfrmMain::MoveCursorTo(int32_t position)
+{
+    const int scroll = std::clamp(position - CursorScrollX, 0, ScrollBar->Max());
+    // Playing, the bar's change handler is detached: the labels move here, once.
+    if (!ScrollBar->OnChange)
+        ShiftLabels(ScrollBar->Position() - scroll);
+    Line->SetLeft(position - scroll);
+    ScrollBar->SetPosition(scroll);
+    Guitar->FPosition = position;
+}
+
+void TfrmMain::ClearLoop()
+{
+    LoopStart.reset();
+    LoopEnd.reset();
+    PlaceLoopMarks();
+}
+
+void TfrmMain::SetLoopMark(std::optional<int32_t>& mark)
+{
+    mark = Guitar->FPosition;
+    if (LoopStart && LoopEnd && *LoopEnd < *LoopStart)
+        std::swap(LoopStart, LoopEnd);
+    PlaceLoopMarks();
+}
+
+void TfrmMain::btnLoopAClick()
+{
+    SetLoopMark(LoopStart);
+}
+
+void TfrmMain::btnLoopBClick()
+{
+    SetLoopMark(LoopEnd);
+}
+
+void TfrmMain::PlaceLoopMarks()
+{
+    const auto place = [this](TShape* mark, const std::optional<int32_t>& position) {
+        mark->SetLeft(
+            position ? *position - ScrollBar->Position() - LoopMarkWidth / 2 : ParkedLeft);
+    };
+    place(shpLoopA, LoopStart);
+    place(shpLoopB, LoopEnd);
+}
+
+void TfrmMain::spnSpeedChange()
+{
+    Timer.SetSpeed(spnSpeed->value());
+    ShowTime();
+}
+
+void TfrmMain::ShowTime()
+{
+    // Tenths of a second at 64 x speed / 100 positions a second; a playback from the start
+    // runs to BoardRight plus the scroll range.
+    const auto tenths = [this](int64_t position) {
+        return position * 1000 / (PositionsPerSecond * spnSpeed->value());
+    };
+    const std::pair shown { tenths(Guitar->FPosition), tenths(BoardRight + ScrollBar->Max()) };
+    if (shown == ShownTime)
+        return; // the text changes ten times a second, not on every tick
+    ShownTime = shown;
+    lblTime->setText(TimeText(shown.first) + " / " + TimeText(shown.second));
+}
+
+void TfrmMain::BoardMouseDown(TMouseButton button, QPoint point)
+{
+    const QRect board(BoardLeft, BoardTop, BoardRight - BoardLeft + 1, BoardHeight);
+    if (button != TMouseButton::mbLeft || !board.contains(point) || Timer.Enabled())
+        return;
+    Line->SetLeft(point.x());
+    Guitar->FPosition = point.x() + ScrollBar->Position();
+    ShowTime();
+}
+
+void TfrmMain::BoardMouseWheel(QPoint point, QPoint angleDelta)
+{
+    const QRect board(BoardLeft, BoardTop, BoardRight - BoardLeft + 1, BoardHeight);
+    if (!board.contains(point) || !ScrollBar->isEnabled())
+        return;
+    // Turning the wheel towards the user scrolls on through the song; part notches add up.
+    WheelRest -= angleDelta.y() != 0 ? angleDelta.y() : angleDelta.x();
+    const int notches = WheelRest / WheelNotch;
+    WheelRest -= notches * WheelNotch;
+    ScrollBar->SetPosition(ScrollBar->Position() + notches * WheelNotchPixels);
 }
 
 void TfrmMain::MouseDown(
@@ -472,11 +648,13 @@ void TfrmMain::LayOutSong(int32_t scrollMax)
     ShowFrets();
     ScrollBar->SetMax(scrollMax);
     LastScrollPos = 0;
+    ShowTime();
 }
 
 void TfrmMain::btnLoadClick()
 {
     ClearBoard();
+    ClearLoop();
     const int64_t totalLength
         = ReadTablature(edtInput->Text(), [this](int64_t column, uint16_t stringNo, uint16_t fret) {
               // Columns past what the store can place saturate; AddFret then says so.
@@ -504,6 +682,7 @@ void TfrmMain::mnuOpenClick()
     TGuitar song;
     const int32_t length = ReadSong(bytes, song);
     ClearBoard();
+    ClearLoop();
     Guitar->FStrings = std::move(song.FStrings);
     TotalLength = length;
     LayOutSong(ScrollMaxFor(TotalLength));

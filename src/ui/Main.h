@@ -9,6 +9,7 @@
 #include <QMenuBar>
 
 #include <memory>
+#include <optional>
 
 // The main window: the tablature box, the board with its six string bars, fret labels and play
 // cursor, the transport buttons, the File menu and the guitar that plays the song.
@@ -53,6 +54,15 @@ public:
     TEdit* Edit4;
     TEdit* Edit5;
     TEdit* Edit6;
+    // Practice controls on the bottom row.
+    TStaticText* lblSpeed;
+    TSpinEdit* spnSpeed;
+    TButton* btnLoopA;
+    TButton* btnLoopB;
+    TCheckBox* chkLoop;
+    TStaticText* lblTime;
+    TShape* shpLoopA;
+    TShape* shpLoopB;
 
     // Event handlers.
     void FormCreate();
@@ -72,11 +82,21 @@ public:
     void edtFretExit();
     void btnResetClick();
     void btnExitClick();
+    void spnSpeedChange();
+    void btnLoopAClick();
+    void btnLoopBClick();
+    void BoardMouseDown(TMouseButton button, QPoint point);
+    void BoardMouseWheel(QPoint point, QPoint angleDelta);
 
     // One label per store entry, string by string in the store's order.
     void ShowFrets();
     // Rewinds, destroys every fret label and empties the song.
     void ClearBoard();
+    // Removes both loop markers.
+    void ClearLoop();
+    // Puts the cursor over position as playing from the start would: the line runs to
+    // CursorScrollX, then the board scrolls as far as it can, then the line runs on.
+    void MoveCursorTo(int32_t position);
 
     // The song and its voice; lives as long as the window.
     std::unique_ptr<TGuitar> Guitar;
@@ -93,6 +113,10 @@ public:
     // Where the pressed label and its entry were, to put back a drop the store refuses.
     int32_t DownPosition = 0;
     int DownTop = 0;
+
+    // Loop markers: board positions, or none.
+    std::optional<int32_t> LoopStart;
+    std::optional<int32_t> LoopEnd;
 
     // The string a label stands for, from its Top.
     static uint16_t StringBand(int top);
@@ -122,6 +146,14 @@ private:
     TLabel* EditLabel() const;
     // Replaces the song on the board with what the store now holds.
     void LayOutSong(int32_t scrollMax);
+    // Where a tick that has just sounded FPosition goes on, when a loop sends it elsewhere.
+    std::optional<int32_t> LoopTarget() const;
+    void SetLoopMark(std::optional<int32_t>& mark);
+    void PlaceLoopMarks();
+    // The cursor's time and the song's length at the current speed.
+    void ShowTime();
+    std::pair<int64_t, int64_t> ShownTime { -1, -1 };
+    int WheelRest = 0;
 };
 
 // The VCL's colour value (0x00BBGGRR) as a colour.

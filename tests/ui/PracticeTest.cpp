@@ -1,0 +1,294 @@
+#include "FakeMidiService.h"
+#include "Main.h"
+#include "UiTest.h"
+
+#include <QWheelEvent>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Speed, loop, placing the cursor by hand and the transport keys.
+class PracticeTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TFakeMidiService> Service;
+    std::unique_ptr<TfrmMain> Form;
+    int Ticks = 0;
+    // (tick, position) of every tick that sounded a note.
+    std::vector<std::pair<int, int32_t>> Sounded;
+
+    // Ticks of the window's timer, as the timer delivers them.
+    void Tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            const size_t before = Service->Messages().size();
+            // A tick sounds the position after the one it starts from (a loop may then jump).
+            const int32_t sounding = Form->Guitar->FPosition + 1;
+            Form->Timer.OnTimer();
+            ++Ticks;
+            if (Service->Messages().size() > before)
+                Sounded.emplace_back(Ticks, sounding);
+        }
+    }
+
+    void ClickBoard(int x, int y = 260)
+    {
+        QTest::mouseClick(Form->Surface(), Qt::LeftButton, {}, QPoint(x, y));
+    }
+
+    void Wheel(QPoint point, int notches)
+    {
+        const QPoint delta(0, -120 * notches);
+        QWheelEvent event(point, Form->Surface()->mapToGlobal(point), {}, delta, Qt::NoButton, {},
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Form->Surface(), &event);
+    }
+
+    void Press(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+    // Every label stands at its entry's position less the scroll position, as does each mark.
+    void VerifyBoardInStep(const std::vector<int32_t>& positions)
+    {
+        std::vector<int> expected;
+        for (int32_t p : positions)
+            expected.push_back(p - Form->ScrollBar->Position());
+        QCOMPARE(LabelLefts(*Form), expected);
+        QCOMPARE(Form->Line->Left() + Form->ScrollBar->Position(), Form->Guitar->FPosition);
+        if (Form->LoopStart)
+            QCOMPARE(Form->shpLoopA->Left() + 1, *Form->LoopStart - Form->ScrollBar->Position());
+    }
+
+private slots:
+    void init()
+    {
+        OpenWindow(Service, Form);
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        Service->Calls.clear();
+        Sounded.clear();
+        Ticks = 0;
+    }
+
+    void cleanup() { CloseWindow(Service, Form); }
+
+    void bottomRowControls()
+    {
+        const std::pair<QWidget*, QRect> layout[] = { { Form->lblSpeed, QRect(256, 453, 38, 13) },
+            { Form->spnSpeed, QRect(296, 450, 64, 21) },
+            { Form->btnLoopA, QRect(368, 448, 28, 25) },
+            { Form->btnLoopB, QRect(400, 448, 28, 25) }, { Form->chkLoop, QRect(436, 452, 56, 17) },
+            { Form->lblTime, QRect(500, 453, 228, 13) } };
+        for (const auto& [widget, geometry] : layout)
+            QCOMPARE(widget->geometry(), geometry);
+        QCOMPARE(Form->lblSpeed->text(), QString("Speed"));
+        QCOMPARE(Form->btnLoopA->text(), QString("A"));
+        QCOMPARE(Form->btnLoopB->text(), QString("B"));
+        QCOMPARE(Form->chkLoop->text(), QString("Loop"));
+        QVERIFY(!Form->chkLoop->isChecked());
+        QCOMPARE(Form->spnSpeed->text(), QString("100 %"));
+        QCOMPARE(Form->spnSpeed->minimum(), 25);
+        QCOMPARE(Form->spnSpeed->maximum(), 200);
+        QCOMPARE(Form->spnSpeed->singleStep(), 5);
+        // No song yet: the range of 100 plays in 900 ticks.
+        QCOMPARE(Form->lblTime->text(), QString("0:00.0 / 0:14.0"));
+        // The window's only labels are still the fret labels.
+        QVERIFY(FretLabels(*Form).empty());
+    }
+
+    void speedKeysAndTheTimersRate()
+    {
+        const struct
+        {
+            Qt::Key Key;
+            int Speed;
+        } steps[] = { { Qt::Key_Minus, 90 }, { Qt::Key_Plus, 100 }, { Qt::Key_Equal, 110 } };
+        for (const auto& step : steps) {
+            QTest::keyClick(Form->btnPlay, step.Key, Qt::ControlModifier);
+            QCOMPARE(Form->spnSpeed->value(), step.Speed);
+            QCOMPARE(Form->Timer.Speed(), step.Speed);
+        }
+        for (int i = 0; i < 12; ++i)
+            QTest::keyClick(Form->btnPlay, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(Form->spnSpeed->value(), 200);
+        QCOMPARE(Form->Timer.PeriodNs(), 7'812'500);
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(Form->btnPlay, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(Form->spnSpeed->value(), 25);
+        QCOMPARE(Form->Timer.PeriodNs(), 62'500'000);
+        Form->spnSpeed->setValue(100);
+        QCOMPARE(Form->Timer.PeriodNs(), 15'625'000);
+    }
+
+    void timeAtTheCurrentSpeed()
+    {
+        LaySong(*Form, { { 10, 1, 0 } }, 5600);
+        Form->MoveCursorTo(800);
+        QCOMPARE(Form->lblTime->text(), QString("0:12.5 / 1:40.0"));
+        Form->spnSpeed->setValue(50);
+        QCOMPARE(Form->lblTime->text(), QString("0:25.0 / 3:20.0"));
+        Form->btnPlayClick();
+        Form->Timer.SetEnabled(false); // ticks from the handler
+        Tick(32); // a second at half speed
+        QCOMPARE(Form->lblTime->text(), QString("0:26.0 / 3:20.0"));
+    }
+
+    void speedChangeWhilePlayingLosesAndRepeatsNoPosition()
+    {
+        LaySong(*Form, {}, 0);
+        std::vector<int32_t> positions;
+        const auto tick = Form->Timer.OnTimer;
+        Form->Timer.OnTimer = [&] {
+            tick();
+            positions.push_back(Form->Guitar->FPosition);
+        };
+        Press(Form->btnPlay); // the real timer from here
+        QTRY_VERIFY(positions.size() >= 10);
+        Form->spnSpeed->setValue(200);
+        const size_t atFast = positions.size();
+        QTRY_VERIFY(positions.size() >= atFast + 20);
+        Form->spnSpeed->setValue(25);
+        const size_t atSlow = positions.size();
+        QTRY_VERIFY(positions.size() >= atSlow + 3);
+        Press(Form->btnStop);
+        for (size_t i = 0; i < positions.size(); ++i)
+            QCOMPARE(positions[i], static_cast<int32_t>(i + 1));
+        QCOMPARE(Form->Line->Left(), Form->Guitar->FPosition);
+    }
+
+    void abLoopTwoTurns()
+    {
+        const std::vector<int32_t> positions { 61, 100, 899, 900, 1200 };
+        LaySong(*Form,
+            { { 61, 1, 1 }, { 100, 2, 2 }, { 899, 3, 3 }, { 900, 4, 4 }, { 1200, 5, 5 } }, 1000);
+        // A at 60 by a click; B at 900 after eleven notches of the wheel and a click.
+        ClickBoard(60);
+        Press(Form->btnLoopA);
+        Wheel(QPoint(400, 300), 11);
+        QCOMPARE(Form->ScrollBar->Position(), 704);
+        ClickBoard(196);
+        Press(Form->btnLoopB);
+        QCOMPARE(Form->LoopStart, std::optional<int32_t> { 60 });
+        QCOMPARE(Form->LoopEnd, std::optional<int32_t> { 900 });
+        VerifyBoardInStep(positions);
+        QCOMPARE(Form->shpLoopB->Left() + 1, 900 - 704);
+        Press(Form->chkLoop);
+        QVERIFY(Form->chkLoop->isChecked());
+        Press(Form->btnReset); // keeps the markers
+        Form->btnPlayClick();
+        Form->Timer.SetEnabled(false);
+        Tick(900);
+        QCOMPARE(Form->Guitar->FPosition, 60);
+        QCOMPARE(Form->Line->Left(), 60);
+        QCOMPARE(Form->ScrollBar->Position(), 0);
+        VerifyBoardInStep(positions);
+        Tick(2 * 840 + 1);
+        const std::vector<std::pair<int, int32_t>> expected { { 61, 61 }, { 100, 100 },
+            { 899, 899 }, { 900, 900 }, { 901, 61 }, { 940, 100 }, { 1739, 899 }, { 1740, 900 },
+            { 1741, 61 }, { 1780, 100 }, { 2579, 899 }, { 2580, 900 }, { 2581, 61 } };
+        QCOMPARE(Sounded, expected);
+        QVERIFY(!Form->ScrollBar->OnChange); // still playing
+        // Cleared, the loop no longer holds playback: it runs on past B to the end.
+        Press(Form->chkLoop);
+        Tick(1800 - 61);
+        QCOMPARE(Sounded.back(), (std::pair<int, int32_t> { 2581 + 1139, 1200 }));
+        QCOMPARE(Form->Line->Left(), 800);
+        QVERIFY(Form->ScrollBar->OnChange); // ended
+    }
+
+    void wholeSongLoopStartsAgainWithoutAPause()
+    {
+        LaySong(*Form, { { 1, 2, 0 }, { 5, 1, 0 }, { 820, 2, 1 } }, 30);
+        Form->chkLoop->setChecked(true);
+        Press(Form->btnPlay);
+        Form->Timer.SetEnabled(false);
+        Tick(2 * 830 + 5);
+        const std::vector<std::pair<int, int32_t>> expected { { 1, 1 }, { 5, 5 }, { 820, 820 },
+            { 831, 1 }, { 835, 5 }, { 1650, 820 }, { 1661, 1 }, { 1665, 5 } };
+        QCOMPARE(Sounded, expected);
+        QCOMPARE(Form->Line->Left(), 5);
+        QCOMPARE(Form->ScrollBar->Position(), 0);
+        QCOMPARE(LabelLefts(*Form), (std::vector<int> { 5, 1, 820 }));
+    }
+
+    void markersSwapStayThroughResetAndGoWithANewSong()
+    {
+        LaySong(*Form, {}, 0);
+        ClickBoard(300);
+        Press(Form->btnLoopA);
+        ClickBoard(100);
+        Press(Form->btnLoopB);
+        QCOMPARE(Form->LoopStart, std::optional<int32_t> { 100 });
+        QCOMPARE(Form->LoopEnd, std::optional<int32_t> { 300 });
+        ClickBoard(200);
+        Press(Form->btnLoopB); // a marker's button again moves it
+        QCOMPARE(Form->LoopEnd, std::optional<int32_t> { 200 });
+        QCOMPARE(Form->shpLoopB->BoundsRect(), QRect(199, 249, 3, 9));
+        QTest::keyClick(Form->btnPlay, Qt::Key_Home);
+        QCOMPARE(Form->LoopStart, std::optional<int32_t> { 100 });
+        Press(Form->btnLoad);
+        QVERIFY(!Form->LoopStart && !Form->LoopEnd);
+        QVERIFY(Form->shpLoopA->Left() < 0 && Form->shpLoopB->Left() < 0);
+    }
+
+    void clickAndWheelAtRestAndPaused()
+    {
+        LaySong(*Form, { { 100, 1, 0 }, { 500, 3, 2 } }, 400);
+        Wheel(QPoint(400, 300), 2);
+        QCOMPARE(Form->ScrollBar->Position(), 128);
+        Wheel(QPoint(400, 300), -1);
+        QCOMPARE(Form->ScrollBar->Position(), 64);
+        Wheel(QPoint(400, 460), 1); // below the board
+        QCOMPARE(Form->ScrollBar->Position(), 64);
+        VerifyBoardInStep({ 100, 500 });
+        ClickBoard(300);
+        QCOMPARE(Form->Line->Left(), 300);
+        QCOMPARE(Form->Guitar->FPosition, 364);
+        ClickBoard(40, 280); // on the label at 100: no move of the cursor
+        QCOMPARE(Form->Guitar->FPosition, 364);
+        QTest::mouseClick(Form->Surface(), Qt::RightButton, {}, QPoint(250, 260));
+        QCOMPARE(Form->Guitar->FPosition, 364);
+
+        Press(Form->btnPlay);
+        Form->Timer.SetEnabled(true);
+        ClickBoard(50); // playing: no move
+        QCOMPARE(Form->Line->Left(), 300);
+        Press(Form->btnStop);
+        ClickBoard(420);
+        Wheel(QPoint(400, 300), 3); // paused: the board stays
+        QCOMPARE(Form->ScrollBar->Position(), 64);
+        QCOMPARE(Form->Guitar->FPosition, 484);
+        Form->btnPlayClick();
+        Form->Timer.SetEnabled(false);
+        Tick(16);
+        QCOMPARE(Sounded, (std::vector<std::pair<int, int32_t>> { { 16, 500 } }));
+    }
+
+    void spaceAndHome()
+    {
+        LaySong(*Form, {}, 0);
+        Form->btnLoopA->setFocus();
+        QTest::keyClick(Form->btnLoopA, Qt::Key_Space);
+        QVERIFY(Form->Timer.Enabled());
+        QVERIFY(!Form->LoopStart); // the focused button was not pressed
+        QTest::keyClick(Form->btnLoopA, Qt::Key_Space);
+        QVERIFY(!Form->Timer.Enabled());
+        Form->MoveCursorTo(120);
+        Form->chkLoop->setFocus();
+        QTest::keyClick(Form->chkLoop, Qt::Key_Home);
+        QCOMPARE(Form->Guitar->FPosition, 0);
+        QVERIFY(!Form->chkLoop->isChecked());
+
+        // In a text box the keys are the text box's.
+        Form->MoveCursorTo(120);
+        Form->edtInput->setFocus();
+        QTest::keyClick(Form->edtInput, Qt::Key_Space);
+        QTest::keyClick(Form->edtInput, Qt::Key_Home);
+        QVERIFY(!Form->Timer.Enabled());
+        QCOMPARE(Form->Guitar->FPosition, 120);
+        QVERIFY(Form->edtInput->toPlainText().startsWith(" Instructions"));
+    }
+};
+
+STRUMLET_TEST_MAIN(PracticeTest)
+#include "PracticeTest.moc"
