@@ -11,6 +11,8 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QShortcut>
 
 #include <algorithm>
@@ -101,12 +103,17 @@ TfrmMain::~TfrmMain()
         Application().MainForm = nullptr;
     Timer.SetEnabled(false);
     edtFret->OnExit = nullptr;
+    edtFret->removeEventFilter(this);
     ScrollBar->OnChange = nullptr;
     Application().Dispatch([this] { FormDestroy(); });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    if (!CommitFretEdit() || !ConfirmDiscard()) {
+        event->ignore();
+        return;
+    }
     Timer.SetEnabled(false);
     TForm::closeEvent(event);
 }
@@ -238,6 +245,23 @@ void TfrmMain::CreateControls()
     mnuOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuSave = mnuFile->addAction("&Save");
     mnuSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuEdit = mnuMain->addMenu("&Edit");
+    mnuUndo = mnuEdit->addAction("&Undo");
+    mnuUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuRedo = mnuEdit->addAction("&Redo");
+    mnuRedo->setShortcuts(
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    UndoStack = new QUndoStack(this);
+    auto follow = [](QAction* action, const QString& verb) {
+        action->setEnabled(false);
+        return [action, verb](const QString& step) {
+            action->setText(step.isEmpty() ? verb : verb + ' ' + step);
+        };
+    };
+    QObject::connect(UndoStack, &QUndoStack::canUndoChanged, mnuUndo, &QAction::setEnabled);
+    QObject::connect(UndoStack, &QUndoStack::canRedoChanged, mnuRedo, &QAction::setEnabled);
+    QObject::connect(UndoStack, &QUndoStack::undoTextChanged, mnuUndo, follow(mnuUndo, "&Undo"));
+    QObject::connect(UndoStack, &QUndoStack::redoTextChanged, mnuRedo, follow(mnuRedo, "&Redo"));
 
     Timer.SetEnabled(false);
     Timer.SetInterval(1);
@@ -273,7 +297,12 @@ void TfrmMain::CreateControls()
     QObject::connect(btnPlay, &QPushButton::clicked, on([this] { btnPlayClick(); }));
     QObject::connect(btnLoad, &QPushButton::clicked, on([this] { btnLoadClick(); }));
     QObject::connect(btnStop, &QPushButton::clicked, on([this] { btnStopClick(); }));
-    QObject::connect(btnReset, &QPushButton::clicked, on([this] { btnResetClick(); }));
+    // ClearBoard rewinds through btnResetClick; only the command commits the fret box first.
+    const auto reset = [this] {
+        if (CommitFretEdit())
+            btnResetClick();
+    };
+    QObject::connect(btnReset, &QPushButton::clicked, on(reset));
     QObject::connect(btnExit, &QPushButton::clicked, on([this] { btnExitClick(); }));
     QObject::connect(mnuOpen, &QAction::triggered, on([this] { mnuOpenClick(); }));
     QObject::connect(mnuSave, &QAction::triggered, on([this] { mnuSaveClick(); }));
@@ -285,7 +314,7 @@ void TfrmMain::CreateControls()
         QObject::connect(new QShortcut(keys, this), &QShortcut::activated, on(handler));
     };
     key(Qt::Key_Space, [this] { Timer.Enabled() ? btnStopClick() : btnPlayClick(); });
-    key(Qt::Key_Home, [this] { btnResetClick(); });
+    key(Qt::Key_Home, reset);
     for (auto keys : { Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal })
         key(keys, [this] { spnSpeed->setValue(spnSpeed->value() + SpeedKeyStep); });
     key(Qt::CTRL | Qt::Key_Minus, [this] { spnSpeed->setValue(spnSpeed->value() - SpeedKeyStep); });
@@ -293,9 +322,30 @@ void TfrmMain::CreateControls()
     OnSurfaceWheel = [this](QPoint p, QPoint delta) { BoardMouseWheel(p, delta); };
     // The loop marks scroll with the board however the bar moves.
     QObject::connect(ScrollBar, &QScrollBar::valueChanged, [this] { PlaceLoopMarks(); });
+    QObject::connect(mnuUndo, &QAction::triggered, on([this] { mnuUndoClick(); }));
+    QObject::connect(mnuRedo, &QAction::triggered, on([this] { mnuRedoClick(); }));
     Timer.OnTimer = [this] { Application().Dispatch([this] { TimerTimer(); }); };
     AttachScrollHandler(true);
     edtFret->OnExit = [this] { edtFretExit(); };
+    edtFret->installEventFilter(this);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edtFret && event->type() == QEvent::KeyPress) {
+        bool handled = true;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        Application().Dispatch([&] { handled = edtFretKeyDown(key); });
+        return handled;
+    }
+    if (watched == edtFret && event->type() == QEvent::ShortcutOverride) {
+        // Undo and Redo are the song's, not the box's own history of typing: left unaccepted,
+        // the keys reach the Edit menu, which commits the box first.
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        if (mnuUndo->shortcuts().contains(pressed) || mnuRedo->shortcuts().contains(pressed))
+            return true;
+    }
+    return TForm::eventFilter(watched, event);
 }
 
 void TfrmMain::FormCreate()
@@ -323,9 +373,9 @@ void TfrmMain::FormDestroy()
 
 void TfrmMain::btnExitClick()
 {
-    Timer.SetEnabled(false);
-    close();
-    QCoreApplication::exit(0);
+    // closeEvent commits the fret box and asks about unsaved changes, as for the close box.
+    if (close())
+        QCoreApplication::exit(0);
 }
 
 void TfrmMain::ParkFretBox()
@@ -387,6 +437,7 @@ void TfrmMain::ClearBoard()
     }
     // The fret box can no longer be open over a label of this board.
     EditLabelIndex = 0;
+    ParkFretBox();
     Guitar->ClearFrets();
     ScrollBar->SetMax(0);
     TotalLength = 0;
@@ -419,6 +470,8 @@ void TfrmMain::btnResetClick()
 
 void TfrmMain::btnPlayClick()
 {
+    if (!CommitFretEdit())
+        return;
     if (Line->Left() >= BoardRight)
         btnResetClick(); // the last playback ran to the end: start again from the beginning
     Timer.SetEnabled(true);
@@ -593,6 +646,7 @@ void TfrmMain::MouseUp(
     if (button == TMouseButton::mbRight) {
         edtFret->move(label->Left(), label->Top());
         edtFret->setText(label->Caption());
+        edtFret->setFocus();
         edtFret->selectAll();
         EditLabelIndex = label->ComponentIndex();
     } else {
@@ -617,6 +671,9 @@ void TfrmMain::MouseUp(
         PutBack(label);
         throw;
     }
+    if (UpString != DownString || newPosition != oldPosition)
+        UndoStack->push(new TMoveFretCommand(*this, { DownString, oldPosition, DownTop },
+            { UpString, static_cast<int32_t>(newPosition), label->Top() }));
 }
 
 TLabel* TfrmMain::EditLabel() const
@@ -633,10 +690,15 @@ void TfrmMain::edtFretExit()
     TLabel* label = EditLabel();
     if (label) {
         const uint16_t stringNo = StringBand(label->Top());
-        const int index = Guitar->FindFret(stringNo, label->Left() + ScrollBar->Position());
+        const int32_t position = label->Left() + ScrollBar->Position();
+        const int index = Guitar->FindFret(stringNo, position);
         if (index >= 0) {
+            const QString before = label->Caption();
             Guitar->SetFret(stringNo, index, edtFret->text().toStdString());
             label->SetCaption(edtFret->text());
+            if (label->Caption() != before)
+                UndoStack->push(
+                    new TEditFretCommand(*this, stringNo, position, before, label->Caption()));
         }
     }
     EditLabelIndex = 0;
@@ -653,27 +715,45 @@ void TfrmMain::LayOutSong(int32_t scrollMax)
 
 void TfrmMain::btnLoadClick()
 {
-    ClearBoard();
-    ClearLoop();
-    const int64_t totalLength
-        = ReadTablature(edtInput->Text(), [this](int64_t column, uint16_t stringNo, uint16_t fret) {
-              // Columns past what the store can place saturate; AddFret then says so.
-              Guitar->AddFret(
-                  static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)), stringNo, fret, true);
-          });
-    TotalLength = static_cast<int32_t>(std::min<int64_t>(totalLength, INT32_MAX));
-    LayOutSong(ScrollMaxFor(totalLength * 8));
+    if (!CommitFretEdit() || !ConfirmDiscard())
+        return;
+    TBoardSong previous = TakeSong();
+    try {
+        const int64_t totalLength = ReadTablature(
+            edtInput->Text(), [this](int64_t column, uint16_t stringNo, uint16_t fret) {
+                // Columns past what the store can place saturate; AddFret then says so.
+                Guitar->AddFret(static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)),
+                    stringNo, fret, true);
+            });
+        TotalLength = static_cast<int32_t>(std::min<int64_t>(totalLength, INT32_MAX));
+        LayOutSong(ScrollMaxFor(totalLength * 8));
+    } catch (...) {
+        // The board is cleared even so: undo brings back the song it held.
+        SongReplaced("Load", std::move(previous));
+        throw;
+    }
+    SongReplaced("Load", std::move(previous));
 }
 
 void TfrmMain::mnuSaveClick()
 {
+    if (CommitFretEdit())
+        SaveSong();
+}
+
+bool TfrmMain::SaveSong()
+{
     if (!SaveDialog->Execute())
-        return;
+        return false;
     WriteFileAtomically(QFile::encodeName(SaveDialog->FileName).toStdString(), WriteSong(*Guitar));
+    UndoStack->setClean();
+    return true;
 }
 
 void TfrmMain::mnuOpenClick()
 {
+    if (!CommitFretEdit() || !ConfirmDiscard())
+        return;
     if (!OpenDialog->Execute())
         return;
     // The whole file is read and checked before anything changes: a bad file or a mistyped
@@ -681,9 +761,104 @@ void TfrmMain::mnuOpenClick()
     const std::string bytes = ReadFileBytes(QFile::encodeName(OpenDialog->FileName).toStdString());
     TGuitar song;
     const int32_t length = ReadSong(bytes, song);
+    TBoardSong previous = TakeSong();
+    PutSong({ std::move(song.FStrings), length, ScrollMaxFor(length) });
+    SongReplaced("Open", std::move(previous));
+}
+
+void TfrmMain::SongReplaced(const QString& step, TBoardSong previous)
+{
+    UndoStack->push(new TReplaceSongCommand(*this, step, std::move(previous)));
+    UndoStack->setClean();
+}
+
+TBoardSong TfrmMain::TakeSong()
+{
+    TBoardSong song { std::move(Guitar->FStrings), TotalLength, ScrollBar->Max() };
     ClearBoard();
     ClearLoop();
-    Guitar->FStrings = std::move(song.FStrings);
-    TotalLength = length;
-    LayOutSong(ScrollMaxFor(TotalLength));
+    return song;
+}
+
+void TfrmMain::PutSong(TBoardSong song)
+{
+    Guitar->FStrings = std::move(song.Strings);
+    TotalLength = song.TotalLength;
+    LayOutSong(song.ScrollMax);
+}
+
+TLabel* TfrmMain::FretLabel(uint16_t stringNo, int32_t position) const
+{
+    const int64_t scroll = ScrollBar->Position();
+    for (int i = ComponentCount() - 1; i >= 0; --i) {
+        TComponent* component = Component(i);
+        if (component->Kind() != TComponent::TKind::Label)
+            continue;
+        auto* label = static_cast<TLabel*>(component);
+        if (label->Left() + scroll == position && StringBand(label->Top()) == stringNo)
+            return label;
+    }
+    return nullptr;
+}
+
+bool TfrmMain::CommitFretEdit()
+{
+    if (!EditLabel())
+        return true;
+    bool committed = false;
+    Application().Dispatch([&] {
+        edtFretExit();
+        committed = true;
+    });
+    if (committed && edtFret->hasFocus())
+        edtFret->clearFocus(); // what is typed next must not land in the parked box
+    return committed;
+}
+
+bool TfrmMain::ConfirmDiscard()
+{
+    if (UndoStack->isClean())
+        return true;
+    QMessageBox box(QMessageBox::Warning, Application().Title,
+        "The song has changes that are not saved. Save them first?",
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save: {
+        bool saved = false;
+        Application().Dispatch([&] { saved = SaveSong(); });
+        return saved;
+    }
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfrmMain::edtFretKeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        CommitFretEdit();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        EditLabelIndex = 0;
+        ParkFretBox();
+        edtFret->clearFocus();
+        return true;
+    }
+    return false;
+}
+
+void TfrmMain::mnuUndoClick()
+{
+    if (CommitFretEdit())
+        UndoStack->undo();
+}
+
+void TfrmMain::mnuRedoClick()
+{
+    if (CommitFretEdit())
+        UndoStack->redo();
 }

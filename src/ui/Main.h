@@ -2,17 +2,19 @@
 
 #include "Forms.h"
 #include "MidiOut.h"
+#include "SongCommands.h"
 #include "Timer.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QUndoStack>
 
 #include <memory>
 #include <optional>
 
 // The main window: the tablature box, the board with its six string bars, fret labels and play
-// cursor, the transport buttons, the File menu and the guitar that plays the song.
+// cursor, the transport buttons, the File and Edit menus and the guitar that plays the song.
 class TfrmMain : public TForm
 {
 public:
@@ -36,6 +38,9 @@ public:
     QMenu* mnuFile;
     QAction* mnuOpen;
     QAction* mnuSave;
+    QMenu* mnuEdit;
+    QAction* mnuUndo;
+    QAction* mnuRedo;
     TComponent* ActionList1;
     TStatusBar* StatusBar1;
     TImageList* ImageList;
@@ -87,16 +92,38 @@ public:
     void btnLoopBClick();
     void BoardMouseDown(TMouseButton button, QPoint point);
     void BoardMouseWheel(QPoint point, QPoint angleDelta);
+    void mnuUndoClick();
+    void mnuRedoClick();
+    // Enter commits the fret box as leaving it does; Escape parks it and changes nothing.
+    bool edtFretKeyDown(int key);
 
     // One label per store entry, string by string in the store's order.
     void ShowFrets();
-    // Rewinds, destroys every fret label and empties the song.
+    // Rewinds, destroys every fret label, parks the fret box and empties the song.
     void ClearBoard();
     // Removes both loop markers.
     void ClearLoop();
     // Puts the cursor over position as playing from the start would: the line runs to
     // CursorScrollX, then the board scrolls as far as it can, then the line runs on.
     void MoveCursorTo(int32_t position);
+
+    // Commits an edit in progress in the fret box, as leaving the box does. A failed commit
+    // shows its error box and gives false: the command that asked must not run.
+    bool CommitFretEdit();
+    // Before the song is replaced or the window closed: true when the song has no unsaved
+    // changes, or the user saved them or chose to discard them; false when the user cancelled
+    // or the save did not happen.
+    bool ConfirmDiscard();
+    // The song on the board, moved out; the board and the loop are cleared.
+    TBoardSong TakeSong();
+    // Lays out a song on the cleared board.
+    void PutSong(TBoardSong song);
+    // The label of the entry at position on a string, nullptr if none.
+    TLabel* FretLabel(uint16_t stringNo, int32_t position) const;
+
+    // Drags, fret edits, Load and Open as steps to undo and redo; clean while the song has no
+    // unsaved changes.
+    QUndoStack* UndoStack;
 
     // The song and its voice; lives as long as the window.
     std::unique_ptr<TGuitar> Guitar;
@@ -136,6 +163,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
@@ -154,6 +182,10 @@ private:
     void ShowTime();
     std::pair<int64_t, int64_t> ShownTime { -1, -1 };
     int WheelRest = 0;
+    // Shows the save dialog and writes the song; true when it was written.
+    bool SaveSong();
+    // Records a Load or Open that replaced previous; the new song counts as saved.
+    void SongReplaced(const QString& step, TBoardSong previous);
 };
 
 // The VCL's colour value (0x00BBGGRR) as a colour.

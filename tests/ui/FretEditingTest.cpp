@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(Form->edtFret->geometry(), QRect(56, 326, 30, 13));
         QCOMPARE(Form->edtFret->text(), QString("5"));
         QCOMPARE(Form->edtFret->selectedText(), QString("5"));
-        QVERIFY(!Form->edtFret->hasFocus());
+        QVERIFY(Form->edtFret->hasFocus());
         QCOMPARE(Form->EditLabelIndex, label->ComponentIndex());
         QCOMPARE(FretAt(3, 56), QString("5"));
 
