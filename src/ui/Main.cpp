@@ -13,7 +13,6 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QShortcut>
 
 #include <algorithm>
 #include <climits>
@@ -241,14 +240,11 @@ void TfrmMain::CreateControls()
 
     mnuMain = menuBar();
     mnuFile = mnuMain->addMenu("&File");
-    mnuOpen = mnuFile->addAction("&Open");
-    mnuOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    mnuSave = mnuFile->addAction("&Save");
-    mnuSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuOpen = new TMenuItem(mnuFile, "&Open", QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuSave = new TMenuItem(mnuFile, "&Save", QKeySequence(Qt::CTRL | Qt::Key_S));
     mnuEdit = mnuMain->addMenu("&Edit");
-    mnuUndo = mnuEdit->addAction("&Undo");
-    mnuUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mnuRedo = mnuEdit->addAction("&Redo");
+    mnuUndo = new TMenuItem(mnuEdit, "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuRedo = new TMenuItem(mnuEdit, "&Redo");
     mnuRedo->setShortcuts(
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
     UndoStack = new QUndoStack(this);
@@ -293,25 +289,24 @@ void TfrmMain::CreateControls()
 
     SetClientSize(811, 497);
 
-    auto on = [](auto handler) { return [handler] { Application().Dispatch(handler); }; };
-    QObject::connect(btnPlay, &QPushButton::clicked, on([this] { btnPlayClick(); }));
-    QObject::connect(btnLoad, &QPushButton::clicked, on([this] { btnLoadClick(); }));
-    QObject::connect(btnStop, &QPushButton::clicked, on([this] { btnStopClick(); }));
+    btnPlay->OnClick = [this] { btnPlayClick(); };
+    btnLoad->OnClick = [this] { btnLoadClick(); };
+    btnStop->OnClick = [this] { btnStopClick(); };
     // ClearBoard rewinds through btnResetClick; only the command commits the fret box first.
     const auto reset = [this] {
         if (CommitFretEdit())
             btnResetClick();
     };
-    QObject::connect(btnReset, &QPushButton::clicked, on(reset));
-    QObject::connect(btnExit, &QPushButton::clicked, on([this] { btnExitClick(); }));
-    QObject::connect(mnuOpen, &QAction::triggered, on([this] { mnuOpenClick(); }));
-    QObject::connect(mnuSave, &QAction::triggered, on([this] { mnuSaveClick(); }));
-    QObject::connect(btnLoopA, &QPushButton::clicked, on([this] { btnLoopAClick(); }));
-    QObject::connect(btnLoopB, &QPushButton::clicked, on([this] { btnLoopBClick(); }));
-    QObject::connect(spnSpeed, &QSpinBox::valueChanged, on([this] { spnSpeedChange(); }));
+    btnReset->OnClick = reset;
+    btnExit->OnClick = [this] { btnExitClick(); };
+    mnuOpen->OnClick = [this] { mnuOpenClick(); };
+    mnuSave->OnClick = [this] { mnuSaveClick(); };
+    btnLoopA->OnClick = [this] { btnLoopAClick(); };
+    btnLoopB->OnClick = [this] { btnLoopBClick(); };
+    spnSpeed->OnChange = [this] { spnSpeedChange(); };
     // The transport's keys work wherever the focus is, but for a text box, which keeps its keys.
-    auto key = [this, on](QKeySequence keys, std::function<void()> handler) {
-        QObject::connect(new QShortcut(keys, this), &QShortcut::activated, on(handler));
+    auto key = [this](QKeySequence keys, std::function<void()> handler) {
+        (new TShortcut(this, keys))->OnActivate = std::move(handler);
     };
     key(Qt::Key_Space, [this] { Timer.Enabled() ? btnStopClick() : btnPlayClick(); });
     key(Qt::Key_Home, reset);
@@ -322,9 +317,9 @@ void TfrmMain::CreateControls()
     OnSurfaceWheel = [this](QPoint p, QPoint delta) { BoardMouseWheel(p, delta); };
     // The loop marks scroll with the board however the bar moves.
     QObject::connect(ScrollBar, &QScrollBar::valueChanged, [this] { PlaceLoopMarks(); });
-    QObject::connect(mnuUndo, &QAction::triggered, on([this] { mnuUndoClick(); }));
-    QObject::connect(mnuRedo, &QAction::triggered, on([this] { mnuRedoClick(); }));
-    Timer.OnTimer = [this] { Application().Dispatch([this] { TimerTimer(); }); };
+    mnuUndo->OnClick = [this] { mnuUndoClick(); };
+    mnuRedo->OnClick = [this] { mnuRedoClick(); };
+    Timer.OnTimer = [this] { TimerTimer(); };
     AttachScrollHandler(true);
     edtFret->OnExit = [this] { edtFretExit(); };
     edtFret->installEventFilter(this);

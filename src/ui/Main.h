@@ -36,11 +36,11 @@ public:
     TButton* btnStop;
     QMenuBar* mnuMain;
     QMenu* mnuFile;
-    QAction* mnuOpen;
-    QAction* mnuSave;
+    TMenuItem* mnuOpen;
+    TMenuItem* mnuSave;
     QMenu* mnuEdit;
-    QAction* mnuUndo;
-    QAction* mnuRedo;
+    TMenuItem* mnuUndo;
+    TMenuItem* mnuRedo;
     TComponent* ActionList1;
     TStatusBar* StatusBar1;
     TImageList* ImageList;

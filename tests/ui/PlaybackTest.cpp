@@ -20,7 +20,7 @@ class PlaybackTest : public QObject
     {
         for (int i = 0; i < count; ++i) {
             const size_t before = Service->Messages().size();
-            Form->Timer.OnTimer();
+            Form->Timer.Tick();
             ++Ticks;
             const auto messages = Service->Messages();
             for (size_t m = before; m < messages.size(); ++m)

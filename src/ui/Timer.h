@@ -5,12 +5,13 @@
 
 #include <functional>
 
-// The window's timer. An interval below the system tick (15.625 ms) ticks on a drift-free 64 Hz
-// grid, as the original platform's message timer did: playback was designed for 64 pixels a
-// second. Deadlines come from a monotonic clock, so late wake-ups do not add up; a deadline
-// missed altogether (the thread was busy) is skipped, never delivered twice. A speed other than
-// 100 percent scales the rate: at S percent the grid has 64 x S / 100 ticks a second. MIDI
-// messages sent by OnTimer are due at the deadline of the tick (see DueTime.h).
+// The window's timer, whose handler runs through the application's dispatch. An interval below
+// the system tick (15.625 ms) ticks on a drift-free 64 Hz grid, as the original platform's
+// message timer did: playback was designed for 64 pixels a second. Deadlines come from a
+// monotonic clock, so late wake-ups do not add up; a deadline missed altogether (the thread was
+// busy) is skipped, never delivered twice. A speed other than 100 percent scales the rate: at S
+// percent the grid has 64 x S / 100 ticks a second. MIDI messages sent by OnTimer are due at the
+// deadline of the tick (see DueTime.h).
 class TTimer
 {
 public:
@@ -30,6 +31,8 @@ public:
     int64_t PeriodNs() const;
 
     std::function<void()> OnTimer;
+    // Runs OnTimer as a tick does.
+    void Tick() const;
 
     // The system tick: 1/64 s.
     static constexpr int64_t SystemTickNs = 15'625'000;

@@ -1,5 +1,6 @@
 #include "Timer.h"
 
+#include "Application.h"
 #include "DueTime.h"
 
 #include <algorithm>
@@ -84,9 +85,13 @@ void TTimer::Fire()
     const int64_t dueNs = MonotonicNs() - (Clock.nsecsElapsed() - DeadlineNs(NextTick));
     ++NextTick;
     ScheduleNext();
-    if (OnTimer) {
-        // Messages sent by the handler are due at the deadline, however late it runs.
-        TDueTimeScope due(dueNs);
-        OnTimer();
-    }
+    // Messages sent by the handler are due at the deadline, however late it runs.
+    TDueTimeScope due(dueNs);
+    Tick();
+}
+
+void TTimer::Tick() const
+{
+    if (OnTimer)
+        Application().Dispatch(OnTimer);
 }

@@ -1,0 +1,32 @@
+#include "Application.h"
+
+#include <QMessageBox>
+
+void TApplication::Dispatch(const std::function<void()>& handler) const
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
+
+QString TApplication::ErrorBoxText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QChar('.'))
+        return message + '.';
+    return message;
+}
+
+void TApplication::ShowException(const std::exception& error) const
+{
+    QMessageBox box(QMessageBox::Critical, Title, ErrorBoxText(QString::fromUtf8(error.what())),
+        QMessageBox::Ok, MainForm);
+    box.exec();
+}
+
+TApplication& Application()
+{
+    static TApplication application;
+    return application;
+}

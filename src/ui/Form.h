@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Component.h"
+#include "GraphicControls.h"
+#include "LabelIndex.h"
+#include "MouseCapture.h"
+
+#include <QMainWindow>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// A small form layer in the manner of the window framework the program was designed on: a
+// window's components in creation order, addressable by index; graphic controls (shapes and
+// labels) painted on the window's own surface in creation order and hit-tested topmost first;
+// windowed controls as ordinary Qt widgets lying above that surface.
+
+// The form's drawing surface: the client area. Paints the graphic controls and hands the mouse
+// to the form's capture.
+class TFormSurface : public QWidget
+{
+public:
+    explicit TFormSurface(TForm* form);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    TForm* Form;
+};
+
+// A window with a component list.
+class TForm : public QMainWindow
+{
+public:
+    TForm();
+    ~TForm() override;
+
+    int ComponentCount() const { return static_cast<int>(Components.size()); }
+    TComponent* Component(int index) const { return Components[static_cast<size_t>(index)]; }
+    int IndexOf(const TComponent* component) const;
+    // Destroys a component the form owns (graphic controls and plain components).
+    void DestroyComponent(TComponent* component);
+
+    // The client area, where graphic controls are drawn and windowed controls live.
+    TFormSurface* Surface() const { return ClientArea; }
+    void SetClientSize(int width, int height);
+    // Repaints a rectangle of the client area.
+    void InvalidateRect(const QRect& rect) const;
+    // Between these, repaints gather into one rectangle, repainted at the end: creating,
+    // moving or destroying thousands of labels asks for one repaint, not thousands.
+    void BeginUpdate() { ++BatchDepth; }
+    void EndUpdate();
+
+    // The graphic control at a point of the client area, topmost first; nullptr if none.
+    TGraphicControl* ControlAt(QPoint point) const;
+    // Paints the graphic controls that meet area, in creation order.
+    void PaintControls(QPainter& painter, const QRect& area) const;
+
+    // A press on the surface where no control takes it (no label there), and the wheel turned
+    // over the surface; points in client coordinates, the wheel's turn in eighths of a degree.
+    // Both run through the application's dispatch.
+    std::function<void(TMouseButton button, QPoint point)> OnSurfaceMouseDown;
+    std::function<void(QPoint point, QPoint angleDelta)> OnSurfaceWheel;
+
+    // The labels by place, and the shift they share.
+    TLabelIndex& Labels() { return LabelIndex; }
+    const TLabelIndex& Labels() const { return LabelIndex; }
+    // Moves every label dx pixels sideways at once, and repaints the band they lie in.
+    void ShiftLabels(int dx);
+
+    // A graphic control joins the form's drawing; returns its place in the painting order.
+    uint64_t Attach(TGraphicControl* control);
+    // A graphic control leaves, from where it was last placed (its bounds before any shift).
+    void Detach(TGraphicControl* control, const QRect& bounds);
+
+    // Graphic controls that are not labels (shapes): few, always considered.
+    const std::vector<TGraphicControl*>& Shapes() const { return Unindexed; }
+    TMouseCapture& Capture() { return MouseCapture; }
+
+private:
+    friend class TComponent;
+    void Insert(TComponent* component);
+    void Remove(TComponent* component);
+    // Graphic controls meeting area, in creation order.
+    std::vector<TGraphicControl*> ControlsIn(const QRect& area) const;
+
+    std::vector<TComponent*> Components;
+    TFormSurface* ClientArea;
+    TMouseCapture MouseCapture { this };
+    bool Destroying = false;
+    int BatchDepth = 0;
+    mutable QRect BatchDirty;
+    uint64_t NextSequence = 0;
+    std::vector<TGraphicControl*> Unindexed;
+    TLabelIndex LabelIndex;
+};
+
+// Gathers the repaints of a block of work into one (TForm::BeginUpdate).
+class TUpdateBatch
+{
+public:
+    explicit TUpdateBatch(TForm* form)
+        : Form(form)
+    {
+        Form->BeginUpdate();
+    }
+    ~TUpdateBatch() { Form->EndUpdate(); }
+    TUpdateBatch(const TUpdateBatch&) = delete;
+    TUpdateBatch& operator=(const TUpdateBatch&) = delete;
+
+private:
+    TForm* Form;
+};

@@ -1,0 +1,125 @@
+#include "WinControls.h"
+
+#include "Application.h"
+#include "Form.h"
+
+#include <QFocusEvent>
+#include <QMenu>
+
+namespace {
+
+// A handler run through the application's dispatch, if one is set when the event comes.
+void Run(const std::function<void()>& handler)
+{
+    if (handler)
+        Application().Dispatch(handler);
+}
+
+}
+
+template <typename W>
+TWinControl<W>::TWinControl(TForm* owner, QWidget* parent)
+    : W(parent)
+    , TComponent(owner, TKind::Widget)
+{ }
+
+template class TWinControl<QPushButton>;
+template class TWinControl<QWidget>;
+template class TWinControl<QScrollBar>;
+template class TWinControl<QStatusBar>;
+template class TWinControl<QLineEdit>;
+template class TWinControl<QPlainTextEdit>;
+template class TWinControl<QCheckBox>;
+template class TWinControl<QSpinBox>;
+template class TWinControl<QLabel>;
+
+TButton::TButton(TForm* owner, QWidget* parent)
+    : TWinControl<QPushButton>(owner, parent)
+{
+    QObject::connect(this, &QPushButton::clicked, [this] { Run(OnClick); });
+}
+
+TMenuItem::TMenuItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut)
+    : QAction(caption, menu)
+{
+    setShortcut(shortcut);
+    menu->addAction(this);
+    QObject::connect(this, &QAction::triggered, [this] { Run(OnClick); });
+}
+
+TShortcut::TShortcut(QWidget* window, const QKeySequence& keys)
+    : QShortcut(keys, window)
+{
+    QObject::connect(this, &QShortcut::activated, [this] { Run(OnActivate); });
+}
+
+TSpinEdit::TSpinEdit(TForm* owner, QWidget* parent)
+    : TWinControl<QSpinBox>(owner, parent)
+{
+    QObject::connect(this, &QSpinBox::valueChanged, [this] { Run(OnChange); });
+}
+
+TEdit::TEdit(TForm* owner, QWidget* parent)
+    : TWinControl<QLineEdit>(owner, parent)
+{ }
+
+void TEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Only a move of the focus to another control of this window is an exit.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+        || reason == Qt::MenuBarFocusReason)
+        return;
+    Run(OnExit);
+}
+
+TRichEdit::TRichEdit(TForm* owner, QWidget* parent)
+    : TWinControl<QPlainTextEdit>(owner, parent)
+{
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+std::string TRichEdit::Text() const
+{
+    return toPlainText().toStdString();
+}
+
+TScrollBar::TScrollBar(TForm* owner, QWidget* parent)
+    : TWinControl<QScrollBar>(owner, parent)
+{
+    setOrientation(Qt::Horizontal);
+    setFocusPolicy(Qt::StrongFocus);
+    // Qt's scroll bars invert their keys by default; the Right key should scroll right.
+    setInvertedControls(false);
+    QObject::connect(this, &QScrollBar::valueChanged, [this] { Run(OnChange); });
+}
+
+TFileDialog::TFileDialog(TForm* owner, QFileDialog::AcceptMode mode)
+    : TComponent(owner, TKind::Component)
+    , Mode(mode)
+{ }
+
+bool TFileDialog::Execute()
+{
+    QFileDialog dialog(Owner(), QString(), QString(), Filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(Mode);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(DefaultExt);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !OverwritePrompt);
+    if (!FileName.isEmpty())
+        dialog.selectFile(FileName);
+    if (BeforeShow)
+        BeforeShow(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    FileName = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+TImageList::TImageList(TForm* owner)
+    : TComponent(owner, TKind::Component)
+{ }

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Component.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Windowed controls: ordinary Qt widgets that lie above the form's surface, and the components
+// that have no place on it. Every handler they offer runs through the application's dispatch.
+
+// A component that is a Qt widget of its own (buttons, edit boxes, panels...).
+template <typename W> class TWinControl : public W, public TComponent
+{
+public:
+    TWinControl(TForm* owner, QWidget* parent);
+    void SetBounds(int left, int top, int width, int height)
+    {
+        W::setGeometry(left, top, width, height);
+    }
+};
+
+using TPanel = TWinControl<QWidget>;
+using TStatusBar = TWinControl<QStatusBar>;
+using TCheckBox = TWinControl<QCheckBox>;
+// A text in a window of its own; not a label of the surface.
+using TStaticText = TWinControl<QLabel>;
+
+// A push button.
+class TButton : public TWinControl<QPushButton>
+{
+public:
+    TButton(TForm* owner, QWidget* parent);
+    std::function<void()> OnClick;
+};
+
+// An entry of a menu; OnClick runs when it is chosen or its shortcut pressed.
+class TMenuItem : public QAction
+{
+public:
+    // Adds the item at the end of menu, which owns it.
+    TMenuItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {});
+    std::function<void()> OnClick;
+};
+
+// Keys of a window bound to a handler: OnActivate runs when they are pressed anywhere in the
+// window but in a control that takes them itself.
+class TShortcut : public QShortcut
+{
+public:
+    TShortcut(QWidget* window, const QKeySequence& keys);
+    std::function<void()> OnActivate;
+};
+
+// A number box with up and down arrows; OnChange fires when its value changes.
+class TSpinEdit : public TWinControl<QSpinBox>
+{
+public:
+    TSpinEdit(TForm* owner, QWidget* parent);
+    std::function<void()> OnChange;
+};
+
+// A one-line edit box whose OnExit fires when the focus moves to another control of the window
+// (not when the whole window loses the focus, as it does while a message box is open).
+class TEdit : public TWinControl<QLineEdit>
+{
+public:
+    TEdit(TForm* owner, QWidget* parent);
+    std::function<void()> OnExit;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// A multi-line plain-text box without word wrap.
+class TRichEdit : public TWinControl<QPlainTextEdit>
+{
+public:
+    TRichEdit(TForm* owner, QWidget* parent);
+    // The text the user sees, in UTF-8, one line feed between lines.
+    std::string Text() const;
+};
+
+// A horizontal scroll bar whose change handler can be detached and attached again; it fires
+// only when the position really changes.
+class TScrollBar : public TWinControl<QScrollBar>
+{
+public:
+    TScrollBar(TForm* owner, QWidget* parent);
+    int Position() const { return value(); }
+    void SetPosition(int position) { setValue(position); }
+    int Max() const { return maximum(); }
+    void SetMax(int max) { setMaximum(max); }
+    std::function<void()> OnChange;
+};
+
+// A file dialog component: Execute shows it modally and leaves the chosen name in FileName.
+class TFileDialog : public TComponent
+{
+public:
+    TFileDialog(TForm* owner, QFileDialog::AcceptMode mode);
+    bool Execute();
+
+    QString DefaultExt;
+    QString Filter;
+    QString FileName;
+    bool OverwritePrompt = false;
+
+    // Called with the dialog just before it is shown; tests use it to fill it in.
+    static inline std::function<void(QFileDialog&)> BeforeShow;
+
+private:
+    QFileDialog::AcceptMode Mode;
+};
+
+// A component that only holds pictures.
+class TImageList : public TComponent
+{
+public:
+    explicit TImageList(TForm* owner);
+    std::vector<QPixmap> Images;
+};
