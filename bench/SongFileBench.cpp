@@ -38,7 +38,7 @@ void BM_SaveSong(benchmark::State& state)
     const std::string directory = TemporaryDirectory();
     const std::string path = directory + "/song.slt";
     for (auto _ : state)
-        WriteFileAtomically(path, WriteSong(song));
+        WriteFileAtomically(path, WriteSong(song.FStrings));
     state.SetItemsProcessed(state.iterations() * EntryCount);
     std::filesystem::remove_all(directory);
 }
@@ -51,12 +51,11 @@ void BM_OpenSong(benchmark::State& state)
     FillSong(source);
     const std::string directory = TemporaryDirectory();
     const std::string path = directory + "/song.slt";
-    WriteFileAtomically(path, WriteSong(source));
+    WriteFileAtomically(path, WriteSong(source.FStrings));
     for (auto _ : state) {
-        TGuitar song;
-        benchmark::DoNotOptimize(ReadSong(ReadFileBytes(path), song));
-        for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo)
-            benchmark::DoNotOptimize(song.FindFret(stringNo, 0));
+        const TSong song = ReadSong(ReadFileBytes(path));
+        for (const TFretList& list : song.Strings)
+            benchmark::DoNotOptimize(list.Find(0));
     }
     state.SetItemsProcessed(state.iterations() * EntryCount);
     std::filesystem::remove_all(directory);
@@ -68,10 +67,9 @@ void BM_ReadSong(benchmark::State& state)
 {
     TGuitar source;
     FillSong(source);
-    const std::string bytes = WriteSong(source);
+    const std::string bytes = WriteSong(source.FStrings);
     for (auto _ : state) {
-        TGuitar song;
-        benchmark::DoNotOptimize(ReadSong(bytes, song));
+        benchmark::DoNotOptimize(ReadSong(bytes));
     }
     state.SetItemsProcessed(state.iterations() * EntryCount);
 }

@@ -121,11 +121,29 @@ TGuitar::~TGuitar()
         FreeSharedBlock(FCallbackBlock->MemHandle);
 }
 
+TFretList& StringList(TSongStrings& strings, uint16_t stringNo)
+{
+    if (stringNo < 1 || stringNo > strings.size())
+        throw EListError(Format("Invalid string number (%d)", stringNo));
+    return strings[stringNo - 1u];
+}
+
+std::vector<TFretEntry> FretEntries(const TSongStrings& strings)
+{
+    std::vector<TFretEntry> entries;
+    for (uint16_t stringNo = 1; stringNo <= strings.size(); ++stringNo) {
+        const TFretList& list = strings[stringNo - 1u];
+        for (int n = 0; n < list.Count(); ++n) {
+            const TFretList::TEntry& entry = list.At(n);
+            entries.push_back({ stringNo, entry.Position, entry.Fret.Fret });
+        }
+    }
+    return entries;
+}
+
 TFretList& TGuitar::Strings(uint16_t stringNo)
 {
-    if (stringNo < 1 || stringNo > FStrings.size())
-        throw EListError(Format("Invalid string number (%d)", stringNo));
-    return FStrings[stringNo - 1u];
+    return StringList(FStrings, stringNo);
 }
 
 const TFretList& TGuitar::Strings(uint16_t stringNo) const
@@ -186,9 +204,7 @@ void TGuitar::SetDeviceID(int32_t deviceId)
     FDeviceID = deviceId;
 
     TMidiOutCaps caps;
-    FError = ResultCode(MidiOutService().GetDevCaps(deviceId, &caps, sizeof caps));
-    if (FError != 0)
-        throw EMidiOutputError(MidiErrorText(FError));
+    Check(MidiOutService().GetDevCaps(deviceId, &caps, sizeof caps));
     FProductName.assign(caps.ProductName, strnlen(caps.ProductName, sizeof caps.ProductName));
     FDriverVersion = caps.DriverVersion;
     FTechnology = static_cast<uint8_t>(caps.Technology & 0xFF);
@@ -211,10 +227,8 @@ bool TGuitar::Open()
             FCallbackBlock->MemHandle = handle;
         }
         FCallbackBlock->NotifyWindow = FNotifyWindow;
-        FError = ResultCode(MidiOutService().Open(
+        Check(MidiOutService().Open(
             &FHandle, FDeviceID, MidiCallback, reinterpret_cast<uintptr_t>(FCallbackBlock)));
-        if (FError != 0)
-            throw EMidiOutputError(MidiErrorText(FError));
         result = true;
         FState = TMidiState::Open;
         SendShortMsg(ProgramChange, SteelStringGuitar, 0);
@@ -245,7 +259,12 @@ bool TGuitar::Close()
 void TGuitar::SendShortMsg(uint8_t status, uint8_t data1, uint8_t data2)
 {
     const uint32_t message = PackShortMsg(status, data1, data2) | Channel;
-    FError = ResultCode(MidiOutService().ShortMsg(FHandle, message));
+    Check(MidiOutService().ShortMsg(FHandle, message));
+}
+
+void TGuitar::Check(uint32_t result)
+{
+    FError = ResultCode(result);
     if (FError != 0)
         throw EMidiOutputError(MidiErrorText(FError));
 }

@@ -52,6 +52,24 @@ private:
     std::unordered_set<int32_t> Positions;
 };
 
+// A song's entries: one list per string, string 1 first.
+using TSongStrings = std::array<TFretList, 6>;
+
+// The list of a string numbered 1 to 6; any other number throws EListError.
+TFretList& StringList(TSongStrings& strings, uint16_t stringNo);
+
+// One entry of a song.
+struct TFretEntry
+{
+    uint16_t StringNo;
+    int32_t Position;
+    uint16_t Fret;
+    bool operator==(const TFretEntry&) const = default;
+};
+
+// Every entry of a song, string 1 first, each string in the store's order.
+std::vector<TFretEntry> FretEntries(const TSongStrings& strings);
+
 enum class TMidiState : uint8_t { Closed, Open };
 
 // The song (six strings of fret entries and the play position) and the guitar voice it is
@@ -96,9 +114,11 @@ public:
     uint16_t FChannelMask = 0;
     uint32_t FSupport = 0;
     int32_t FPosition = 0;
-    std::array<TFretList, 6> FStrings;
+    TSongStrings FStrings;
 
 private:
+    // Keeps a device result code in FError and raises its text when it is not success.
+    void Check(uint32_t result);
     TFretList& Strings(uint16_t stringNo);
     const TFretList& Strings(uint16_t stringNo) const;
 };

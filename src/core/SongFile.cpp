@@ -2,7 +2,6 @@
 
 #include "Errors.h"
 #include "IntText.h"
-#include "MidiOut.h"
 
 #include <algorithm>
 
@@ -25,39 +24,36 @@ enum class TReadState : uint8_t { Start, ReadingPosition, ReadingFret };
 
 }
 
-std::string WriteSong(const TGuitar& guitar)
+std::string WriteSong(const TSongStrings& strings)
 {
     std::string bytes;
-    int32_t position;
-    std::string fretText;
     for (uint16_t stringNo = 1; stringNo <= StringCount; ++stringNo) {
         bytes += SectionMark;
-        const int count = guitar.FretCount(stringNo);
-        for (int n = 0; n < count; ++n) {
-            guitar.GetFret(stringNo, n, position, fretText);
+        const TFretList& list = strings[stringNo - 1u];
+        for (int n = 0; n < list.Count(); ++n) {
+            const TFretList::TEntry& entry = list.At(n);
             // The reader takes every "-" for the end of the position, so a sign cannot be read.
-            if (position < 0)
+            if (entry.Position < 0)
                 throw Exception(
                     Format("A fret at position %d on string %u lies before the start of "
                            "the board and cannot be saved",
-                        position, static_cast<unsigned>(stringNo)));
-            bytes += IntToStr(position);
+                        entry.Position, static_cast<unsigned>(stringNo)));
+            bytes += IntToStr(entry.Position);
             bytes += FretMark;
-            bytes += fretText;
+            bytes += IntToStr(entry.Fret.Fret);
             bytes += EntryEnd;
         }
     }
     return bytes;
 }
 
-int32_t ReadSong(std::string_view bytes, TGuitar& into)
+TSong ReadSong(std::string_view bytes)
 {
-    TGuitar song;
+    TSong song;
     uint16_t stringNo = 0;
     TReadState state = TReadState::Start;
     std::string positionText;
     std::string fretText;
-    int32_t totalLength = 0;
 
     const std::string_view input = bytes.substr(0, bytes.find(EndOfFile));
     size_t at = 0;
@@ -79,8 +75,8 @@ int32_t ReadSong(std::string_view bytes, TGuitar& into)
             // The fret text is converted first, so when both are bad the message names the fret.
             const int32_t fret = StrToInt(fretText);
             const int32_t position = StrToInt(positionText);
-            song.AddFret(position, stringNo, static_cast<uint16_t>(fret), false);
-            totalLength = std::max(totalLength, position);
+            StringList(song.Strings, stringNo).Add(position, TFret { static_cast<uint16_t>(fret) });
+            song.TotalLength = std::max(song.TotalLength, position);
             positionText.clear();
             fretText.clear();
             state = TReadState::ReadingPosition;
@@ -103,6 +99,5 @@ int32_t ReadSong(std::string_view bytes, TGuitar& into)
         ++at;
     }
 
-    into.FStrings = std::move(song.FStrings);
-    return totalLength;
+    return song;
 }

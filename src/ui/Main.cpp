@@ -77,17 +77,8 @@ QColor ColorFromValue(uint32_t value)
 
 uint16_t TfrmMain::StringBand(int top)
 {
-    if (top < 285)
-        return 1;
-    if (top < 315)
-        return 2;
-    if (top < 340)
-        return 3;
-    if (top < 360)
-        return 4;
-    if (top < 380)
-        return 5;
-    return 6;
+    const auto below = std::ranges::upper_bound(StringBandLimits, top);
+    return static_cast<uint16_t>(below - StringBandLimits.begin() + 1);
 }
 
 TfrmMain::TfrmMain()
@@ -142,13 +133,13 @@ void TfrmMain::CreateControls()
         return b;
     };
 
-    Shape1 = shape(BoardLeft, BoardTop, 793, BoardHeight);
+    Shape1 = shape(BoardLeft, BoardTop, BoardWidth, BoardHeight);
     Shape1->SetBrushColor(Silver);
     Shape1->SetPenColor(Qt::black);
     TShape** strings[]
         = { &shpString1, &shpString2, &shpString3, &shpString4, &shpString5, &shpString6 };
     for (int s = 0; s < 6; ++s) {
-        *strings[s] = shape(BoardLeft, 280 + 24 * s, 793, 9);
+        *strings[s] = shape(BoardLeft, StringBarTop(s + 1), BoardWidth, StringBarHeight);
         (*strings[s])->SetBrushColor(ColorFromValue(StringBarColor));
         (*strings[s])->SetPenColor(ColorFromValue(StringPenColor));
     }
@@ -165,7 +156,7 @@ void TfrmMain::CreateControls()
 
     btnPlay = button("Play", 8, 448);
     edtInput = new TRichEdit(this, client);
-    edtInput->SetBounds(8, 8, 793, 209);
+    edtInput->SetBounds(8, 8, BoardWidth, 209);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(8);
     edtInput->setFont(fixed);
@@ -389,35 +380,24 @@ void TfrmMain::ShowFrets()
 {
     TUpdateBatch batch(this);
     // A song repeats a few fret numbers many times: the labels share their caption texts.
-    struct
-    {
-        std::unordered_map<std::string, QString> Known;
-        const QString& Of(const std::string& text)
-        {
-            auto found = Known.find(text);
-            if (found == Known.end())
-                found = Known.emplace(text, QString::fromStdString(text)).first;
-            return found->second;
-        }
-    } Captions;
-    for (uint16_t s = 1; s <= 6; ++s) {
-        const int count = Guitar->FretCount(s);
-        for (int n = 0; n < count; ++n) {
-            int32_t position;
-            std::string fretText;
-            Guitar->GetFret(s, n, position, fretText);
-            auto* label = new TLabel(this,
-                QRect(position - LastScrollPos, 24 * s + 254, LabelWidth, LabelHeight),
-                Captions.Of(fretText), ColorFromValue(LabelColor), Aqua, TAlignment::taCenter);
-            label->OnMouseDown
-                = [this](TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers shift,
-                      int x, int y) { MouseDown(sender, button, shift, x, y); };
-            label->OnMouseUp
-                = [this](TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers shift,
-                      int x, int y) { MouseUp(sender, button, shift, x, y); };
-            label->OnMouseMove = [this](TGraphicControl* sender, Qt::KeyboardModifiers shift, int x,
-                                     int y) { MouseMove(sender, shift, x, y); };
-        }
+    std::unordered_map<uint16_t, QString> captions;
+    for (const TFretEntry& entry : FretEntries(Guitar->FStrings)) {
+        auto caption = captions.find(entry.Fret);
+        if (caption == captions.end())
+            caption
+                = captions.emplace(entry.Fret, QString::fromStdString(IntToStr(entry.Fret))).first;
+        auto* label = new TLabel(this,
+            QRect(
+                entry.Position - LastScrollPos, LabelTop(entry.StringNo), LabelWidth, LabelHeight),
+            caption->second, ColorFromValue(LabelColor), Aqua, TAlignment::taCenter);
+        label->OnMouseDown
+            = [this](TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers shift,
+                  int x, int y) { MouseDown(sender, button, shift, x, y); };
+        label->OnMouseUp
+            = [this](TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers shift,
+                  int x, int y) { MouseUp(sender, button, shift, x, y); };
+        label->OnMouseMove = [this](TGraphicControl* sender, Qt::KeyboardModifiers shift, int x,
+                                 int y) { MouseMove(sender, shift, x, y); };
     }
 }
 
@@ -623,9 +603,8 @@ void TfrmMain::MouseMove(TGraphicControl* sender, Qt::KeyboardModifiers, int x, 
 {
     if (!Dragging)
         return;
-    // The label's point (15, 5) follows the pointer.
-    sender->SetBounds(
-        sender->Left() + x - 15, sender->Top() + y - 5, sender->Width(), sender->Height());
+    sender->SetBounds(sender->Left() + x - GripPoint.x(), sender->Top() + y - GripPoint.y(),
+        sender->Width(), sender->Height());
 }
 
 void TfrmMain::PutBack(TLabel* label) const
@@ -740,7 +719,8 @@ bool TfrmMain::SaveSong()
 {
     if (!SaveDialog->Execute())
         return false;
-    WriteFileAtomically(QFile::encodeName(SaveDialog->FileName).toStdString(), WriteSong(*Guitar));
+    WriteFileAtomically(
+        QFile::encodeName(SaveDialog->FileName).toStdString(), WriteSong(Guitar->FStrings));
     UndoStack->setClean();
     return true;
 }
@@ -754,10 +734,9 @@ void TfrmMain::mnuOpenClick()
     // The whole file is read and checked before anything changes: a bad file or a mistyped
     // name leaves the song on the board as it was.
     const std::string bytes = ReadFileBytes(QFile::encodeName(OpenDialog->FileName).toStdString());
-    TGuitar song;
-    const int32_t length = ReadSong(bytes, song);
+    TSong song = ReadSong(bytes);
     TBoardSong previous = TakeSong();
-    PutSong({ std::move(song.FStrings), length, ScrollMaxFor(length) });
+    PutSong({ std::move(song.Strings), song.TotalLength, ScrollMaxFor(song.TotalLength) });
     SongReplaced("Open", std::move(previous));
 }
 

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QUndoStack>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -152,7 +153,16 @@ public:
     static constexpr int BoardLeft = 8;
     static constexpr int BoardRight = 800;
     static constexpr int BoardTop = 248;
+    static constexpr int BoardWidth = 793;
     static constexpr int BoardHeight = 193;
+    static constexpr int StringBarHeight = 9;
+    // Tops below which a label stands for strings 1 to 5; a label lower down is on string 6.
+    static constexpr std::array<int, 5> StringBandLimits = { 285, 315, 340, 360, 380 };
+    // Top of the bar of string s (1 to 6), and of the labels laid out on it.
+    static constexpr int StringBarTop(int s) { return 256 + 24 * s; }
+    static constexpr int LabelTop(int s) { return 254 + 24 * s; }
+    // The point of a dragged label that follows the pointer.
+    static constexpr QPoint GripPoint { 15, 5 };
     static constexpr int LabelWidth = 30;
     static constexpr int LabelHeight = 13;
     // The cursor waits at this x while the labels scroll, and playback ends at BoardRight.

@@ -11,12 +11,9 @@ namespace {
 std::vector<int32_t> Positions(const TGuitar& guitar, uint16_t stringNo)
 {
     std::vector<int32_t> positions;
-    for (int n = 0; n < guitar.FretCount(stringNo); ++n) {
-        int32_t position;
-        std::string fret;
-        guitar.GetFret(stringNo, n, position, fret);
-        positions.push_back(position);
-    }
+    for (const TFretEntry& entry : FretEntries(guitar.FStrings))
+        if (entry.StringNo == stringNo)
+            positions.push_back(entry.Position);
     return positions;
 }
 

@@ -2,6 +2,7 @@
 #include "ErrorOf.h"
 #include "Errors.h"
 #include "MidiOut.h"
+#include "PrintFretEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,7 @@
 
 namespace {
 
-// One entry as the store gives it: string, position, fret text.
-using TEntry = std::tuple<uint16_t, int32_t, std::string>;
-
-std::vector<TEntry> Entries(const TGuitar& guitar)
-{
-    std::vector<TEntry> entries;
-    for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo) {
-        for (int n = 0; n < guitar.FretCount(stringNo); ++n) {
-            int32_t position;
-            std::string fret;
-            guitar.GetFret(stringNo, n, position, fret);
-            entries.emplace_back(stringNo, position, fret);
-        }
-    }
-    return entries;
-}
+using TEntries = std::vector<TFretEntry>;
 
 const std::string WorkedExample = "|16-3:8-0:||24-2:|||";
 
@@ -36,27 +22,25 @@ TEST(SongFile, WritesTheWorkedExample)
     guitar.AddFret(8, 1, 0, false);
     guitar.AddFret(16, 1, 3, false);
     guitar.AddFret(24, 3, 2, false);
-    EXPECT_EQ(WriteSong(guitar), WorkedExample);
+    EXPECT_EQ(WriteSong(guitar.FStrings), WorkedExample);
     EXPECT_EQ(WorkedExample.size(), 20u);
 }
 
 TEST(SongFile, ReadsTheWorkedExample)
 {
-    TGuitar guitar;
-    EXPECT_EQ(ReadSong(WorkedExample, guitar), 24);
-    EXPECT_EQ(
-        Entries(guitar), (std::vector<TEntry> { { 1, 16, "3" }, { 1, 8, "0" }, { 3, 24, "2" } }));
+    const TSong song = ReadSong(WorkedExample);
+    EXPECT_EQ(song.TotalLength, 24);
+    EXPECT_EQ(FretEntries(song.Strings), (TEntries { { 1, 16, 3 }, { 1, 8, 0 }, { 3, 24, 2 } }));
 }
 
 TEST(SongFile, AnEmptySongIsSixBars)
 {
     TGuitar empty;
-    EXPECT_EQ(WriteSong(empty), "||||||");
+    EXPECT_EQ(WriteSong(empty.FStrings), "||||||");
 
-    TGuitar guitar;
-    guitar.AddFret(8, 2, 1, false);
-    EXPECT_EQ(ReadSong("||||||", guitar), 0);
-    EXPECT_TRUE(Entries(guitar).empty());
+    const TSong song = ReadSong("||||||");
+    EXPECT_EQ(song.TotalLength, 0);
+    EXPECT_TRUE(FretEntries(song.Strings).empty());
 }
 
 TEST(SongFile, ASongComesBackAsItWasSaved)
@@ -68,19 +52,9 @@ TEST(SongFile, ASongComesBackAsItWasSaved)
     song.AddFret(3, 2, 65535, false);
     song.AddFret(2147483647, 6, 7, false);
 
-    TGuitar again;
-    EXPECT_EQ(ReadSong(WriteSong(song), again), 2147483647);
-    EXPECT_EQ(Entries(again), Entries(song));
-}
-
-TEST(SongFile, ReplacesTheSongButNotThePlayPosition)
-{
-    TGuitar guitar;
-    guitar.AddFret(40, 5, 9, false);
-    guitar.FPosition = 12;
-    ReadSong("|8-1:", guitar);
-    EXPECT_EQ(Entries(guitar), (std::vector<TEntry> { { 1, 8, "1" } }));
-    EXPECT_EQ(guitar.FPosition, 12);
+    const TSong again = ReadSong(WriteSong(song.FStrings));
+    EXPECT_EQ(again.TotalLength, 2147483647);
+    EXPECT_EQ(FretEntries(again.Strings), FretEntries(song.FStrings));
 }
 
 TEST(SongFile, RefusesToWriteANegativePosition)
@@ -88,7 +62,7 @@ TEST(SongFile, RefusesToWriteANegativePosition)
     TGuitar guitar;
     guitar.AddFret(8, 1, 0, false);
     guitar.AddFret(-5, 2, 3, false);
-    EXPECT_EQ(ErrorOf([&] { WriteSong(guitar); }),
+    EXPECT_EQ(ErrorOf([&] { WriteSong(guitar.FStrings); }),
         "A fret at position -5 on string 2 lies before the start of the board and cannot be saved");
 }
 
@@ -96,7 +70,7 @@ struct TReadCase
 {
     const char* Name;
     std::string Bytes;
-    std::vector<TEntry> Entries;
+    TEntries Entries;
     int32_t TotalLength;
 };
 
@@ -105,23 +79,23 @@ TEST(SongFile, ReadsOddButHarmlessFiles)
     const std::vector<TReadCase> cases = {
         { "empty file", "", {}, 0 },
         { "no separators", "hello", {}, 0 },
-        { "second hyphen keeps the fret text", "|16-3-4:", { { 1, 16, "34" } }, 16 },
-        { "line breaks before the first bar and at the end", "\r\n|16-3:\r\n", { { 1, 16, "3" } },
+        { "second hyphen keeps the fret text", "|16-3-4:", { { 1, 16, 34 } }, 16 },
+        { "line breaks before the first bar and at the end", "\r\n|16-3:\r\n", { { 1, 16, 3 } },
             16 },
-        { "line break directly before a bar", "|16-3:\r\n|8-1:", { { 1, 16, "3" }, { 2, 8, "1" } },
+        { "line break directly before a bar", "|16-3:\r\n|8-1:", { { 1, 16, 3 }, { 2, 8, 1 } },
             16 },
-        { "unfinished last entry dropped", "|16-3:|24-1", { { 1, 16, "3" } }, 16 },
-        { "byte 26 ends the input", std::string("|16-3:\x1a|24-1:", 13), { { 1, 16, "3" } }, 16 },
-        { "fewer sections, gaps stay empty", "|||8-2:", { { 3, 8, "2" } }, 8 },
-        { "fret keeps its low 16 bits", "|8-65537:", { { 1, 8, "1" } }, 8 },
-        { "leading blanks and hexadecimal", "| 8-$10:", { { 1, 8, "16" } }, 8 },
-        { "position 0 only", "|0-5:", { { 1, 0, "5" } }, 0 },
+        { "unfinished last entry dropped", "|16-3:|24-1", { { 1, 16, 3 } }, 16 },
+        { "byte 26 ends the input", std::string("|16-3:\x1a|24-1:", 13), { { 1, 16, 3 } }, 16 },
+        { "fewer sections, gaps stay empty", "|||8-2:", { { 3, 8, 2 } }, 8 },
+        { "fret keeps its low 16 bits", "|8-65537:", { { 1, 8, 1 } }, 8 },
+        { "leading blanks and hexadecimal", "| 8-$10:", { { 1, 8, 16 } }, 8 },
+        { "position 0 only", "|0-5:", { { 1, 0, 5 } }, 0 },
         { "seventh bar after byte 26", std::string("||||||\x1a|", 8), {}, 0 },
     };
     for (const TReadCase& c : cases) {
-        TGuitar guitar;
-        EXPECT_EQ(ReadSong(c.Bytes, guitar), c.TotalLength) << c.Name;
-        EXPECT_EQ(Entries(guitar), c.Entries) << c.Name;
+        const TSong song = ReadSong(c.Bytes);
+        EXPECT_EQ(song.TotalLength, c.TotalLength) << c.Name;
+        EXPECT_EQ(FretEntries(song.Strings), c.Entries) << c.Name;
     }
 }
 
@@ -132,7 +106,7 @@ struct TBadCase
     std::string Message;
 };
 
-TEST(SongFile, RefusesBadFilesAndKeepsTheSong)
+TEST(SongFile, RefusesBadFiles)
 {
     const std::vector<TBadCase> cases = {
         { "entries without a bar", "16-3:", "'' is not a valid integer value" },
@@ -149,10 +123,7 @@ TEST(SongFile, RefusesBadFilesAndKeepsTheSong)
         { "bad entry after good ones", "|8-1:16-2:|24-x:", "'x' is not a valid integer value" },
     };
     for (const TBadCase& c : cases) {
-        TGuitar guitar;
-        guitar.AddFret(40, 5, 9, false);
-        EXPECT_EQ(ErrorOf([&] { ReadSong(c.Bytes, guitar); }), c.Message) << c.Name;
-        EXPECT_EQ(Entries(guitar), (std::vector<TEntry> { { 5, 40, "9" } })) << c.Name;
+        EXPECT_EQ(ErrorOf([&] { ReadSong(c.Bytes); }), c.Message) << c.Name;
     }
 }
 

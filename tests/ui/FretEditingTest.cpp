@@ -33,13 +33,7 @@ class FretEditingTest : public QObject
         return QString::fromStdString(fret);
     }
 
-    int EntryCount() const
-    {
-        int count = 0;
-        for (uint16_t s = 1; s <= 6; ++s)
-            count += Form->Guitar->FretCount(s);
-        return count;
-    }
+    int EntryCount() const { return static_cast<int>(FretEntries(Form->Guitar->FStrings).size()); }
 
     // Press at a point of a label (its own coordinates), move the pointer to a point of the
     // client area, release.

@@ -73,13 +73,11 @@ class NoLostWorkTest : public QObject
     QStringList Song() const
     {
         QStringList seen;
-        for (uint16_t s = 1; s <= 6; ++s)
-            for (int n = 0; n < Form->Guitar->FretCount(s); ++n) {
-                int32_t position;
-                std::string fret;
-                Form->Guitar->GetFret(s, n, position, fret);
-                seen << QString("string %1: %2-%3").arg(s).arg(position).arg(fret.c_str());
-            }
+        for (const TFretEntry& entry : FretEntries(Form->Guitar->FStrings))
+            seen << QString("string %1: %2-%3")
+                        .arg(entry.StringNo)
+                        .arg(entry.Position)
+                        .arg(entry.Fret);
         for (const TLabel* label : FretLabels(*Form))
             seen << QString("label at %1,%2: %3")
                         .arg(label->Left())
