@@ -1,6 +1,7 @@
 #include "FakeMidiService.h"
 #include "Main.h"
 #include "SampleTab.h"
+#include "TabReader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -132,6 +133,46 @@ void BM_LoadMegabyte(benchmark::State& state)
     state.counters["labels"] = labels;
 }
 BENCHMARK(BM_LoadMegabyte)->Unit(benchmark::kMillisecond);
+
+// Undo (0) or redo (1) of a Load of Entries frets over a song of as many: each lays the board
+// out again from the song the step keeps, repaint included.
+void BM_UndoRedoLoad(benchmark::State& state)
+{
+    TBoard board;
+    int perSong = 0;
+    ReadTablature(Song, [&perSong](int64_t, uint16_t, uint16_t) { ++perSong; });
+    std::string text;
+    for (int frets = 0; frets < Entries; frets += perSong)
+        text += Song;
+    TfrmMain& form = *board.Form;
+    form.edtInput->setPlainText(QString::fromStdString(text));
+    form.btnLoadClick();
+    PaintPending();
+    const bool redo = state.range(0) == 1;
+    for (auto _ : state) {
+        if (redo) {
+            state.PauseTiming();
+            form.mnuUndoClick();
+            PaintPending();
+            state.ResumeTiming();
+            form.mnuRedoClick();
+        } else {
+            form.mnuUndoClick();
+        }
+        PaintPending();
+        if (!redo) {
+            state.PauseTiming();
+            form.mnuRedoClick();
+            PaintPending();
+            state.ResumeTiming();
+        }
+    }
+    int loaded = 0;
+    for (uint16_t s = 1; s <= 6; ++s)
+        loaded += form.Guitar->FretCount(s);
+    state.counters["loaded"] = loaded;
+}
+BENCHMARK(BM_UndoRedoLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The real timer as playback runs it (1 ms asked, 64 Hz delivered) over 10 seconds.
 void BM_TimerRate(benchmark::State& state)

@@ -618,6 +618,9 @@ void TfrmMain::MouseUp(
 {
     auto* label = static_cast<TLabel*>(sender);
     if (button == TMouseButton::mbRight) {
+        // A number typed for the label the box stood over is kept, as leaving the box keeps it.
+        if (!CommitFretEdit())
+            return;
         edtFret->move(label->Left(), label->Top());
         edtFret->setText(label->Caption());
         edtFret->setFocus();

@@ -119,6 +119,9 @@ public:
     TBoardSong TakeSong();
     // Lays out a song on the cleared board.
     void PutSong(TBoardSong song);
+    // Records a command that replaced the song (step names it: "Load", "Open") as a step to
+    // undo; previous is the song TakeSong gave. The new song counts as saved.
+    void SongReplaced(const QString& step, TBoardSong previous);
     // The label of the entry at position on a string, nullptr if none.
     TLabel* FretLabel(uint16_t stringNo, int32_t position) const;
 
@@ -194,8 +197,6 @@ private:
     int WheelRest = 0;
     // Shows the save dialog and writes the song; true when it was written.
     bool SaveSong();
-    // Records a Load or Open that replaced previous; the new song counts as saved.
-    void SongReplaced(const QString& step, TBoardSong previous);
 };
 
 // The VCL's colour value (0x00BBGGRR) as a colour.

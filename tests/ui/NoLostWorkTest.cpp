@@ -203,6 +203,20 @@ private slots:
         QCOMPARE(FretAt(3, 56), QString("7"));
     }
 
+    void aRightClickOnAnotherLabelKeepsWhatWasTyped()
+    {
+        TLabel* first = LabelAt(56, 326);
+        TLabel* other = LabelAt(120, 278);
+        RightClick(first);
+        Type("8");
+        RightClick(other);
+        QCOMPARE(first->Caption(), QString("8"));
+        QCOMPARE(FretAt(3, 56), QString("8"));
+        QCOMPARE(Form->edtFret->geometry().topLeft(), QPoint(120, 278));
+        QCOMPARE(Form->edtFret->selectedText(), QString("0"));
+        QVERIFY(Form->edtFret->hasFocus());
+    }
+
     void aCommitThatFailsStopsTheCommand()
     {
         DragAFret(); // something to undo
