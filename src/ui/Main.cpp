@@ -292,6 +292,8 @@ void TfrmMain::CreateControls()
     btnExit->OnClick = [this] { btnExitClick(); };
     mnuOpen->OnClick = [this] { mnuOpenClick(); };
     mnuSave->OnClick = [this] { mnuSaveClick(); };
+    mnuUndo->OnClick = [this] { mnuUndoClick(); };
+    mnuRedo->OnClick = [this] { mnuRedoClick(); };
     btnLoopA->OnClick = [this] { btnLoopAClick(); };
     btnLoopB->OnClick = [this] { btnLoopBClick(); };
     spnSpeed->OnChange = [this] { spnSpeedChange(); };
@@ -308,8 +310,6 @@ void TfrmMain::CreateControls()
     OnSurfaceWheel = [this](QPoint p, QPoint delta) { BoardMouseWheel(p, delta); };
     // The loop marks scroll with the board however the bar moves.
     QObject::connect(ScrollBar, &QScrollBar::valueChanged, [this] { PlaceLoopMarks(); });
-    mnuUndo->OnClick = [this] { mnuUndoClick(); };
-    mnuRedo->OnClick = [this] { mnuRedoClick(); };
     Timer.OnTimer = [this] { TimerTimer(); };
     AttachScrollHandler(true);
     edtFret->OnExit = [this] { edtFretExit(); };
