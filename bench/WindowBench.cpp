@@ -174,19 +174,48 @@ void BM_UndoRedoLoad(benchmark::State& state)
 }
 BENCHMARK(BM_UndoRedoLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The real timer as playback runs it (1 ms asked, 64 Hz delivered) over 10 seconds.
+// A loop turn on a board of Entries labels: the tick that reaches B and goes on at A, far back
+// in the song, repaint included.
+void BM_LoopJump(benchmark::State& state)
+{
+    TBoard board;
+    TfrmMain& form = *board.Form;
+    form.LoopStart = 300;
+    form.LoopEnd = 40'000;
+    form.chkLoop->setChecked(true);
+    form.btnPlayClick();
+    form.Timer.SetEnabled(false); // ticks come from the loop below
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.MoveCursorTo(*form.LoopEnd - 1);
+        PaintPending();
+        state.ResumeTiming();
+        form.TimerTimer();
+        PaintPending();
+    }
+    if (form.Guitar->FPosition != *form.LoopStart)
+        state.SkipWithError("the tick did not go on at A");
+}
+BENCHMARK(BM_LoopJump)->Unit(benchmark::kMicrosecond);
+
+// The real timer as playback runs it (1 ms asked, 64 x speed / 100 Hz delivered) over 10 s.
 void BM_TimerRate(benchmark::State& state)
 {
+    const int speed = static_cast<int>(state.range(0));
     for (auto _ : state) {
         TTimer timer;
         timer.SetInterval(1);
+        timer.SetSpeed(speed);
         QElapsedTimer clock;
         std::vector<double> intervals;
+        qint64 first = -1;
         qint64 last = -1;
         timer.OnTimer = [&] {
             const qint64 now = clock.nsecsElapsed();
             if (last >= 0)
                 intervals.push_back(static_cast<double>(now - last) / 1e6);
+            else
+                first = now;
             last = now;
         };
         QEventLoop loop;
@@ -195,7 +224,7 @@ void BM_TimerRate(benchmark::State& state)
         timer.SetEnabled(true);
         loop.exec();
         timer.SetEnabled(false);
-        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        const double seconds = static_cast<double>(last - first) / 1e9;
         double mean = 0;
         for (const double i : intervals)
             mean += i;
@@ -204,11 +233,20 @@ void BM_TimerRate(benchmark::State& state)
         for (const double i : intervals)
             variance += (i - mean) * (i - mean);
         variance /= static_cast<double>(intervals.size());
-        state.counters["ticks_per_s"] = static_cast<double>(intervals.size() + 1) / seconds;
+        const double rate = static_cast<double>(intervals.size()) / seconds;
+        state.counters["ticks_per_s"] = rate;
+        state.counters["target_per_s"] = 64.0 * speed / 100;
+        state.counters["error_pct"] = (rate / (64.0 * speed / 100) - 1) * 100;
         state.counters["mean_ms"] = mean;
         state.counters["stddev_ms"] = std::sqrt(variance);
     }
 }
-BENCHMARK(BM_TimerRate)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TimerRate)
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }

@@ -52,6 +52,11 @@ constexpr int WheelNotchPixels = 64;
 // Ctrl+Minus and Ctrl+Plus change the speed by this many percent.
 constexpr int SpeedKeyStep = 10;
 
+// Where a click places the cursor and the wheel scrolls: the board from its left edge to the
+// cursor's last column.
+const QRect Board(TfrmMain::BoardLeft, TfrmMain::BoardTop,
+    TfrmMain::BoardRight - TfrmMain::BoardLeft + 1, TfrmMain::BoardHeight);
+
 // Tenths of a second as "m:ss.t".
 QString TimeText(int64_t tenths)
 {
@@ -220,9 +225,9 @@ void TfrmMain::CreateControls()
     spnSpeed->setSuffix(" %");
     spnSpeed->setValue(100);
     btnLoopA = button("A", 368, 448);
-    btnLoopA->SetBounds(368, 448, 28, 25);
+    btnLoopA->resize(28, 25);
     btnLoopB = button("B", 400, 448);
-    btnLoopB->SetBounds(400, 448, 28, 25);
+    btnLoopB->resize(28, 25);
     chkLoop = new TCheckBox(this, client);
     chkLoop->setText("Loop");
     chkLoop->SetBounds(436, 452, 56, 17);
@@ -567,8 +572,7 @@ void TfrmMain::ShowTime()
 
 void TfrmMain::BoardMouseDown(TMouseButton button, QPoint point)
 {
-    const QRect board(BoardLeft, BoardTop, BoardRight - BoardLeft + 1, BoardHeight);
-    if (button != TMouseButton::mbLeft || !board.contains(point) || Timer.Enabled())
+    if (button != TMouseButton::mbLeft || !Board.contains(point) || Timer.Enabled())
         return;
     Line->SetLeft(point.x());
     Guitar->FPosition = point.x() + ScrollBar->Position();
@@ -577,8 +581,7 @@ void TfrmMain::BoardMouseDown(TMouseButton button, QPoint point)
 
 void TfrmMain::BoardMouseWheel(QPoint point, QPoint angleDelta)
 {
-    const QRect board(BoardLeft, BoardTop, BoardRight - BoardLeft + 1, BoardHeight);
-    if (!board.contains(point) || !ScrollBar->isEnabled())
+    if (!Board.contains(point) || !ScrollBar->isEnabled())
         return;
     // Turning the wheel towards the user scrolls on through the song; part notches add up.
     WheelRest -= angleDelta.y() != 0 ? angleDelta.y() : angleDelta.x();
