@@ -1,5 +1,6 @@
 #include "MidiOut.h"
 #include "SampleTab.h"
+#include "SmartTabReader.h"
 #include "TabReader.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,22 @@ void BM_ReadTablature(benchmark::State& state)
     state.counters["frets"] = static_cast<double>(frets);
 }
 BENCHMARK(BM_ReadTablature)->Unit(benchmark::kMillisecond);
+
+// Smart reading of the same megabyte, to set beside BM_ReadTablature.
+void BM_ReadSmartTablature(benchmark::State& state)
+{
+    const std::string text = MegabyteOfTablature();
+    int64_t frets = 0;
+    for (auto _ : state) {
+        frets = 0;
+        const TSmartReading reading
+            = ReadSmartTablature(text, [&](int64_t, uint16_t, uint16_t) { ++frets; });
+        benchmark::DoNotOptimize(reading.TotalLength);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.counters["frets"] = static_cast<double>(frets);
+}
+BENCHMARK(BM_ReadSmartTablature)->Unit(benchmark::kMillisecond);
 
 void AddAll(TGuitar& guitar, const std::string& text)
 {

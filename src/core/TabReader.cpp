@@ -1,6 +1,6 @@
 #include "TabReader.h"
 
-#include <cstring>
+#include "TextLines.h"
 
 namespace {
 
@@ -46,18 +46,6 @@ int64_t ReadLine(std::string_view line, int64_t totalLength, uint16_t stringNo, 
     return static_cast<int64_t>(size - continuations);
 }
 
-// The end of the line that starts at start: the next CR or LF, or end.
-const char* LineEnd(const char* start, const char* end, bool hasCarriageReturns)
-{
-    if (!hasCarriageReturns) {
-        const void* found = std::memchr(start, '\n', static_cast<size_t>(end - start));
-        return found ? static_cast<const char*>(found) : end;
-    }
-    while (start != end && *start != '\n' && *start != '\r')
-        ++start;
-    return start;
-}
-
 }
 
 int64_t ReadTablature(std::string_view text, TFretSink onFret)
@@ -65,30 +53,18 @@ int64_t ReadTablature(std::string_view text, TFretSink onFret)
     int64_t totalLength = 0;
     int64_t staffWidth = 0;
     uint16_t stringNo = 0;
-    const char* const end = text.data() + text.size();
-    // Most texts end their lines with LF alone; those are split with the faster memchr.
-    const bool hasCarriageReturns = text.find('\r') != std::string_view::npos;
-    const char* start = text.data();
-    for (;;) {
-        const char* lineEnd = LineEnd(start, end, hasCarriageReturns);
-        const std::string_view line(start, static_cast<size_t>(lineEnd - start));
-
-        if (line.find("--") != std::string_view::npos) {
-            ++stringNo;
-            const int64_t length = ReadLine(line, totalLength, stringNo, onFret);
-            if (length > staffWidth)
-                staffWidth = length;
-            if (stringNo == StringsPerStaff) {
-                totalLength += staffWidth;
-                stringNo = 0;
-                staffWidth = 0;
-            }
+    ForEachLine(text, [&](std::string_view line) {
+        if (line.find("--") == std::string_view::npos)
+            return;
+        ++stringNo;
+        const int64_t length = ReadLine(line, totalLength, stringNo, onFret);
+        if (length > staffWidth)
+            staffWidth = length;
+        if (stringNo == StringsPerStaff) {
+            totalLength += staffWidth;
+            stringNo = 0;
+            staffWidth = 0;
         }
-
-        if (lineEnd == end)
-            return totalLength;
-        start = lineEnd + 1;
-        if (*lineEnd == '\r' && start != end && *start == '\n')
-            ++start;
-    }
+    });
+    return totalLength;
 }

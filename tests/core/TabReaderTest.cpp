@@ -1,4 +1,5 @@
 #include "TabReader.h"
+#include "FoundFret.h"
 #include "MidiOut.h"
 
 #include <gtest/gtest.h>
@@ -8,19 +9,6 @@
 #include <vector>
 
 namespace {
-
-struct TFound
-{
-    int64_t Column;
-    uint16_t StringNo;
-    uint16_t Fret;
-    bool operator==(const TFound&) const = default;
-};
-
-void PrintTo(const TFound& found, std::ostream* out)
-{
-    *out << "{" << found.Column << ", " << found.StringNo << ", " << found.Fret << "}";
-}
 
 struct TReading
 {
@@ -36,16 +24,6 @@ TReading Read(std::string_view text)
               reading.Frets.push_back({ column, stringNo, fret });
           });
     return reading;
-}
-
-std::string Lines(std::initializer_list<std::string_view> lines, std::string_view end = "\n")
-{
-    std::string text;
-    for (const std::string_view line : lines) {
-        text += line;
-        text += end;
-    }
-    return text;
 }
 
 // The text the input box holds at start-up.

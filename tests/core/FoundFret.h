@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+// One fret a tablature reader reported.
+struct TFound
+{
+    int64_t Column;
+    uint16_t StringNo;
+    uint16_t Fret;
+    bool operator==(const TFound&) const = default;
+};
+
+inline void PrintTo(const TFound& found, std::ostream* out)
+{
+    *out << "{" << found.Column << ", " << found.StringNo << ", " << found.Fret << "}";
+}
+
+// The lines joined, each followed by end.
+inline std::string Lines(std::initializer_list<std::string_view> lines, std::string_view end = "\n")
+{
+    std::string text;
+    for (const std::string_view line : lines) {
+        text += line;
+        text += end;
+    }
+    return text;
+}
