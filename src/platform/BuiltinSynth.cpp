@@ -17,10 +17,11 @@ namespace {
 
 constexpr char ProductName[] = "Strumlet Built-in Synth";
 constexpr int Polyphony = 256;
-// Frames per audio period and periods per buffer: 256 frames (5.8 ms at 44.1 kHz) in two
-// periods keep the sound server's buffer, which adds to the latency, short; the output runs
-// only while there is something to hear, so the wake-ups cost nothing at rest.
-constexpr int PeriodSize = 256;
+// Frames per audio period: 384 (8.7 ms at 44.1 kHz). FluidSynth asks the sound server for one
+// period of buffer, so the period is both how far ahead the audio thread renders and what the
+// server holds: short enough that Play sounds within 80 ms, long enough for a busy machine. The
+// output runs only while there is something to hear, so its wake-ups cost nothing at rest.
+constexpr int PeriodSize = 384;
 constexpr int Periods = 2;
 // The sound server first; ALSA where there is none.
 constexpr const char* AudioDrivers[] = { "pulseaudio", "alsa" };

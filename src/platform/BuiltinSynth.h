@@ -22,9 +22,10 @@ struct TBuiltinSynthOptions
     // The monotonic clock in nanoseconds that due times are read on (DueTime.h); tests put a
     // simulated one in its place.
     std::function<int64_t()> Clock;
-    // A note sounds this long after its due time: long enough for a tick handled late by a
-    // busy window thread, short enough for Play to sound at once.
-    int64_t LatencyNs = 48'000'000;
+    // A note sounds this long after its due time (plus the sound server's buffer of one audio
+    // period): a tick handled up to 41 ms late by a busy window thread still sounds on its grid
+    // time, and the first note after Play sounds within 80 ms.
+    int64_t LatencyNs = 50'000'000;
     // After this long without sound the audio output stops; the next note starts it again.
     int64_t RestNs = 3'000'000'000;
     // Called on the loading thread before each SoundFont file is loaded (tests).

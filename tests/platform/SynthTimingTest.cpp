@@ -21,8 +21,9 @@ namespace {
 const std::string TimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr uint32_t GuitarProgramChange = PackShortMsg(MidiProgramChange | 10, 25, 0);
 constexpr int64_t Ms = 1'000'000;
-constexpr int64_t LatencyNs = 48 * Ms;
-constexpr int BlockFrames = 256;
+const int64_t LatencyNs = TBuiltinSynthOptions {}.LatencyNs;
+// What the audio driver asks for at a time.
+constexpr int BlockFrames = 384;
 
 uint32_t NoteOn(uint8_t note)
 {

@@ -1,0 +1,393 @@
+// The built-in synth through a real sound server: a private PulseAudio daemon with a null sink,
+// started and stopped here (never the desktop's). The sink's monitor is recorded to find when
+// each note really sounded.
+
+#include "BuiltinSynth.h"
+#include "DueTime.h"
+#include "MidiOut.h"
+#include "Timer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int RecordRate = 44100;
+
+pid_t Spawn(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return 0;
+    return pid;
+}
+
+void Stop(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// A PulseAudio daemon of our own with a null sink, reachable through PULSE_SERVER.
+class TPrivatePulse
+{
+public:
+    TPrivatePulse()
+    {
+        Dir = fs::temp_directory_path() / ("strumlet-pulse-" + std::to_string(getpid()));
+        fs::create_directories(Dir);
+        const std::string socket = (Dir / "native").string();
+        std::ofstream config(Dir / "bench.pa");
+        config << "load-module module-null-sink sink_name=bench\n"
+               << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket
+               << "\nset-default-sink bench\n";
+        config.close();
+        setenv("PULSE_RUNTIME_PATH", Dir.c_str(), 1);
+        setenv("PULSE_STATE_PATH", Dir.c_str(), 1);
+        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+        Daemon = Spawn({ "pulseaudio", "-n", "-F", (Dir / "bench.pa").string(), "--daemonize=no",
+            "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit", "--log-target=stderr",
+            "--log-level=0", "--realtime=yes", "--high-priority=yes" });
+        for (int i = 0; i < 200 && !fs::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Ready = Daemon > 0 && fs::exists(socket);
+    }
+    ~TPrivatePulse()
+    {
+        Stop(Daemon);
+        std::error_code ignored;
+        fs::remove_all(Dir, ignored);
+    }
+    TPrivatePulse(const TPrivatePulse&) = delete;
+    TPrivatePulse& operator=(const TPrivatePulse&) = delete;
+
+    // Starts recording the sink into a file of mono float samples.
+    void StartRecording()
+    {
+        Recorder = Spawn({ "parec", "-d", "bench.monitor", "--raw", "--format=float32le",
+            "--rate=" + std::to_string(RecordRate), "--channels=1", "--latency-msec=20",
+            (Dir / "record.raw").string() });
+    }
+    std::vector<float> StopRecording()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Stop(Recorder);
+        Recorder = 0;
+        std::ifstream file(Dir / "record.raw", std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+        std::vector<float> samples(bytes.size() / sizeof(float));
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+        return samples;
+    }
+    // What the server says about the latency of our stream, in microseconds (buffer + sink).
+    double StreamLatencyUs()
+    {
+        const std::string out = (Dir / "inputs.txt").string();
+        std::string command = "pactl list sink-inputs > " + out + " 2>/dev/null";
+        if (std::system(command.c_str()) != 0)
+            return -1;
+        std::ifstream file(out);
+        std::string line;
+        double total = 0;
+        while (std::getline(file, line))
+            for (const char* key : { "Buffer Latency:", "Sink Latency:" })
+                if (auto at = line.find(key); at != std::string::npos)
+                    total += std::atof(line.c_str() + at + std::strlen(key));
+        return total;
+    }
+
+    bool Ready = false;
+
+private:
+    fs::path Dir;
+    pid_t Daemon = 0;
+    pid_t Recorder = 0;
+};
+
+double CpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double ResidentMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024;
+    return 0;
+}
+
+void RunEventLoop(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Onsets in a recording: where the level of high frequencies (first differences) in a 1 ms
+// window jumps above three times the loudest window of the 20 ms before; within it, the first
+// sample whose difference reaches a third of the attack's peak.
+std::vector<double> Onsets(const std::vector<float>& samples)
+{
+    const size_t window = RecordRate / 1000;
+    auto difference = [&](size_t i) { return std::fabs(double(samples[i]) - samples[i - 1]); };
+    std::vector<double> energy;
+    for (size_t at = 1; at + window < samples.size(); at += window) {
+        double sum = 0;
+        for (size_t i = at; i < at + window; ++i)
+            sum += difference(i) * difference(i);
+        energy.push_back(sum);
+    }
+    std::vector<double> onsets;
+    for (size_t w = 20; w + 2 < energy.size(); ++w) {
+        double before = 0;
+        for (size_t b = w - 20; b + 2 < w; ++b)
+            before = std::max(before, energy[b]);
+        if (energy[w] < 1e-6 || energy[w] < 3 * before)
+            continue;
+        const size_t start = (w - 1) * window + 1, end = (w + 2) * window + 1;
+        double peak = 0;
+        for (size_t i = start; i < end; ++i)
+            peak = std::max(peak, difference(i));
+        size_t first = start;
+        while (difference(first) < peak / 3)
+            ++first;
+        onsets.push_back(double(first) / RecordRate);
+        w += 150; // one note at a time
+    }
+    return onsets;
+}
+
+// Gaps in a recording between its first and last sound: runs of 2 ms or more of exact zeros,
+// where the server found nothing of ours to play (an underrun). Returns their start times.
+std::vector<double> Gaps(const std::vector<float>& samples)
+{
+    std::vector<double> gaps;
+    size_t first = 0, last = samples.size();
+    while (first < last && samples[first] == 0)
+        ++first;
+    while (last > first && samples[last - 1] == 0)
+        --last;
+    size_t run = 0;
+    for (size_t i = first; i < last; ++i) {
+        if (samples[i] == 0) {
+            ++run;
+            continue;
+        }
+        if (run >= RecordRate / 500)
+            gaps.push_back(double(i - run) / RecordRate);
+        run = 0;
+    }
+    return gaps;
+}
+
+// A song plays through the window timer, the guitar and the synth into the sound server while
+// the window thread is now and then busy for up to 30 ms; the recording gives every note's real
+// start. Reports the largest error of a note-to-note interval, the CPU while playing, and the
+// server's latency for our stream.
+void BM_SoundPlaysOnTheBeat(benchmark::State& state)
+{
+    TPrivatePulse pulse;
+    if (!pulse.Ready) {
+        state.SkipWithError("pulseaudio could not be started");
+        return;
+    }
+    TBuiltinSynthOptions options;
+    options.SoundFonts = { "/usr/share/sounds/sf2/TimGM6mb.sf2" };
+    TBuiltinSynth synth(options);
+    TMidiOutService* previous = SetMidiOutService(&synth);
+    for (auto _ : state) {
+        TGuitar guitar;
+        guitar.SetDeviceID(MidiMapper);
+        guitar.Open();
+        synth.WaitForSoundFont();
+        // A wood block every 16 ticks (a quarter second) for 15 seconds: its sharp attack marks
+        // the beat in the recording. The guitar plays a note between two beats.
+        const int notes = 60, spacing = 16;
+        for (int i = 0; i < notes; ++i)
+            guitar.AddFret(
+                spacing * (i + 1) + spacing / 2, uint16_t(1 + i % 2), uint16_t(i % 5), false);
+        pulse.StartRecording();
+        RunEventLoop(1000);
+
+        TTimer timer;
+        timer.SetInterval(1);
+        std::mt19937 random(3);
+        std::uniform_int_distribution<int> busy(0, 30);
+        double latencyUs = -1;
+        timer.OnTimer = [&] {
+            ++guitar.FPosition;
+            if (guitar.FPosition % spacing == 0)
+                MidiOutService().ShortMsg(guitar.FHandle, PackShortMsg(MidiNoteOn | 9, 76, 127));
+            guitar.PlayPosition();
+            if (guitar.FPosition == spacing * 4)
+                latencyUs = pulse.StreamLatencyUs();
+            // A repaint or a screenshot keeps the window thread busy now and then.
+            if (random() % 10 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(busy(random)));
+            if (guitar.FPosition >= spacing * (notes + 1))
+                timer.SetEnabled(false);
+        };
+        const double cpuStart = CpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        timer.SetEnabled(true);
+        while (timer.Enabled())
+            RunEventLoop(50);
+        const double cpu = CpuSeconds() - cpuStart;
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        RunEventLoop(500);
+        const std::vector<float> recording = pulse.StopRecording();
+        const std::vector<double> onsets = Onsets(recording);
+        if (const char* keep = std::getenv("STRUMLET_BENCH_RECORDING")) {
+            std::ofstream dump(keep, std::ios::binary);
+            dump.write(reinterpret_cast<const char*>(recording.data()),
+                std::streamsize(recording.size() * sizeof(float)));
+        }
+
+        // The largest interval error, and the largest over intervals with no gap in them.
+        const std::vector<double> gaps = Gaps(recording);
+        double worst = 0, worstWithoutGap = 0;
+        for (size_t i = 1; i < onsets.size(); ++i) {
+            const double error = std::fabs(onsets[i] - onsets[i - 1] - spacing / 64.0);
+            worst = std::max(worst, error);
+            if (std::none_of(gaps.begin(), gaps.end(),
+                    [&](double gap) { return gap > onsets[i - 1] - 0.05 && gap < onsets[i]; }))
+                worstWithoutGap = std::max(worstWithoutGap, error);
+        }
+        state.counters["notes_heard"] = double(onsets.size());
+        state.counters["interval_error_max_ms"] = worst * 1000;
+        state.counters["interval_error_max_no_gap_ms"] = worstWithoutGap * 1000;
+        state.counters["underrun_gaps"] = double(gaps.size());
+        state.counters["cpu_playing_pct"] = 100 * cpu / seconds;
+        state.counters["server_latency_ms"] = latencyUs / 1000;
+        guitar.Close();
+    }
+    SetMidiOutService(previous);
+}
+BENCHMARK(BM_SoundPlaysOnTheBeat)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Idle: the guitar open, a note played long ago, the event loop running, for 10 s.
+void BM_SoundIdleCpu(benchmark::State& state)
+{
+    TPrivatePulse pulse;
+    if (!pulse.Ready) {
+        state.SkipWithError("pulseaudio could not be started");
+        return;
+    }
+    TBuiltinSynthOptions options;
+    options.SoundFonts = { "/usr/share/sounds/sf2/TimGM6mb.sf2" };
+    TBuiltinSynth synth(options);
+    TMidiOutService* previous = SetMidiOutService(&synth);
+    for (auto _ : state) {
+        TGuitar guitar;
+        guitar.SetDeviceID(MidiMapper);
+        guitar.Open();
+        synth.WaitForSoundFont();
+        guitar.PlayNote(1, 0);
+        const bool startedOutput = synth.OutputRunning();
+        RunEventLoop(9000); // the note dies away and the output comes to rest
+        const double cpuStart = CpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        RunEventLoop(10'000);
+        state.counters["cpu_idle_pct"]
+            = 100 * (CpuSeconds() - cpuStart) / (double(wall.nsecsElapsed()) / 1e9);
+        state.counters["output_started"] = startedOutput;
+        state.counters["output_at_rest"] = !synth.OutputRunning();
+
+        // Play to first sound: the first tick's deadline, the latency, the server's buffer.
+        QElapsedTimer play;
+        play.start();
+        TTimer timer;
+        timer.SetInterval(1);
+        int64_t firstDueNs = 0;
+        timer.OnTimer = [&] {
+            firstDueNs = MessageDueNs();
+            guitar.PlayNote(1, 0);
+            timer.SetEnabled(false);
+        };
+        const int64_t playNs = MonotonicNs();
+        timer.SetEnabled(true);
+        while (timer.Enabled())
+            RunEventLoop(50);
+        RunEventLoop(200);
+        const double serverUs = pulse.StreamLatencyUs();
+        state.counters["play_to_sound_ms"]
+            = double(firstDueNs - playNs + options.LatencyNs) / 1e6 + serverUs / 1000;
+        guitar.Close();
+    }
+    SetMidiOutService(previous);
+}
+BENCHMARK(BM_SoundIdleCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Memory with a large SoundFont (FluidR3_GM, 148 MB) and how soon it is ready for the first
+// note; the file is named by STRUMLET_BENCH_SOUNDFONT (scripts/bench fetches it).
+void BM_SoundLargeSoundFont(benchmark::State& state)
+{
+    const char* file = std::getenv("STRUMLET_BENCH_SOUNDFONT");
+    if (!file || !fs::exists(file)) {
+        state.SkipWithError("STRUMLET_BENCH_SOUNDFONT names no file");
+        return;
+    }
+    TPrivatePulse pulse;
+    TBuiltinSynthOptions options;
+    options.SoundFonts = { file };
+    TBuiltinSynth synth(options);
+    TMidiOutService* previous = SetMidiOutService(&synth);
+    const double before = ResidentMb();
+    for (auto _ : state) {
+        TGuitar guitar;
+        guitar.SetDeviceID(MidiMapper);
+        const int64_t start = MonotonicNs();
+        guitar.Open();
+        synth.WaitForSoundFont();
+        state.counters["ready_ms"] = double(MonotonicNs() - start) / 1e6;
+        guitar.PlayNote(1, 0);
+        RunEventLoop(8000);
+        state.counters["rss_mb"] = ResidentMb();
+        state.counters["rss_added_mb"] = ResidentMb() - before;
+        guitar.Close();
+    }
+    SetMidiOutService(previous);
+}
+BENCHMARK(BM_SoundLargeSoundFont)->Iterations(1)->Unit(benchmark::kSecond);
+
+}
