@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 // The program's failures: an exception that carries only the message the user is shown.
 class Exception : public std::exception
@@ -47,6 +48,11 @@ class EMidiOutputError : public Exception
 public:
     using Exception::Exception;
 };
+
+// A text as a message quotes it: at most 40 characters, then "..." when the text is longer, with
+// every character that cannot be shown (a control character other than a tab or line break, a
+// byte that is not UTF-8) replaced by U+FFFD. A short, readable text comes back byte for byte.
+std::string QuotedText(std::string_view text);
 
 // printf-style formatting for the program's messages.
 std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));

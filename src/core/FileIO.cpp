@@ -90,6 +90,49 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
+// The file a name leads to once every symbolic link on the way is followed; a link to nothing
+// leads to the name the file would take.
+std::string FollowLinks(std::string path)
+{
+    // The system's own limit on links followed in one name.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            throw InOutError(errno);
+        target.resize(static_cast<size_t>(length));
+        path = target.starts_with('/') ? target : DirectoryOf(path) + "/" + target;
+    }
+    throw InOutError(ELOOP);
+}
+
+Exception NotARegularFile()
+{
+    return Exception("The file is a pipe, a device or a socket, not a regular file");
+}
+
+// Overwrites the file where it is, for a folder that takes no new file: the file itself is
+// writable. Writing over the old bytes before cutting the rest needs no new room on the disk
+// for them.
+void WriteInPlace(const std::string& target, std::string_view bytes)
+{
+    TDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.Fd < 0)
+        RaiseForPath(errno, target);
+    int error = WriteAll(file.Fd, bytes);
+    if (error == 0 && ftruncate(file.Fd, static_cast<off_t>(bytes.size())) != 0)
+        error = errno;
+    if (error == 0 && fsync(file.Fd) != 0)
+        error = errno;
+    if (const int closeError = file.Close(); error == 0)
+        error = closeError;
+    if (error != 0)
+        RaiseForPath(error, target);
+}
+
 }
 
 EInOutError InOutError(int systemError)
@@ -113,22 +156,28 @@ EInOutError InOutError(int systemError)
     }
 }
 
-std::string ReadFileBytes(const std::string& path)
+std::string ReadFileBytes(const std::string& path, uint64_t maxSize, std::string_view tooLarge)
 {
     if (path.empty())
         throw InOutError(ENOTDIR);
-    TDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // A pipe would block the open until a writer comes, a device may never end: neither is opened.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        throw NotARegularFile();
+    TDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Fd < 0)
         RaiseForPath(errno, path);
-    struct stat info;
     if (fstat(file.Fd, &info) != 0)
         throw InOutError(errno);
     if (S_ISDIR(info.st_mode))
         throw InOutError(EISDIR);
+    if (!S_ISREG(info.st_mode))
+        throw NotARegularFile();
+    if (static_cast<uint64_t>(info.st_size) > maxSize)
+        throw Exception(std::string(tooLarge));
 
     std::string bytes;
-    if (S_ISREG(info.st_mode))
-        bytes.reserve(static_cast<size_t>(info.st_size));
+    bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(file.Fd, buffer, sizeof buffer);
@@ -139,6 +188,9 @@ std::string ReadFileBytes(const std::string& path)
         }
         if (count == 0)
             break;
+        // The file may grow while it is read.
+        if (bytes.size() + static_cast<size_t>(count) > maxSize)
+            throw Exception(std::string(tooLarge));
         bytes.append(buffer, static_cast<size_t>(count));
     }
     if (const int error = file.Close())
@@ -150,18 +202,34 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
     if (path.empty())
         throw InOutError(ENOTDIR);
-    const std::string directory = DirectoryOf(path);
+    const std::string target = FollowLinks(path);
+    struct stat existing;
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        throw InOutError(EISDIR);
+    if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        RaiseForPath(errno, target);
+
+    const std::string directory = DirectoryOf(target);
     // The new file must be on the target's file system for the rename to replace it in one step.
     std::string temporary = directory + "/.strumlet-XXXXXX";
     TDescriptor file(mkstemp(temporary.data()));
-    if (file.Fd < 0)
-        RaiseForPath(errno, path);
+    if (file.Fd < 0) {
+        const int error = errno;
+        if (exists && (error == EACCES || error == EPERM))
+            return WriteInPlace(target, bytes);
+        RaiseForPath(error, target);
+    }
 
     int error = 0;
-    struct stat target;
-    const mode_t mode = stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)
-        ? target.st_mode & 07777
-        : 0666 & ~CurrentUmask();
+    mode_t mode = 0666 & ~CurrentUmask();
+    if (exists) {
+        // Owner and group go first, since changing them clears the set-ID bits. Only root may give
+        // a file away; anybody may keep its group when they belong to it.
+        if (fchown(file.Fd, existing.st_uid, existing.st_gid) != 0)
+            (void)!fchown(file.Fd, static_cast<uid_t>(-1), existing.st_gid);
+        mode = existing.st_mode & 07777;
+    }
     if (fchmod(file.Fd, mode) != 0)
         error = errno;
     if (error == 0)
@@ -170,11 +238,15 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
         error = errno;
     if (const int closeError = file.Close(); error == 0)
         error = closeError;
-    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
+    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
         error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
-        RaiseForPath(error, path);
+        // A folder that lets nobody replace another's file (the sticky bit) still lets them write
+        // it.
+        if (exists && (error == EACCES || error == EPERM))
+            return WriteInPlace(target, bytes);
+        RaiseForPath(error, target);
     }
 
     // Makes the rename itself survive a crash; the file is already complete either way.

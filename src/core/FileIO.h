@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,11 +12,17 @@
 EInOutError InOutError(int systemError);
 
 // The whole content of the file. Throws EInOutError; a name whose directory does not exist, or
-// that names a directory, is an "Invalid filename".
-std::string ReadFileBytes(const std::string& path);
+// that names a directory, is an "Invalid filename". Anything else that is not a regular file (a
+// pipe, a device, a socket) is refused with an Exception without waiting on it, and so is a file
+// larger than maxSize, before a byte is read, with the message tooLarge.
+std::string ReadFileBytes(const std::string& path, uint64_t maxSize = UINT64_MAX,
+    std::string_view tooLarge = "The file is too large");
 
 // Replaces the file's content with the bytes, or creates the file: the bytes go to a new file
 // beside it, which takes the old file's place only once everything is written and flushed to
 // disk. Throws EInOutError; the old file then stays as it was and no new file is left behind.
-// A new file gets the permissions of a normally created file, an existing one keeps its own.
+// A symbolic link is followed and the file it leads to is replaced. An existing file that may not
+// be written is refused ("File access denied"); one whose folder takes no new file is written in
+// place. A new file gets the permissions of a normally created file; an existing one keeps its
+// permission bits, and its owner and group as far as the user may set them.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);

@@ -71,7 +71,7 @@ int32_t StrToInt(std::string_view text)
         value = ReadDecimal(rest);
 
     if (!value)
-        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+        throw EConvertError("'" + QuotedText(text) + "' is not a valid integer value");
     return *value;
 }
 

@@ -100,9 +100,10 @@ void TFretList::Delete(int index)
 
 void TFretList::Clear()
 {
-    Sorted.clear();
-    Pending.clear();
-    Positions.clear();
+    // Swapped out, not cleared, so that the memory of a large song goes back to the allocator.
+    std::vector<TEntry>().swap(Sorted);
+    std::vector<TEntry>().swap(Pending);
+    std::unordered_set<int32_t>().swap(Positions);
 }
 
 TGuitar::TGuitar() = default;
@@ -155,7 +156,7 @@ void TGuitar::AddFret(int32_t position, uint16_t stringNo, uint16_t fret, bool i
 {
     TFretList& list = Strings(stringNo);
     const int64_t pixels = inColumns ? int64_t { position } * 8 : position;
-    if (pixels < INT32_MIN || pixels > INT32_MAX)
+    if (pixels < INT32_MIN || pixels > MaxPosition)
         throw EListError(Format("Position out of range (%lld)", static_cast<long long>(pixels)));
     list.Add(static_cast<int32_t>(pixels), TFret { fret });
 }

@@ -72,6 +72,11 @@ std::vector<TFretEntry> FretEntries(const TSongStrings& strings);
 
 enum class TMidiState : uint8_t { Closed, Open };
 
+// The largest position the board can place. A label reaches 30 pixels right of its entry's
+// position and playback runs 20 past the song's last one; the margin leaves room for both within 32
+// bits.
+constexpr int32_t MaxPosition = INT32_MAX - 1024;
+
 // The song (six strings of fret entries and the play position) and the guitar voice it is
 // played with on a MIDI output device.
 class TGuitar
@@ -91,7 +96,8 @@ public:
     // Sounds every entry at FPosition, string 1 first.
     void PlayPosition();
 
-    // Store. String numbers are 1 to 6; any other throws EListError and changes nothing.
+    // Store. String numbers are 1 to 6; any other throws EListError and changes nothing. AddFret
+    // throws EListError "Position out of range (%d)" for a position above MaxPosition.
     void AddFret(int32_t position, uint16_t stringNo, uint16_t fret, bool inColumns);
     void ClearFrets();
     int FretCount(uint16_t stringNo) const;

@@ -15,6 +15,10 @@ constexpr char EndOfFile = 26;
 
 constexpr uint16_t StringCount = 6;
 
+// What a text editor may leave before the first "|".
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view Blanks = " \t\r\n";
+
 bool IsSeparator(char byte)
 {
     return byte == SectionMark || byte == FretMark || byte == EntryEnd;
@@ -49,6 +53,15 @@ std::string WriteSong(const TSongStrings& strings)
 
 TSong ReadSong(std::string_view bytes)
 {
+    // Every file Save writes starts with "|": anything else is some other kind of file, which
+    // would otherwise read as an empty song.
+    if (bytes.empty())
+        throw Exception("The file is empty and holds no song");
+    const size_t start = bytes.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
+    const size_t first = bytes.find_first_not_of(Blanks, start);
+    if (first == std::string_view::npos || bytes[first] != SectionMark)
+        throw Exception("A song file starts with \"|\": this file is not a song file");
+
     TSong song;
     uint16_t stringNo = 0;
     TReadState state = TReadState::Start;
@@ -75,6 +88,10 @@ TSong ReadSong(std::string_view bytes)
             // The fret text is converted first, so when both are bad the message names the fret.
             const int32_t fret = StrToInt(fretText);
             const int32_t position = StrToInt(positionText);
+            // The format has no sign for a position, and the board places none past MaxPosition.
+            if (position < 0 || position > MaxPosition)
+                throw Exception(Format("Position out of range (%d) on string %u", position,
+                    static_cast<unsigned>(stringNo)));
             StringList(song.Strings, stringNo).Add(position, TFret { static_cast<uint16_t>(fret) });
             song.TotalLength = std::max(song.TotalLength, position);
             positionText.clear();

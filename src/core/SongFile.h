@@ -11,6 +11,9 @@
 // position, which the format cannot carry, and then gives nothing.
 std::string WriteSong(const TSongStrings& strings);
 
+// Open reads no larger file: a song of a million entries takes about 12 MB.
+constexpr uint64_t MaxSongFileSize = 64 << 20;
+
 // A song as a file holds it: the entries of the six strings and the largest position, or 0.
 struct TSong
 {
@@ -19,6 +22,7 @@ struct TSong
 };
 
 // Reads a whole song file. A byte 26 ends the input; an entry left without its ":" is dropped.
-// Throws on any failure: a text that is not an integer, a position taken twice on a string, a
-// seventh string.
+// Throws on any failure: an empty file, one whose first byte after blanks and a UTF-8 byte order
+// mark is not "|", a text that is not an integer, a position below 0 or above MaxPosition, a
+// position taken twice on a string, a seventh string.
 TSong ReadSong(std::string_view bytes);

@@ -739,7 +739,8 @@ void TfrmMain::mnuOpenClick()
         return;
     // The whole file is read and checked before anything changes: a bad file or a mistyped
     // name leaves the song on the board as it was.
-    const std::string bytes = ReadFileBytes(QFile::encodeName(OpenDialog->FileName).toStdString());
+    const std::string bytes = ReadFileBytes(QFile::encodeName(OpenDialog->FileName).toStdString(),
+        MaxSongFileSize, "The file is too large to be a song file");
     TSong song = ReadSong(bytes);
     TBoardSong previous = TakeSong();
     PutSong({ std::move(song.Strings), song.TotalLength, ScrollMaxFor(song.TotalLength) });

@@ -7,8 +7,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -173,6 +175,132 @@ TEST_F(FileIO, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(error, std::make_pair(std::string("I/O error 27"), EFBIG));
     EXPECT_EQ(ReadFileBytes(PathOf("song.slt")), "|8-1:|||||");
     EXPECT_EQ(Names(), (std::vector<std::string> { "song.slt" }));
+}
+
+TEST_F(FileIO, SavingThroughALinkReplacesItsTarget)
+{
+    Put("real.slt", "|8-1:|||||");
+    fs::create_directory(PathOf("links"));
+    fs::create_symlink("../real.slt", PathOf("links/relative.slt"));
+    fs::create_symlink(PathOf("links/relative.slt"), PathOf("chained.slt"));
+    fs::create_symlink("new.slt", PathOf("dangling.slt"));
+
+    WriteFileAtomically(PathOf("chained.slt"), "||||||");
+    EXPECT_EQ(ReadFileBytes(PathOf("real.slt")), "||||||");
+    WriteFileAtomically(PathOf("dangling.slt"), "|16-3:|||||");
+    EXPECT_EQ(ReadFileBytes(PathOf("new.slt")), "|16-3:|||||");
+    for (const char* link : { "links/relative.slt", "chained.slt", "dangling.slt" })
+        EXPECT_TRUE(fs::is_symlink(PathOf(link))) << link;
+    EXPECT_EQ(Names(),
+        (std::vector<std::string> {
+            "chained.slt", "dangling.slt", "links", "new.slt", "real.slt" }));
+}
+
+// Root may write anything, so the test saves as nobody from a forked child when it runs as root,
+// and as its own user otherwise. Gives each save's message, or "(no error)".
+std::vector<std::string> SaveAs(uid_t user, gid_t group, gid_t extraGroup,
+    const std::vector<std::string>& paths, const std::string& bytes)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return { "(no pipe)" };
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        std::string report;
+        if (geteuid() == 0
+            && (setgroups(1, &extraGroup) != 0 || setgid(group) != 0 || setuid(user) != 0))
+            report = "(cannot drop root)\n";
+        for (const std::string& path : paths)
+            report += ErrorOf([&] { WriteFileAtomically(path, bytes); }).first + "\n";
+        (void)!write(channel[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<size_t>(count));
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    std::vector<std::string> messages;
+    for (size_t start = 0, end; (end = report.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        messages.push_back(report.substr(start, end - start));
+    return messages;
+}
+
+TEST_F(FileIO, SavingAsAUserRespectsTheFileAndItsFolder)
+{
+    const bool root = geteuid() == 0;
+    const uid_t user = root ? 65534 : geteuid();
+    const gid_t group = root ? 65534 : getegid();
+    // A second group of the user's, which the saved file must keep.
+    gid_t extraGroup = 4242;
+    if (!root) {
+        std::vector<gid_t> groups(static_cast<size_t>(getgroups(0, nullptr)));
+        groups.resize(
+            static_cast<size_t>(getgroups(static_cast<int>(groups.size()), groups.data())));
+        const auto other
+            = std::find_if(groups.begin(), groups.end(), [&](gid_t g) { return g != group; });
+        if (other == groups.end())
+            GTEST_SKIP() << "the user belongs to one group only";
+        extraGroup = *other;
+    }
+    const auto own = [&](const std::string& name, gid_t fileGroup, fs::perms mode) {
+        if (root)
+            ASSERT_EQ(chown(PathOf(name).c_str(), user, fileGroup), 0) << name;
+        else
+            ASSERT_EQ(chown(PathOf(name).c_str(), static_cast<uid_t>(-1), fileGroup), 0) << name;
+        fs::permissions(PathOf(name), mode);
+    };
+    using fs::perms;
+    const perms all = perms::owner_all | perms::group_all | perms::others_all;
+    fs::permissions(Dir, all & ~perms::group_write & ~perms::others_write);
+    fs::create_directory(PathOf("mine"));
+    own("mine", group, all & ~perms::group_write & ~perms::others_write);
+    Put("mine/readonly.slt", "|8-1:|||||");
+    own("mine/readonly.slt", group, perms::owner_read | perms::group_read | perms::others_read);
+    Put("mine/shared.slt", "|8-1:|||||");
+    own("mine/shared.slt", extraGroup, perms::owner_read | perms::owner_write | perms::group_read);
+    // Folders the user may not add to: their own without write permission, or a shared one with
+    // the sticky bit and a file of somebody else's (root's, when there is a root to own it).
+    fs::create_directory(PathOf("closed"));
+    Put("closed/open.slt", "|8-1:|||||");
+    fs::permissions(PathOf("closed/open.slt"),
+        all & ~perms::owner_exec & ~perms::group_exec & ~perms::others_exec);
+    fs::create_directory(PathOf("sticky"));
+    fs::permissions(PathOf("sticky"), all | perms::sticky_bit);
+    Put("sticky/theirs.slt", "|8-1:|||||");
+    fs::permissions(PathOf("sticky/theirs.slt"),
+        all & ~perms::owner_exec & ~perms::group_exec & ~perms::others_exec);
+    fs::permissions(
+        PathOf("closed"), all & ~perms::owner_write & ~perms::group_write & ~perms::others_write);
+
+    EXPECT_EQ(SaveAs(user, group, extraGroup,
+                  { PathOf("mine/readonly.slt"), PathOf("mine/shared.slt"),
+                      PathOf("closed/open.slt"), PathOf("sticky/theirs.slt") },
+                  "||||||"),
+        (std::vector<std::string> {
+            "File access denied", "(no error)", "(no error)", "(no error)" }));
+
+    EXPECT_EQ(ReadFileBytes(PathOf("mine/readonly.slt")), "|8-1:|||||");
+    struct stat info;
+    ASSERT_EQ(stat(PathOf("mine/readonly.slt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_EQ(ReadFileBytes(PathOf("mine/shared.slt")), "||||||");
+    ASSERT_EQ(stat(PathOf("mine/shared.slt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_gid, extraGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFileBytes(PathOf("closed/open.slt")), "||||||");
+    EXPECT_EQ(ReadFileBytes(PathOf("sticky/theirs.slt")), "||||||");
+    ASSERT_EQ(stat(PathOf("sticky/theirs.slt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, root ? 0u : geteuid());
+    for (const char* folder : { "mine", "closed", "sticky" })
+        for (const auto& entry : fs::directory_iterator(PathOf(folder)))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".strumlet-"))
+                << entry.path();
+    fs::permissions(PathOf("closed"), perms::owner_all, fs::perm_options::add);
 }
 
 TEST_F(FileIO, PermissionBitsRefuseTheReadAndTheSave)

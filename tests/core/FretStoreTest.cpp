@@ -137,6 +137,18 @@ TEST(FretStore, ClearKeepsThePlayPosition)
     EXPECT_EQ(guitar.FretCount(1), 1);
 }
 
+TEST(FretStore, PositionsPastWhatTheBoardCanPlaceAreRefused)
+{
+    TGuitar guitar;
+    guitar.AddFret(MaxPosition, 1, 1, false);
+    EXPECT_EQ(ErrorOf([&] { guitar.AddFret(MaxPosition + 1, 2, 1, false); }),
+        "Position out of range (2147482624)");
+    EXPECT_EQ(ErrorOf([&] { guitar.AddFret(INT32_MAX / 8, 2, 1, true); }),
+        "Position out of range (2147483640)");
+    EXPECT_EQ(guitar.FretCount(1), 1);
+    EXPECT_EQ(guitar.FretCount(2), 0);
+}
+
 TEST(FretStore, StringNumbersOutsideOneToSixAreRefused)
 {
     TGuitar guitar;

@@ -1,7 +1,12 @@
 #include "IntText.h"
+#include "ErrorOf.h"
 #include "Errors.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,4 +67,28 @@ TEST(IntToStr, RoundTripsThroughStrToInt)
         EXPECT_EQ(StrToInt(IntToStr(value)), value);
 }
 
+}
+
+TEST(QuotedText, CutsLongTextsAndReplacesWhatCannotBeShown)
+{
+    const std::string a40(40, 'a');
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        { "12a", "12a" },
+        { "\r\n8\t", "\r\n8\t" },
+        { a40, a40 },
+        { a40 + "b", a40 + "..." },
+        { std::string(10000000, '9'), std::string(40, '9') + "..." },
+        // Forty characters, not forty bytes.
+        { std::string(20, 'x') + "\xC3\xA9\xE2\x82\xAC" + std::string(30, 'y'),
+            std::string(20, 'x') + "\xC3\xA9\xE2\x82\xAC" + std::string(18, 'y') + "..." },
+        { std::string("1\0\x1b\x7f", 4), "1\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" },
+        { "\xC2\x85 \xE9 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82",
+            "\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD "
+            "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
+            "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD" },
+    };
+    for (const auto& [text, quoted] : cases)
+        EXPECT_EQ(QuotedText(text), quoted) << text.substr(0, 60);
+    EXPECT_EQ(ErrorOf([&] { StrToInt(std::string(1000000, '7')); }),
+        "'" + std::string(40, '7') + "...' is not a valid integer value");
 }

@@ -50,10 +50,10 @@ TEST(SongFile, ASongComesBackAsItWasSaved)
         song.AddFret(column * 8, static_cast<uint16_t>(column % 6 + 1),
             static_cast<uint16_t>(column % 25), false);
     song.AddFret(3, 2, 65535, false);
-    song.AddFret(2147483647, 6, 7, false);
+    song.AddFret(MaxPosition, 6, 7, false);
 
     const TSong again = ReadSong(WriteSong(song.FStrings));
-    EXPECT_EQ(again.TotalLength, 2147483647);
+    EXPECT_EQ(again.TotalLength, MaxPosition);
     EXPECT_EQ(FretEntries(again.Strings), FretEntries(song.FStrings));
 }
 
@@ -77,8 +77,8 @@ struct TReadCase
 TEST(SongFile, ReadsOddButHarmlessFiles)
 {
     const std::vector<TReadCase> cases = {
-        { "empty file", "", {}, 0 },
-        { "no separators", "hello", {}, 0 },
+        { "blanks and a byte order mark before the first bar",
+            "\xEF\xBB\xBF \t\n|8-1:", { { 1, 8, 1 } }, 8 },
         { "second hyphen keeps the fret text", "|16-3-4:", { { 1, 16, 34 } }, 16 },
         { "line breaks before the first bar and at the end", "\r\n|16-3:\r\n", { { 1, 16, 3 } },
             16 },
@@ -108,8 +108,19 @@ struct TBadCase
 
 TEST(SongFile, RefusesBadFiles)
 {
+    const std::string NotASong = "A song file starts with \"|\": this file is not a song file";
     const std::vector<TBadCase> cases = {
-        { "entries without a bar", "16-3:", "'' is not a valid integer value" },
+        { "empty file", "", "The file is empty and holds no song" },
+        { "no separators", "hello", NotASong },
+        { "entries without a bar", "16-3:", NotASong },
+        { "blanks only", " \r\n", NotASong },
+        { "byte order mark alone", "\xEF\xBB\xBF", NotASong },
+        { "PNG header", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), NotASong },
+        { "negative position", "|8-1:|$FFFFF000-1:", "Position out of range (-4096) on string 2" },
+        { "position past the board",
+            "||||||2147483647-1:", "Position out of range (2147483647) on string 6" },
+        { "a million digits", "|" + std::string(1000000, '9') + "-1:",
+            "'" + std::string(40, '9') + "...' is not a valid integer value" },
         { "no fret text", "|16-:", "'' is not a valid integer value" },
         { "no hyphen", "|16:", "'' is not a valid integer value" },
         { "no position text", "|-3:", "'' is not a valid integer value" },

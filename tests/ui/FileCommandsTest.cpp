@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class FileCommandsTest : public QObject
 {
@@ -149,25 +151,60 @@ private slots:
 
     void aFailedOpenLeavesEverythingAsItWas_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("bad fret") << QByteArray("|16-x:") << "'x' is not a valid integer value.";
-        QTest::newRow("no position") << QByteArray("|-3:") << "'' is not a valid integer value.";
+        const QString file = "file";
+        const QString notASong = "A song file starts with \"|\": this file is not a song file.";
+        const QString notRegular = "The file is a pipe, a device or a socket, not a regular file.";
+        QTest::newRow("bad fret") << file << QByteArray("|16-x:")
+                                  << "'x' is not a valid integer value.";
+        QTest::newRow("no position")
+            << file << QByteArray("|-3:") << "'' is not a valid integer value.";
         QTest::newRow("line break")
-            << QByteArray("|16-3:\r\n8-1:") << "'\r\n8' is not a valid integer value.";
+            << file << QByteArray("|16-3:\r\n8-1:") << "'\r\n8' is not a valid integer value.";
         QTest::newRow("duplicate")
-            << QByteArray("|16-3:16-4:") << "String list does not allow duplicates.";
+            << file << QByteArray("|16-3:16-4:") << "String list does not allow duplicates.";
         QTest::newRow("seventh string")
-            << QByteArray("|||||||8-1:") << "The file holds more than six strings.";
-        QTest::newRow("missing") << QByteArray() << "File not found.";
+            << file << QByteArray("|||||||8-1:") << "The file holds more than six strings.";
+        QTest::newRow("missing") << "none" << QByteArray() << "File not found.";
+        QTest::newRow("empty") << file << QByteArray() << "The file is empty and holds no song.";
+        QTest::newRow("PNG header")
+            << file << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << notASong;
+        QTest::newRow("binary") << file
+                                << QByteArray("\x7f"
+                                              "ELF\x02\x01\x01\0|-:",
+                                       12)
+                                << notASong;
+        QTest::newRow("pipe") << "pipe" << QByteArray() << notRegular;
+        QTest::newRow("device") << "device" << QByteArray() << notRegular;
+        QTest::newRow("too large")
+            << "large" << QByteArray() << "The file is too large to be a song file.";
+        QTest::newRow("negative position") << file << QByteArray("|8-1:|$FFFFF000-1:")
+                                           << "Position out of range (-4096) on string 2.";
+        QTest::newRow("maximal position") << file << QByteArray("||||||2147483647-1:")
+                                          << "Position out of range (2147483647) on string 6.";
+        QTest::newRow("binary number")
+            << file << QByteArray("|1\x01\x02\x03\xff-1:")
+            << "'1\uFFFD\uFFFD\uFFFD\uFFFD' is not a valid integer value.";
     }
 
     void aFailedOpenLeavesEverythingAsItWas()
     {
+        QFETCH(QString, kind);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        if (!bytes.isEmpty())
+        const QByteArray name = QFile::encodeName(PathOf("bad.slt"));
+        if (kind == "file")
             WriteAll(PathOf("bad.slt"), bytes);
+        else if (kind == "pipe")
+            QCOMPARE(mkfifo(name.constData(), 0600), 0);
+        else if (kind == "device")
+            QVERIFY(QFile::link("/dev/zero", PathOf("bad.slt")));
+        else if (kind == "large") {
+            WriteAll(PathOf("bad.slt"), "|");
+            QCOMPARE(truncate(name.constData(), (64 << 20) + 1), 0);
+        }
         LaySong(*Form, { { 40, 2, 7 }, { 320, 5, 1 } }, 300);
         Form->ScrollBar->setValue(30);
         Form->btnPlayClick();
