@@ -116,12 +116,14 @@ void BM_DragStep(benchmark::State& state)
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
 
-// Load of a megabyte of pasted tablature: reading, the store, the labels and the repaint.
+// Load of a megabyte of pasted tablature: reading, the store, the labels and the repaint; plain
+// (0) or smart (1) reading.
 void BM_LoadMegabyte(benchmark::State& state)
 {
     TFakeMidiService service;
     TfrmMain form;
     ShowOnScreen(form);
+    form.chkSmart->setChecked(state.range(0) == 1);
     form.edtInput->setPlainText(QString::fromStdString(MegabyteOfTablature()));
     for (auto _ : state) {
         form.btnLoadClick();
@@ -132,7 +134,7 @@ void BM_LoadMegabyte(benchmark::State& state)
         labels += form.Component(i)->Kind() == TComponent::TKind::Label;
     state.counters["labels"] = labels;
 }
-BENCHMARK(BM_LoadMegabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMegabyte)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Undo (0) or redo (1) of a Load of Entries frets over a song of as many: each lays the board
 // out again from the song the step keeps, repaint included.

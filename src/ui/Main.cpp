@@ -5,6 +5,7 @@
 #include "GuitarIcon.h"
 #include "IntText.h"
 #include "SongFile.h"
+#include "TabNote.h"
 #include "TabReader.h"
 
 #include <QApplication>
@@ -168,6 +169,12 @@ void TfrmMain::CreateControls()
     edtInput->setTabChangesFocus(true);
     edtInput->setPlainText(InitialText);
     btnLoad = button("Load ", 8, 216);
+    chkSmart = new TCheckBox(this, client);
+    chkSmart->setText("Smart reading");
+    chkSmart->SetBounds(96, 220, 120, 17);
+    // Free space above the scroll bar, right of the check box.
+    lblReadNote = new TStaticText(this, client);
+    lblReadNote->SetBounds(224, 217, BoardLeft + BoardWidth - 224, 13);
     btnStop = button("Pause", 88, 448);
 
     StatusBar1 = new TStatusBar(this, client);
@@ -270,7 +277,8 @@ void TfrmMain::CreateControls()
 
     setTabOrder(btnPlay, edtInput);
     setTabOrder(edtInput, btnLoad);
-    setTabOrder(btnLoad, btnStop);
+    setTabOrder(btnLoad, chkSmart);
+    setTabOrder(chkSmart, btnStop);
     setTabOrder(btnStop, Edit1);
     for (int s = 0; s < 5; ++s)
         setTabOrder(*nameEdits[s], *nameEdits[s + 1]);
@@ -699,12 +707,26 @@ void TfrmMain::btnLoadClick()
         return;
     TBoardSong previous = TakeSong();
     try {
-        const int64_t totalLength = ReadTablature(
-            edtInput->Text(), [this](int64_t column, uint16_t stringNo, uint16_t fret) {
-                // Columns past what the store can place saturate; AddFret then says so.
-                Guitar->AddFret(static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)),
-                    stringNo, fret, true);
-            });
+        lblReadNote->clear();
+        const std::string text = edtInput->Text();
+        int64_t frets = 0;
+        const auto addFret = [this, &frets](int64_t column, uint16_t stringNo, uint16_t fret) {
+            // Columns past what the store can place saturate; AddFret then says so.
+            Guitar->AddFret(
+                static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)), stringNo, fret, true);
+            ++frets;
+        };
+        int64_t totalLength = 0;
+        std::string note;
+        if (chkSmart->isChecked()) {
+            const TSmartReading reading = ReadSmartTablature(text, addFret);
+            totalLength = reading.TotalLength;
+            note = SmartReadingNote(reading);
+        } else {
+            totalLength = ReadTablature(text, addFret);
+            note = PlainReadingNote(frets, LookAtTablature(text));
+        }
+        lblReadNote->setText(QString::fromStdString(note));
         TotalLength = static_cast<int32_t>(std::min<int64_t>(totalLength, INT32_MAX));
         LayOutSong(ScrollMaxFor(totalLength * 8));
     } catch (...) {

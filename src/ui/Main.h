@@ -69,6 +69,9 @@ public:
     TStaticText* lblTime;
     TShape* shpLoopA;
     TShape* shpLoopB;
+    // Load reads web tabs the way a guitarist does while checked; the note says what Load read.
+    TCheckBox* chkSmart;
+    TStaticText* lblReadNote;
 
     // Event handlers.
     void FormCreate();

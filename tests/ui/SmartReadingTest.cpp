@@ -1,0 +1,123 @@
+#include "FakeMidiService.h"
+#include "Main.h"
+#include "UiTest.h"
+
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+// A web tab: a heading holding "--" and a triplet bracket above a staff with names and bars.
+const char* const WebTab = "Intro -- 2x\n"
+                           "    |-3-|\n"
+                           "e|-0---|\n"
+                           "B|---1-|\n"
+                           "G|-----|\n"
+                           "D|-----|\n"
+                           "A|-----|\n"
+                           "E|-3---|\n";
+
+class SmartReadingTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TFakeMidiService> Service;
+    std::unique_ptr<TfrmMain> Form;
+
+    // (Left, Top) -> caption of every label on the board.
+    std::map<std::pair<int, int>, QString> Board() const
+    {
+        std::map<std::pair<int, int>, QString> labels;
+        for (const TLabel* label : FretLabels(*Form))
+            labels[{ label->Left(), label->Top() }] = label->Caption();
+        return labels;
+    }
+
+    void ClickSmartReading()
+    {
+        QTest::mouseClick(Form->chkSmart, Qt::LeftButton, {}, QPoint(8, 8));
+    }
+
+    void Load(const char* text)
+    {
+        Form->edtInput->setPlainText(text);
+        QTest::mouseClick(Form->btnLoad, Qt::LeftButton);
+    }
+
+private slots:
+    void init() { OpenWindow(Service, Form); }
+
+    void cleanup() { CloseWindow(Service, Form); }
+
+    void theBoxSitsBesideLoadUncheckedAndTheNoteInFreeSpace()
+    {
+        QCOMPARE(Form->chkSmart->text(), QString("Smart reading"));
+        QCOMPARE(Form->chkSmart->geometry(), QRect(96, 220, 120, 17));
+        QVERIFY(!Form->chkSmart->isChecked());
+        // Tab goes from Load to the box and on to Pause.
+        QApplication::setActiveWindow(Form.get());
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        Form->btnLoad->setFocus();
+        QTest::keyClick(Form->btnLoad, Qt::Key_Tab);
+        QVERIFY(Form->chkSmart->hasFocus());
+        QTest::keyClick(Form->chkSmart, Qt::Key_Tab);
+        QVERIFY(Form->btnStop->hasFocus());
+        // The note overlaps no other control of the window and no part of the board.
+        const QRect note = Form->lblReadNote->geometry();
+        QVERIFY(!note.intersects(QRect(Form->Shape1->Left(), Form->Shape1->Top(),
+            Form->Shape1->Width(), Form->Shape1->Height())));
+        for (QWidget* widget : Form->Surface()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (widget != Form->lblReadNote && widget->isVisible())
+                QVERIFY2(!widget->geometry().intersects(note), qPrintable(widget->objectName()));
+    }
+
+    void clickedTheBoxMakesLoadReadSmartly()
+    {
+        ClickSmartReading();
+        QVERIFY(Form->chkSmart->isChecked());
+        Load(WebTab);
+        // Strings 1, 2 and 6; the names and the bars take no time.
+        const std::map<std::pair<int, int>, QString> expected
+            = { { { 16, 278 }, "0" }, { { 32, 302 }, "1" }, { { 16, 398 }, "3" } };
+        QCOMPARE(Board(), expected);
+        QCOMPARE(Form->TotalLength, 6);
+        QCOMPARE(Form->ScrollBar->Max(), 0);
+        QCOMPARE(Form->LastScrollPos, 0);
+        QCOMPARE(Form->lblReadNote->text(), QString("Read 3 frets in 1 staff"));
+        QVERIFY(Form->StatusBar1->currentMessage().isEmpty());
+    }
+
+    void uncheckedLoadReadsAsBeforeAndSuggestsSmartReading()
+    {
+        ClickSmartReading();
+        ClickSmartReading();
+        QVERIFY(!Form->chkSmart->isChecked());
+        Load(WebTab);
+        // The heading takes string 1, so every line after it slips one string.
+        const std::map<std::pair<int, int>, QString> expected = { { { 72, 278 }, "2" },
+            { { 24, 302 }, "0" }, { { 40, 326 }, "1" }, { { 112, 278 }, "3" } };
+        QCOMPARE(Board(), expected);
+        QCOMPARE(Form->TotalLength, 11);
+        QCOMPARE(Form->lblReadNote->text(),
+            QString("Read 4 frets in 1 staff; this tab may be misread: try Smart reading"));
+    }
+
+    void theStartUpTextReadsPlainlyWithoutAHint()
+    {
+        QTest::mouseClick(Form->btnLoad, Qt::LeftButton);
+        QCOMPARE(Form->lblReadNote->text(), QString("Read 22 frets in 1 staff"));
+    }
+
+    void aBlockThatIsNoStaffIsNamedInTheNote()
+    {
+        ClickSmartReading();
+        Load("e|-1-|\nB|-1-|\nG|-1-|\nD|-1-|\nA|-1-|\n\nChorus\ne|-2-|\nB|---|\nG|---|\n"
+             "D|---|\nA|---|\nE|---|\n");
+        QCOMPARE(Board().size(), size_t { 1 });
+        QCOMPARE(Form->lblReadNote->text(),
+            QString("Read 1 fret in 1 staff; skipped a block of 5 lines at line 1"));
+    }
+};
+
+STRUMLET_TEST_MAIN(SmartReadingTest)
+#include "SmartReadingTest.moc"
