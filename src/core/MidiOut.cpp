@@ -27,10 +27,6 @@ constexpr std::array<uint8_t, 6> OpenStringNotes = { 64, 59, 55, 50, 45, 40 };
 
 constexpr uint8_t ProgramChange = MidiProgramChange;
 constexpr uint8_t NoteOn = MidiNoteOn;
-constexpr uint8_t SteelStringGuitar = 25;
-constexpr uint8_t Velocity = 120;
-// Every message goes out on channel 10 (counted from 0).
-constexpr uint32_t Channel = 10;
 
 }
 
@@ -232,7 +228,7 @@ bool TGuitar::Open()
             &FHandle, FDeviceID, MidiCallback, reinterpret_cast<uintptr_t>(FCallbackBlock)));
         result = true;
         FState = TMidiState::Open;
-        SendShortMsg(ProgramChange, SteelStringGuitar, 0);
+        SendShortMsg(ProgramChange, GuitarProgram, 0);
     } catch (const Exception&) {
         // Open reports only through its result.
         if (FCallbackBlock) {
@@ -259,7 +255,8 @@ bool TGuitar::Close()
 
 void TGuitar::SendShortMsg(uint8_t status, uint8_t data1, uint8_t data2)
 {
-    const uint32_t message = PackShortMsg(status, data1, data2) | Channel;
+    const uint32_t message = PackShortMsg(status, data1, data2)
+        | GuitarChannel; // every message goes out on the guitar's channel
     Check(MidiOutService().ShortMsg(FHandle, message));
 }
 
@@ -270,12 +267,16 @@ void TGuitar::Check(uint32_t result)
         throw EMidiOutputError(MidiErrorText(FError));
 }
 
+uint8_t NoteOf(uint16_t stringNo, uint8_t fret)
+{
+    if (stringNo < 1 || stringNo > OpenStringNotes.size())
+        return 0;
+    return static_cast<uint8_t>(OpenStringNotes[stringNo - 1u] + fret); // wraps in 8 bits
+}
+
 void TGuitar::PlayNote(uint16_t stringNo, uint8_t fret)
 {
-    uint8_t note = 0;
-    if (stringNo >= 1 && stringNo <= OpenStringNotes.size())
-        note = static_cast<uint8_t>(OpenStringNotes[stringNo - 1u] + fret); // wraps in 8 bits
-    SendShortMsg(NoteOn, note, Velocity);
+    SendShortMsg(NoteOn, NoteOf(stringNo, fret), GuitarVelocity);
 }
 
 void TGuitar::PlayPosition()
@@ -283,7 +284,6 @@ void TGuitar::PlayPosition()
     for (uint16_t stringNo = 1; stringNo <= FStrings.size(); ++stringNo) {
         const int index = FindFret(stringNo, FPosition);
         if (index >= 0)
-            PlayNote(
-                stringNo, static_cast<uint8_t>(FStrings[stringNo - 1u].At(index).Fret.Fret & 0xFF));
+            PlayNote(stringNo, SoundedFret(FStrings[stringNo - 1u].At(index).Fret));
     }
 }

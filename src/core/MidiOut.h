@@ -77,6 +77,22 @@ enum class TMidiState : uint8_t { Closed, Open };
 // bits.
 constexpr int32_t MaxPosition = INT32_MAX - 1024;
 
+// The guitar voice: General MIDI program 25 (steel-string guitar) on channel 10, counted from 0,
+// every note struck with velocity 120.
+constexpr uint8_t GuitarProgram = 25;
+constexpr uint8_t GuitarChannel = 10;
+constexpr uint8_t GuitarVelocity = 120;
+
+// The note a fret sounds on a string: the open string's note (64, 59, 55, 50, 45, 40 for strings
+// 1 to 6) plus the fret, wrapping in 8 bits; 0 for any other string number, without the fret.
+uint8_t NoteOf(uint16_t stringNo, uint8_t fret);
+
+// The fret a stored entry sounds: the low 8 bits of its fret number.
+inline uint8_t SoundedFret(TFret fret)
+{
+    return static_cast<uint8_t>(fret.Fret & 0xFF);
+}
+
 // The song (six strings of fret entries and the play position) and the guitar voice it is
 // played with on a MIDI output device.
 class TGuitar

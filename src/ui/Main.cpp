@@ -5,15 +5,20 @@
 #include "GuitarIcon.h"
 #include "IntText.h"
 #include "SongFile.h"
+#include "SongSource.h"
 #include "TabNote.h"
 #include "TabReader.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -245,6 +250,11 @@ void TfrmMain::CreateControls()
     mnuFile = mnuMain->addMenu("&File");
     mnuOpen = new TMenuItem(mnuFile, "&Open", QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuSave = new TMenuItem(mnuFile, "&Save", QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuImport = new TMenuItem(mnuFile, "Import Tab...", QKeySequence(Qt::CTRL | Qt::Key_I));
+    mnuExport = mnuFile->addMenu("Export");
+    mnuExportTabText = new TMenuItem(mnuExport, "Tab Text...");
+    mnuExportMidi = new TMenuItem(mnuExport, "MIDI File...");
+    mnuExportAudio = new TMenuItem(mnuExport, "Audio (WAV)...");
     mnuEdit = mnuMain->addMenu("&Edit");
     mnuUndo = new TMenuItem(mnuEdit, "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
     mnuRedo = new TMenuItem(mnuEdit, "&Redo");
@@ -274,6 +284,24 @@ void TfrmMain::CreateControls()
         dialog->Filter = "Strumlet file (*.slt)";
     }
     SaveDialog->OverwritePrompt = true;
+    ImportDialog = new TFileDialog(this, QFileDialog::AcceptOpen);
+    ImportDialog->DefaultExt = "txt";
+    ImportDialog->Filter = "Tab text (*.txt);;All files (*)";
+    const struct
+    {
+        TFileDialog** Dialog;
+        const char* Ext;
+        const char* Filter;
+    } exports[] = { { &TabTextDialog, "txt", "Tab text (*.txt)" },
+        { &MidiDialog, "mid", "MIDI file (*.mid)" }, { &AudioDialog, "wav", "WAV audio (*.wav)" } };
+    for (const auto& e : exports) {
+        *e.Dialog = new TFileDialog(this, QFileDialog::AcceptSave);
+        (*e.Dialog)->DefaultExt = e.Ext;
+        (*e.Dialog)->Filter = e.Filter;
+        (*e.Dialog)->OverwritePrompt = true;
+    }
+    setAcceptDrops(true);
+    edtInput->viewport()->installEventFilter(this);
 
     setTabOrder(btnPlay, edtInput);
     setTabOrder(edtInput, btnLoad);
@@ -305,6 +333,10 @@ void TfrmMain::CreateControls()
     btnExit->OnClick = [this] { btnExitClick(); };
     mnuOpen->OnClick = [this] { mnuOpenClick(); };
     mnuSave->OnClick = [this] { mnuSaveClick(); };
+    mnuImport->OnClick = [this] { mnuImportClick(); };
+    mnuExportTabText->OnClick = [this] { mnuExportTabTextClick(); };
+    mnuExportMidi->OnClick = [this] { mnuExportMidiClick(); };
+    mnuExportAudio->OnClick = [this] { mnuExportAudioClick(); };
     mnuUndo->OnClick = [this] { mnuUndoClick(); };
     mnuRedo->OnClick = [this] { mnuRedoClick(); };
     btnLoopA->OnClick = [this] { btnLoopAClick(); };
@@ -331,6 +363,8 @@ void TfrmMain::CreateControls()
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == edtInput->viewport() && edtInputDragEvent(event))
+        return true;
     if (watched == edtFret && event->type() == QEvent::KeyPress) {
         bool handled = true;
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -705,6 +739,11 @@ void TfrmMain::btnLoadClick()
 {
     if (!CommitFretEdit() || !ConfirmDiscard())
         return;
+    LoadBox();
+}
+
+void TfrmMain::LoadBox()
+{
     TBoardSong previous = TakeSong();
     try {
         lblReadNote->clear();
@@ -759,9 +798,14 @@ void TfrmMain::mnuOpenClick()
         return;
     if (!OpenDialog->Execute())
         return;
+    OpenSongFile(OpenDialog->FileName);
+}
+
+void TfrmMain::OpenSongFile(const QString& fileName)
+{
     // The whole file is read and checked before anything changes: a bad file or a mistyped
     // name leaves the song on the board as it was.
-    const std::string bytes = ReadFileBytes(QFile::encodeName(OpenDialog->FileName).toStdString(),
+    const std::string bytes = ReadFileBytes(QFile::encodeName(fileName).toStdString(),
         MaxSongFileSize, "The file is too large to be a song file");
     TSong song = ReadSong(bytes);
     TBoardSong previous = TakeSong();
@@ -864,4 +908,110 @@ void TfrmMain::mnuRedoClick()
 {
     if (CommitFretEdit())
         UndoStack->redo();
+}
+
+void TfrmMain::ImportTabFile(const QString& fileName)
+{
+    const std::string bytes = ReadFileBytes(QFile::encodeName(fileName).toStdString());
+    edtInput->setPlainText(QString::fromStdString(bytes));
+    LoadBox();
+}
+
+void TfrmMain::OpenFile(const QString& fileName)
+{
+    if (!CommitFretEdit() || !ConfirmDiscard())
+        return;
+    if (IsSongFileName(QFile::encodeName(fileName).toStdString()))
+        OpenSongFile(fileName);
+    else
+        ImportTabFile(fileName);
+}
+
+void TfrmMain::mnuImportClick()
+{
+    if (!CommitFretEdit() || !ConfirmDiscard())
+        return;
+    if (!ImportDialog->Execute())
+        return;
+    ImportTabFile(ImportDialog->FileName);
+}
+
+void TfrmMain::ExportTo(TFileDialog* dialog, TExportKind kind)
+{
+    if (!CommitFretEdit() || !dialog->Execute())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        ExportSong(*Guitar, QFile::encodeName(dialog->FileName).toStdString(), kind, 100);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmMain::mnuExportTabTextClick()
+{
+    ExportTo(TabTextDialog, TExportKind::TabText);
+}
+
+void TfrmMain::mnuExportMidiClick()
+{
+    ExportTo(MidiDialog, TExportKind::Midi);
+}
+
+void TfrmMain::mnuExportAudioClick()
+{
+    ExportTo(AudioDialog, TExportKind::Wave);
+}
+
+namespace {
+
+// The first local file a drag carries, or empty.
+QString DraggedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DraggedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event)
+{
+    const QString file = DraggedFile(event->mimeData());
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    Application().Dispatch([this, &file] { OpenFile(file); });
+}
+
+bool TfrmMain::edtInputDragEvent(QEvent* event)
+{
+    // The box takes dropped text as a paste; a dropped file is opened, not pasted as its name.
+    auto* drag = static_cast<QDropEvent*>(event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (DraggedFile(drag->mimeData()).isEmpty())
+            return false;
+        drag->acceptProposedAction();
+        return true;
+    case QEvent::Drop:
+        if (DraggedFile(drag->mimeData()).isEmpty())
+            return false;
+        dropEvent(drag);
+        return true;
+    default:
+        return false;
+    }
 }

@@ -3,6 +3,7 @@
 #include "Forms.h"
 #include "MidiOut.h"
 #include "SongCommands.h"
+#include "SongExport.h"
 #include "Timer.h"
 
 #include <QAction>
@@ -42,11 +43,20 @@ public:
     QMenu* mnuEdit;
     TMenuItem* mnuUndo;
     TMenuItem* mnuRedo;
+    TMenuItem* mnuImport;
+    QMenu* mnuExport;
+    TMenuItem* mnuExportTabText;
+    TMenuItem* mnuExportMidi;
+    TMenuItem* mnuExportAudio;
     TComponent* ActionList1;
     TStatusBar* StatusBar1;
     TImageList* ImageList;
     TFileDialog* SaveDialog;
     TFileDialog* OpenDialog;
+    TFileDialog* ImportDialog;
+    TFileDialog* TabTextDialog;
+    TFileDialog* MidiDialog;
+    TFileDialog* AudioDialog;
     TPanel* Panel1;
     TPanel* Panel2;
     TShape* Line;
@@ -87,6 +97,10 @@ public:
         TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void mnuSaveClick();
     void mnuOpenClick();
+    void mnuImportClick();
+    void mnuExportTabTextClick();
+    void mnuExportMidiClick();
+    void mnuExportAudioClick();
     void ScrollBarChange();
     void edtFretExit();
     void btnResetClick();
@@ -100,6 +114,16 @@ public:
     void mnuRedoClick();
     // Enter commits the fret box as leaving it does; Escape parks it and changes nothing.
     bool edtFretKeyDown(int key);
+
+    // Opens a file as the window's song, after the checks Open makes first: a song file as Open
+    // does, any other file as tab text put into the box and loaded. Used by the command line and
+    // by drops.
+    void OpenFile(const QString& fileName);
+    // Replaces the song with the song file's, as Open does after its checks and its dialog.
+    void OpenSongFile(const QString& fileName);
+    // Puts the text file into the box and loads it without asking again; the box keeps its text
+    // when the file cannot be read.
+    void ImportTabFile(const QString& fileName);
 
     // One label per store entry, string by string in the store's order.
     void ShowFrets();
@@ -179,11 +203,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A file dropped anywhere on the window, the tablature box included, is opened (OpenFile).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
     void AttachScrollHandler(bool attach);
+    // A file dragged over or dropped into the tablature box: true when handled here.
+    bool edtInputDragEvent(QEvent* event);
     // Puts a label whose drop was refused back where it was pressed.
     void PutBack(TLabel* label) const;
     void ParkFretBox();
@@ -200,6 +229,10 @@ private:
     int WheelRest = 0;
     // Shows the save dialog and writes the song; true when it was written.
     bool SaveSong();
+    // Reads the box onto the board, as Load does once it may replace the song.
+    void LoadBox();
+    // Asks for a file name in the dialog and writes the song on the board there as kind.
+    void ExportTo(TFileDialog* dialog, TExportKind kind);
 };
 
 // The VCL's colour value (0x00BBGGRR) as a colour.

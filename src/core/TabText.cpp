@@ -1,0 +1,128 @@
+#include "TabText.h"
+
+#include "IntText.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char StringNames[] = "eBGDAE";
+
+// The last digit of a run of digits when a reader that takes two digits at a time only for
+// frets 10 to 24 would read it as a fret of its own; -1 when it ends a two-digit fret.
+int OpenLastDigit(const std::string& digits)
+{
+    size_t i = 0;
+    int last = -1;
+    while (i < digits.size()) {
+        const int first = digits[i] - '0';
+        if (i + 1 < digits.size()) {
+            const int pair = first * 10 + (digits[i + 1] - '0');
+            if (pair >= 10 && pair <= 24) {
+                i += 2;
+                last = -1;
+                continue;
+            }
+        }
+        last = first;
+        ++i;
+    }
+    return last;
+}
+
+// True when digit after the open digit would join it into one fret.
+bool Joins(int open, char digit)
+{
+    if (open < 0)
+        return false;
+    const int pair = open * 10 + (digit - '0');
+    return pair >= 10 && pair <= 24;
+}
+
+struct TPlacedFret
+{
+    int64_t Column; // 0-based time column
+    std::string Digits;
+};
+
+// The entries of one string at their columns, in order.
+std::vector<TPlacedFret> PlaceString(const TFretList& list)
+{
+    struct TEntryAt
+    {
+        int64_t Column;
+        int32_t Position;
+        uint16_t Fret;
+    };
+    std::vector<TEntryAt> entries;
+    entries.reserve(static_cast<size_t>(list.Count()));
+    for (int n = 0; n < list.Count(); ++n) {
+        const TFretList::TEntry& entry = list.At(n);
+        // Column c (counted from 1) stands for position 8c; a position goes to the nearest.
+        const int64_t nearest = (int64_t { entry.Position } + 4) / 8;
+        entries.push_back({ nearest - 1, entry.Position, entry.Fret.Fret });
+    }
+    std::sort(entries.begin(), entries.end(),
+        [](const TEntryAt& a, const TEntryAt& b) { return a.Position < b.Position; });
+
+    std::vector<TPlacedFret> placed;
+    placed.reserve(entries.size());
+    int64_t free = 0; // the first column the next fret may use
+    int open = -1; // the open last digit of the fret just before free, if it touches free
+    for (const TEntryAt& entry : entries) {
+        std::string digits = IntToStr(entry.Fret);
+        int64_t column = std::max(entry.Column, free);
+        // Digits touch only within a staff: a bar line stands between staffs.
+        if (column == free && column % TabStaffColumns != 0 && Joins(open, digits[0]))
+            ++column;
+        const auto width = static_cast<int64_t>(digits.size());
+        if (column % TabStaffColumns + width > TabStaffColumns)
+            column += TabStaffColumns - column % TabStaffColumns;
+        free = column + width;
+        open = OpenLastDigit(digits);
+        placed.push_back({ column, std::move(digits) });
+    }
+    return placed;
+}
+
+}
+
+std::string WriteTabText(const TSongStrings& strings)
+{
+    std::vector<std::vector<TPlacedFret>> placed;
+    int64_t columns = 1;
+    for (const TFretList& list : strings) {
+        placed.push_back(PlaceString(list));
+        if (!placed.back().empty()) {
+            const TPlacedFret& last = placed.back().back();
+            columns = std::max(columns, last.Column + static_cast<int64_t>(last.Digits.size()));
+        }
+    }
+    const int64_t staffs = (columns + TabStaffColumns - 1) / TabStaffColumns;
+
+    std::string text;
+    const auto lineLength = static_cast<size_t>(TabStaffColumns + 4);
+    text.reserve(static_cast<size_t>(staffs) * (6 * lineLength + 1));
+    std::vector<size_t> next(strings.size(), 0);
+    std::string line;
+    for (int64_t staff = 0; staff < staffs; ++staff) {
+        if (staff > 0)
+            text += '\n';
+        const int64_t first = staff * TabStaffColumns;
+        for (size_t s = 0; s < strings.size(); ++s) {
+            line.assign(1, StringNames[s]);
+            line += '|';
+            line.append(TabStaffColumns, '-');
+            line += "|\n";
+            const std::vector<TPlacedFret>& frets = placed[s];
+            for (; next[s] < frets.size() && frets[next[s]].Column < first + TabStaffColumns;
+                 ++next[s]) {
+                const TPlacedFret& fret = frets[next[s]];
+                line.replace(
+                    static_cast<size_t>(fret.Column - first) + 2, fret.Digits.size(), fret.Digits);
+            }
+            text += line;
+        }
+    }
+    return text;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "SongNotes.h"
+
+#include <string>
+
+// Time columns in one staff of the text WriteTabText writes.
+constexpr int TabStaffColumns = 80;
+
+// The song as ASCII tablature: staffs of six lines named e, B, G, D, A and E (strings 1 to 6),
+// each "name|", 80 time columns and "|", separated by a blank line. A time column is 8 board
+// pixels; the first column of the first staff is position 8 and each staff goes on where the one
+// before ends. An entry stands at the column nearest its position, or further right when its
+// string is taken there: a fret's digits never overlap the entry before, never run into a staff's
+// closing bar, and never touch the digits before them where the two would read as one fret.
+// Lines end in "\n". An empty song gives one empty staff.
+std::string WriteTabText(const TSongStrings& strings);

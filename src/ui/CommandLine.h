@@ -1,0 +1,32 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// What the program was asked to do on its command line.
+struct TCommandLine
+{
+    enum class TAction { Window, Export, Help, Version };
+    TAction Action = TAction::Window;
+    std::string File; // the window's file to open, or the file to convert
+    std::string Out; // where the conversion goes
+    bool Smart = false; // tab text read with Smart reading
+    int Speed = 100;
+};
+
+// True when the arguments (without the program's name) ask for no window: --export, --help or
+// --version first.
+bool IsHeadless(const std::vector<std::string>& args);
+
+// Reads the arguments, without the program's name:
+//   [FILE] | --export OUT IN [--smart] [--speed PERCENT] | --help | --version
+// Throws Exception with a one-line message for anything else.
+TCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The text --help prints.
+extern const char* const HelpText;
+
+// Runs the command without a window: help, version or conversion. Gives the exit code: 0, or 1
+// after a one-line message on err.
+int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,0 +1,90 @@
+#include "SongExport.h"
+
+#include "Errors.h"
+#include "FileIO.h"
+#include "MidiFile.h"
+#include "SongFile.h"
+#include "SoundFonts.h"
+#include "TabText.h"
+#include "WaveRender.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace {
+
+std::string LowerExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+// The song's notes at the frames of the audio file, at the same times as in the MIDI file.
+std::vector<TWaveNote> WaveNotes(const TSongStrings& strings, int speedPercent)
+{
+    const std::vector<TSongNote> notes = SongNotes(strings, speedPercent);
+    // A pixel lasts 100 / (64 * speed) s.
+    const int64_t perPixel = int64_t { WaveSampleRate } * 100;
+    const int64_t divisor = int64_t { 64 } * speedPercent;
+    auto frame = [&](int64_t pixel) { return (pixel * perPixel + divisor / 2) / divisor; };
+    std::vector<TWaveNote> wave;
+    wave.reserve(notes.size());
+    for (const TSongNote& note : notes)
+        wave.push_back({ frame(note.Start), frame(note.End), note.Key });
+    return wave;
+}
+
+}
+
+std::string WriteWaveFile(const TSongStrings& strings, int speedPercent)
+{
+    try {
+        return RenderWave(WaveNotes(strings, speedPercent),
+            { GuitarChannel, GuitarProgram, GuitarVelocity }, DefaultSoundFonts());
+    } catch (const std::runtime_error& error) {
+        throw Exception(error.what());
+    }
+}
+
+TExportKind ExportKindOf(const std::string& path)
+{
+    const std::string extension = LowerExtension(path);
+    if (extension == ".mid")
+        return TExportKind::Midi;
+    if (extension == ".wav")
+        return TExportKind::Wave;
+    if (extension == ".txt")
+        return TExportKind::TabText;
+    if (extension == ".slt")
+        return TExportKind::Song;
+    throw Exception("Cannot tell the file type of '" + path
+        + "': the name must end in .mid, .wav, .txt or .slt");
+}
+
+void ExportSong(const TGuitar& song, const std::string& path, TExportKind kind, int speedPercent)
+{
+    CheckSpeed(speedPercent);
+    std::string bytes;
+    switch (kind) {
+    case TExportKind::Midi:
+        bytes = WriteMidiFile(song.FStrings, speedPercent);
+        break;
+    case TExportKind::Wave:
+        bytes = WriteWaveFile(song.FStrings, speedPercent);
+        break;
+    case TExportKind::TabText:
+        bytes = WriteTabText(song.FStrings);
+        break;
+    case TExportKind::Song:
+        bytes = WriteSong(song.FStrings);
+        break;
+    }
+    WriteFileAtomically(path, bytes);
+}

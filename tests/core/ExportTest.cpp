@@ -1,0 +1,290 @@
+#include "ErrorOf.h"
+#include "MidiFile.h"
+#include "MidiOut.h"
+#include "SmartTabReader.h"
+#include "TabText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// A Standard MIDI File read back: what a sequencer would see in it.
+struct TParsedMidi
+{
+    int Format = -1;
+    int Tracks = 0;
+    int Division = 0;
+    int64_t Tempo = -1; // microseconds per quarter note
+    std::vector<std::pair<int, int>> Programs; // channel, program
+    struct TNote
+    {
+        double Start, End; // seconds
+        int Channel, Key, Velocity;
+        bool operator==(const TNote&) const = default;
+    };
+    std::vector<TNote> Notes;
+};
+
+uint32_t BigEndian(const std::string& bytes, size_t& at, int count)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | static_cast<uint8_t>(bytes.at(at++));
+    return value;
+}
+
+uint32_t VariableLength(const std::string& bytes, size_t& at)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto byte = static_cast<uint8_t>(bytes.at(at++));
+        value = value << 7 | (byte & 0x7F);
+        if (!(byte & 0x80))
+            return value;
+    }
+    throw std::runtime_error("variable-length quantity of more than four bytes");
+}
+
+// Reads a one-tempo file of channel messages and meta events, with running status.
+TParsedMidi ParseMidi(const std::string& bytes)
+{
+    TParsedMidi midi;
+    size_t at = 0;
+    if (bytes.substr(0, 4) != "MThd" || (at = 4, BigEndian(bytes, at, 4)) != 6)
+        throw std::runtime_error("no header chunk");
+    midi.Format = static_cast<int>(BigEndian(bytes, at, 2));
+    midi.Tracks = static_cast<int>(BigEndian(bytes, at, 2));
+    midi.Division = static_cast<int>(BigEndian(bytes, at, 2));
+    struct TOpen
+    {
+        int64_t Tick;
+        int Velocity;
+    };
+    std::vector<std::tuple<int64_t, int64_t, int, int, int>> ticks;
+    while (at < bytes.size()) {
+        const std::string id = bytes.substr(at, 4);
+        at += 4;
+        const size_t end = at + BigEndian(bytes, at, 4);
+        if (id != "MTrk") {
+            at = end;
+            continue;
+        }
+        std::map<std::pair<int, int>, TOpen> open;
+        int64_t tick = 0;
+        uint8_t status = 0;
+        bool ended = false;
+        while (at < end) {
+            tick += VariableLength(bytes, at);
+            if (static_cast<uint8_t>(bytes.at(at)) & 0x80)
+                status = static_cast<uint8_t>(bytes.at(at++));
+            if (status == 0xFF) {
+                const auto type = static_cast<uint8_t>(bytes.at(at++));
+                const uint32_t length = VariableLength(bytes, at);
+                if (type == 0x51)
+                    midi.Tempo = BigEndian(bytes, at, 3);
+                else
+                    at += length;
+                ended = type == 0x2F;
+                continue;
+            }
+            const int channel = status & 0x0F;
+            const int kind = status & 0xF0;
+            const auto data1 = static_cast<uint8_t>(bytes.at(at++));
+            if (kind == 0xC0 || kind == 0xD0) {
+                if (kind == 0xC0)
+                    midi.Programs.emplace_back(channel, data1);
+                continue;
+            }
+            const auto data2 = static_cast<uint8_t>(bytes.at(at++));
+            if (data1 > 127 || data2 > 127)
+                throw std::runtime_error("data byte above 127");
+            const std::pair<int, int> key(channel, data1);
+            if (kind == 0x90 && data2 > 0) {
+                if (open.count(key))
+                    throw std::runtime_error("note struck while it sounds");
+                open[key] = { tick, data2 };
+            } else if (kind == 0x80 || kind == 0x90) {
+                const TOpen started = open.at(key);
+                ticks.emplace_back(started.Tick, tick, channel, data1, started.Velocity);
+                open.erase(key);
+            }
+        }
+        if (!ended || !open.empty())
+            throw std::runtime_error("track without its end or with notes left sounding");
+    }
+    // In order of time, then note.
+    std::sort(ticks.begin(), ticks.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<3>(a)) < std::tie(std::get<0>(b), std::get<3>(b));
+    });
+    const double secondsPerTick = static_cast<double>(midi.Tempo) / 1e6 / midi.Division;
+    for (const auto& [start, stop, channel, key, velocity] : ticks)
+        midi.Notes.push_back({ static_cast<double>(start) * secondsPerTick,
+            static_cast<double>(stop) * secondsPerTick, channel, key, velocity });
+    return midi;
+}
+
+TSongStrings Song(const std::vector<std::tuple<uint16_t, int32_t, uint16_t>>& entries)
+{
+    TGuitar guitar;
+    for (const auto& [stringNo, position, fret] : entries)
+        guitar.AddFret(position, stringNo, fret, false);
+    return std::move(guitar.FStrings);
+}
+
+TEST(MidiFile, ParsesBackToTheNotesTimesAndProgramPlaybackSounds)
+{
+    const TSongStrings song = Song({
+        { 1, 0, 7 }, // position 0 never sounds
+        { 1, 8, 0 }, // ends where the next note of its string starts
+        { 1, 104, 3 }, // text order puts 104 before 16 and 8; time does not
+        { 1, 16, 2 },
+        { 6, 16, 3 }, // same time, another string: both sound
+        { 1, 400, 300 }, // low 8 bits of 300 are 44: note 108; rings its full 2 s
+        { 2, 8, 0 }, // ends at 24, where a note too high to sound is left out
+        { 2, 24, 69 }, // 59 + 69 = 128 is no MIDI note
+        { 2, 40, 1 },
+    });
+    struct
+    {
+        int Speed;
+        double Scale; // seconds of one 1/64 s pixel at 100 %
+    } cases[] = { { 100, 1.0 }, { 50, 2.0 }, { 200, 0.5 }, { 30, 100.0 / 30 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Speed);
+        const TParsedMidi midi = ParseMidi(WriteMidiFile(song, c.Speed));
+        EXPECT_EQ(midi.Format, 0);
+        EXPECT_EQ(midi.Tracks, 1);
+        EXPECT_EQ(midi.Programs, (std::vector<std::pair<int, int>> { { 10, 25 } }));
+        const double s = c.Scale / 64;
+        // Start pixel, the pixel of the string's next entry (0: none), the note; by time and note.
+        const std::tuple<int, int, int> expected[] = {
+            { 8, 24, 59 },
+            { 8, 16, 64 },
+            { 16, 0, 43 },
+            { 16, 104, 66 },
+            { 40, 0, 60 },
+            { 104, 400, 67 },
+            { 400, 0, 108 },
+        };
+        ASSERT_EQ(midi.Notes.size(), std::size(expected));
+        for (size_t i = 0; i < midi.Notes.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto [start, next, key] = expected[i];
+            const double end = next ? std::min(next * s, start * s + 2.0) : start * s + 2.0;
+            EXPECT_EQ(midi.Notes[i].Key, key);
+            EXPECT_EQ(midi.Notes[i].Channel, 10);
+            EXPECT_EQ(midi.Notes[i].Velocity, 120);
+            // The tempo is whole microseconds; 2 s is rounded to whole ticks.
+            EXPECT_NEAR(midi.Notes[i].Start, start * s, 1e-5);
+            EXPECT_NEAR(midi.Notes[i].End, end, s / 2);
+        }
+    }
+}
+
+TEST(MidiFile, EmptySongIsAValidFileWithoutNotes)
+{
+    const TParsedMidi midi = ParseMidi(WriteMidiFile(TSongStrings {}, 100));
+    EXPECT_EQ(midi.Tempo * 64 / midi.Division, 1'000'000);
+    EXPECT_EQ(midi.Programs.size(), 1u);
+    EXPECT_TRUE(midi.Notes.empty());
+}
+
+TEST(MidiFile, RefusesSpeedsOutsideTheRangeAndSongsTooLongToTime)
+{
+    for (int speed : { 0, 9, 1001, -100 })
+        EXPECT_EQ(ErrorOf([&] { WriteMidiFile(TSongStrings {}, speed); }),
+            "Speed must be a whole percent from 10 to 1000");
+    EXPECT_EQ(ErrorOf([] {
+        WriteMidiFile(Song({ { 3, 0x10000000, 1 } }), 100);
+    }),
+        "The song is too long for a MIDI file");
+    EXPECT_EQ(ErrorOf([] {
+        WriteMidiFile(Song({ { 3, 0x0FFFFFFF - 200, 1 } }), 100);
+    }),
+        "(no error)");
+}
+
+std::string Staff(const std::vector<std::string>& lines)
+{
+    std::string text;
+    const char names[] = "eBGDAE";
+    for (size_t s = 0; s < 6; ++s) {
+        std::string line = lines.at(s);
+        line.resize(TabStaffColumns, '-');
+        text += std::string(1, names[s]) + "|" + line + "|\n";
+    }
+    return text;
+}
+
+TEST(TabText, PlacesEachEntryAtItsColumnAndMovesRightOnlyWhatMustMove)
+{
+    const TSongStrings song = Song({
+        { 1, 8, 0 }, // column 1, the first time column
+        { 1, 20, 5 }, // 2.5 columns: nearest is 3
+        { 1, 19, 4 }, // nearest is 2
+        { 2, 8, 12 }, // two digits take columns 1 and 2 ...
+        { 2, 16, 3 }, // ... so the entry of column 2 moves to 3
+        { 3, 8, 1 }, // "1" then "2" would read as 12: one column apart
+        { 3, 16, 2 },
+        { 4, 8, 3 }, // "3" then "5" reads as 3 and 5: they may touch
+        { 4, 16, 5 },
+        { 5, 0, 9 }, // position 0 has no column: the first one takes it
+        { 6, 80 * 8, 17 }, // the last column of a staff has no room for two digits
+        { 6, 81 * 8, 2 },
+    });
+    EXPECT_EQ(WriteTabText(song),
+        Staff({ "045", "123", "1-2", "35", "9", "" }) + "\n"
+            + Staff({ "", "", "", "", "", "172" }));
+}
+
+TEST(TabText, EmptySongIsOneEmptyStaff)
+{
+    EXPECT_EQ(WriteTabText(TSongStrings {}), Staff({ "", "", "", "", "", "" }));
+}
+
+TEST(TabText, StaffsFollowEachOtherWithoutGaps)
+{
+    // Columns 80 and 81 are the last of the first staff and the first of the second.
+    const std::string text
+        = WriteTabText(Song({ { 4, 80 * 8, 1 }, { 4, 81 * 8, 2 }, { 4, 161 * 8, 3 } }));
+    std::string d1(TabStaffColumns, '-'), d2 = d1, d3 = d1;
+    d1.back() = '1';
+    d2.front() = '2';
+    d3.front() = '3';
+    EXPECT_EQ(text,
+        Staff({ "", "", "", d1, "", "" }) + "\n" + Staff({ "", "", "", d2, "", "" }) + "\n"
+            + Staff({ "", "", "", d3, "", "" }));
+}
+
+TEST(TabText, SmartReadingGivesBackTheSong)
+{
+    // On the 8-pixel grid, across staffs, two-digit frets, touching frets that read apart.
+    const std::vector<std::tuple<uint16_t, int32_t, uint16_t>> entries = {
+        { 1, 8, 0 },
+        { 1, 16, 12 },
+        { 1, 40, 3 },
+        { 1, 48, 5 },
+        { 2, 80 * 8, 1 },
+        { 2, 81 * 8, 24 },
+        { 3, 300 * 8, 7 },
+        { 4, 16, 10 },
+        { 5, 1000 * 8, 2 },
+        { 6, 24, 19 },
+    };
+    TSongStrings read;
+    ReadSmartTablature(
+        WriteTabText(Song(entries)), [&](int64_t column, uint16_t stringNo, uint16_t fret) {
+            read[stringNo - 1u].Add(static_cast<int32_t>(column * 8), TFret { fret });
+        });
+    EXPECT_EQ(FretEntries(read), FretEntries(Song(entries)));
+}
+
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs the real program's command line with no display at all: conversions, help and version
+# give exit code 0; every failure gives 1 and one line on standard error, and writes nothing.
+set -u
+program=$1
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+
+# expect CODE STDERR-LINE ARGS...: the exit code and the whole of standard error ("" for none).
+expect() {
+  local code=$1 message=$2
+  shift 2
+  "$program" "$@" >"$dir/out" 2>"$dir/err"
+  local got=$?
+  local err
+  err=$(cat "$dir/err")
+  if [ "$got" != "$code" ] || [ "$err" != "$message" ] || [ "$(wc -l <"$dir/err")" -gt 1 ]; then
+    echo "FAIL: strumlet $*: exit $got (expected $code), stderr '$err' (expected '$message')"
+    failures=$((failures + 1))
+  fi
+}
+
+printf 'e|-0---|\nB|---1-|\nG|-----|\nD|-----|\nA|-----|\nE|-----|\n' >"$dir/riff.txt"
+printf '|16-3:8-0:||24-2:|||' >"$dir/riff.slt"
+printf '|16-x:|||||' >"$dir/bad.slt"
+
+expect 0 "" --version
+grep -qx 'Strumlet 1.0' "$dir/out" || { echo "FAIL: --version printed '$(cat "$dir/out")'"; failures=$((failures + 1)); }
+expect 0 "" --help
+grep -q -- '--export OUT IN' "$dir/out" || { echo "FAIL: --help lacks the usage"; failures=$((failures + 1)); }
+
+for out in song.mid song.wav song.txt song.slt; do
+  expect 0 "" --export "$dir/$out" "$dir/riff.slt"
+  [ -s "$dir/$out" ] || { echo "FAIL: $out not written"; failures=$((failures + 1)); }
+done
+# The song file goes through unchanged; tab text read plainly gives its song.
+cmp -s "$dir/song.slt" "$dir/riff.slt" || { echo "FAIL: .slt to .slt changed the song"; failures=$((failures + 1)); }
+expect 0 "" --export "$dir/tab.slt" "$dir/riff.txt" --speed 50
+[ "$(cat "$dir/tab.slt")" = '|24-0:|40-1:||||' ] || { echo "FAIL: tab text read as '$(cat "$dir/tab.slt")'"; failures=$((failures + 1)); }
+# Smart reading takes no time for the names and the opening bar: the first dash is position 8.
+expect 0 "" --export "$dir/smart.slt" "$dir/riff.txt" --smart
+[ "$(cat "$dir/smart.slt")" = '|16-0:|32-1:||||' ] || { echo "FAIL: tab text read smartly as '$(cat "$dir/smart.slt")'"; failures=$((failures + 1)); }
+head -c 4 "$dir/song.mid" | grep -q MThd || { echo "FAIL: song.mid is no MIDI file"; failures=$((failures + 1)); }
+head -c 4 "$dir/song.wav" | grep -q RIFF || { echo "FAIL: song.wav is no WAV file"; failures=$((failures + 1)); }
+
+expect 1 "strumlet: $dir/missing.txt: File not found" --export "$dir/x.mid" "$dir/missing.txt"
+expect 1 "strumlet: $dir/bad.slt: 'x' is not a valid integer value" --export "$dir/x.mid" "$dir/bad.slt"
+expect 1 "strumlet: Cannot tell the file type of '$dir/x.mp3': the name must end in .mid, .wav, .txt or .slt" \
+  --export "$dir/x.mp3" "$dir/riff.slt"
+expect 1 "strumlet: $dir/no/such/dir/x.mid: Invalid filename" --export "$dir/no/such/dir/x.mid" "$dir/riff.slt"
+expect 1 "strumlet: Speed must be a whole percent from 10 to 1000" --export "$dir/x.mid" "$dir/riff.slt" --speed 5
+expect 1 "strumlet: Speed must be a whole percent from 10 to 1000" --export "$dir/x.mid" "$dir/riff.slt" --speed fast
+expect 1 "strumlet: --export needs the file to convert (see strumlet --help)" --export "$dir/x.mid"
+expect 1 "strumlet: Unknown option --loud (see strumlet --help)" --export "$dir/x.mid" "$dir/riff.slt" --loud
+[ ! -e "$dir/x.mid" ] && [ ! -e "$dir/x.mp3" ] || { echo "FAIL: a failed conversion left a file"; failures=$((failures + 1)); }
+# A failed conversion leaves an existing file as it was.
+expect 1 "strumlet: $dir/bad.slt: 'x' is not a valid integer value" --export "$dir/song.slt" "$dir/bad.slt"
+cmp -s "$dir/song.slt" "$dir/riff.slt" || { echo "FAIL: a failed conversion changed its output file"; failures=$((failures + 1)); }
+[ -z "$(ls "$dir" | grep -v -e '^song\.' -e '^riff\.' -e '^bad\.slt$' -e '^tab\.slt$' -e '^smart\.slt$' -e '^out$' -e '^err$')" ] ||
+  { echo "FAIL: files left behind: $(ls "$dir")"; failures=$((failures + 1)); }
+
+[ "$failures" = 0 ] && echo "PASS" || exit 1

@@ -1,0 +1,209 @@
+#include "FakeMidiService.h"
+#include "Main.h"
+#include "MidiFile.h"
+#include "TabText.h"
+#include "UiTest.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+class FilesInOutTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TFakeMidiService> Service;
+    std::unique_ptr<TfrmMain> Form;
+    std::unique_ptr<QTemporaryDir> Folder;
+
+    QString PathOf(const QString& name) const { return Folder->filePath(name); }
+
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+
+    static void WriteAll(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // The next file dialog is answered with name, or cancelled when name is empty.
+    static void AnswerDialogWith(const QString& name)
+    {
+        TFileDialog::BeforeShow = [name](QFileDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog, name] {
+                if (name.isEmpty()) {
+                    dialog.reject();
+                    return;
+                }
+                dialog.selectFile(name);
+                QMetaObject::invokeMethod(&dialog, "accept");
+            });
+        };
+    }
+
+    // Drags data over target and drops it at point, as the windowing system delivers a drop.
+    static bool Drop(QWidget* target, QPoint point, QMimeData& data)
+    {
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+
+    static QMimeData* FileDrag(const QString& path)
+    {
+        auto* data = new QMimeData;
+        data->setUrls({ QUrl::fromLocalFile(path) });
+        return data;
+    }
+
+    // Entries as (string, position, fret text).
+    using TEntries = std::vector<std::tuple<int, int32_t, std::string>>;
+
+    // Every entry, string by string in the store's order.
+    TEntries Song() const
+    {
+        TEntries entries;
+        for (uint16_t s = 1; s <= 6; ++s)
+            for (int n = 0; n < Form->Guitar->FretCount(s); ++n) {
+                int32_t position;
+                std::string fret;
+                Form->Guitar->GetFret(s, n, position, fret);
+                entries.emplace_back(s, position, fret);
+            }
+        return entries;
+    }
+
+private slots:
+    void init()
+    {
+        OpenWindow(Service, Form);
+        QApplication::setActiveWindow(Form.get());
+        Folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(Folder->isValid());
+    }
+
+    void cleanup()
+    {
+        CloseWindow(Service, Form);
+        Folder.reset();
+    }
+
+    void droppedSongFileOpensAndOtherFilesLoadAsTabText()
+    {
+        WriteAll(PathOf("riff.SLT"), "|16-3:8-0:||24-2:|||");
+        WriteAll(PathOf("riff.tab"), "e--0-\nB----\nG--1-\nD----\nA----\nE----\n");
+        const QString boxText = Form->edtInput->toPlainText();
+
+        std::unique_ptr<QMimeData> song(FileDrag(PathOf("riff.SLT")));
+        QVERIFY(Drop(Form->Surface(), QPoint(400, 300), *song));
+        QCOMPARE(FretLabels(*Form).size(), size_t(3));
+        QCOMPARE(Form->edtInput->toPlainText(), boxText);
+
+        // Onto the tablature box too: the file is loaded, not pasted as its name.
+        std::unique_ptr<QMimeData> tab(FileDrag(PathOf("riff.tab")));
+        QVERIFY(Drop(Form->edtInput->viewport(), QPoint(20, 20), *tab));
+        QCOMPARE(
+            Form->edtInput->toPlainText(), QString("e--0-\nB----\nG--1-\nD----\nA----\nE----\n"));
+        QVERIFY((Song() == TEntries { { 1, 24, "0" }, { 3, 24, "1" } }));
+    }
+
+    void droppedTextIsPastedIntoTheBox()
+    {
+        Form->edtInput->setPlainText("E--");
+        QMimeData text;
+        text.setText("7");
+        const QPoint start
+            = Form->edtInput->cursorRect(QTextCursor(Form->edtInput->document())).center();
+        QVERIFY(Drop(Form->edtInput->viewport(), start, text));
+        QCOMPARE(Form->edtInput->toPlainText(), QString("7E--"));
+        QCOMPARE(FretLabels(*Form).size(), size_t(0));
+    }
+
+    void droppedFileThatCannotBeReadShowsTheErrorAndKeepsTheSong()
+    {
+        LaySong(*Form, { { 8, 1, 5 } }, 0);
+        TBoxWatcher boxes;
+        std::unique_ptr<QMimeData> missing(FileDrag(PathOf("gone.slt")));
+        Drop(Form->Surface(), QPoint(400, 300), *missing);
+        QCOMPARE(boxes.Boxes.size(), size_t(1));
+        QCOMPARE(boxes.Boxes[0].Text, QString("File not found."));
+        QCOMPARE(FretLabels(*Form).size(), size_t(1));
+    }
+
+    void importTabPutsTheFileIntoTheBoxAndLoadsIt()
+    {
+        WriteAll(PathOf("riff.txt"), "E-----\nB---3-\nG-----\nD-----\nA-----\nE-----\n");
+        const QString boxText = Form->edtInput->toPlainText();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        AnswerDialogWith({});
+        QTest::keyClick(Form.get(), Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(Form->edtInput->toPlainText(), boxText);
+
+        QApplication::setActiveWindow(Form.get()); // back from the dialog
+        AnswerDialogWith(PathOf("riff.txt"));
+        QTest::keyClick(Form.get(), Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(Form->edtInput->toPlainText(),
+            QString("E-----\nB---3-\nG-----\nD-----\nA-----\nE-----\n"));
+        QVERIFY((Song() == TEntries { { 2, 32, "3" } }));
+    }
+
+    void exportsWriteTheSongOnTheBoardWithAnEditInProgressCommitted()
+    {
+        LaySong(*Form, { { 8, 1, 0 }, { 24, 3, 2 } }, 0);
+        // The fret box is open over the first label with 7 typed in it.
+        TLabel* label = FretLabels(*Form)[0];
+        QTest::mouseClick(Form->Surface(), Qt::RightButton, {}, label->BoundsRect().center());
+        Form->edtFret->setText("7");
+
+        AnswerDialogWith(PathOf("song"));
+        Form->mnuExportMidi->trigger();
+        QCOMPARE(std::get<2>(Song()[0]), std::string("7"));
+        QCOMPARE(ReadAll(PathOf("song.mid")),
+            QByteArray::fromStdString(WriteMidiFile(Form->Guitar->FStrings, 100)));
+
+        AnswerDialogWith(PathOf("song"));
+        Form->mnuExportTabText->trigger();
+        QCOMPARE(ReadAll(PathOf("song.txt")),
+            QByteArray::fromStdString(WriteTabText(Form->Guitar->FStrings)));
+
+        AnswerDialogWith(PathOf("song"));
+        Form->mnuExportAudio->trigger();
+        QCOMPARE(ReadAll(PathOf("song.wav")).left(4), QByteArray("RIFF"));
+
+        // Cancelled: nothing is written.
+        AnswerDialogWith({});
+        Form->mnuExportMidi->trigger();
+        QCOMPARE(QDir(Folder->path()).entryList(QDir::Files).size(), 3);
+    }
+
+    void failedExportShowsTheErrorAndLeavesNoFile()
+    {
+        LaySong(*Form, { { 8, 1, 0 } }, 0);
+        TBoxWatcher boxes;
+        AnswerDialogWith(PathOf("missing/song.mid"));
+        Form->mnuExportMidi->trigger();
+        QCOMPARE(boxes.Boxes.size(), size_t(1));
+        QCOMPARE(boxes.Boxes[0].Caption, QString("Strumlet 1.0"));
+        QCOMPARE(boxes.Boxes[0].Text, QString("Invalid filename."));
+        QCOMPARE(boxes.Boxes[0].Icon, QMessageBox::Critical);
+        QVERIFY(QDir(Folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+};
+
+STRUMLET_TEST_MAIN(FilesInOutTest)
+#include "FilesInOutTest.moc"
