@@ -1,11 +1,18 @@
 #include "Application.h"
 
+#include "Errors.h"
+
 #include <QMessageBox>
+
+#include <new>
 
 void TApplication::Dispatch(const std::function<void()>& handler) const
 {
     try {
         handler();
+    } catch (const std::bad_alloc&) {
+        // The commands that can run out of memory say what they were doing; this is the rest.
+        ShowException(Exception("Not enough memory to finish the command"));
     } catch (const std::exception& error) {
         ShowException(error);
     }

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <malloc.h>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -70,6 +72,15 @@ QString TimeText(int64_t tenths)
         .arg(tenths / 600)
         .arg(tenths / 10 % 60, 2, 10, QChar('0'))
         .arg(tenths % 10);
+}
+
+// A board of at least this many entries leaves enough freed memory to hand back when cleared.
+constexpr int LargeBoard = 10000;
+
+// What a command that ran out of memory says it could not do.
+Exception NotEnoughMemory(const char* doing)
+{
+    return Exception(std::string("Not enough memory to ") + doing);
 }
 
 // Scroll range for a song that reaches length pixels.
@@ -460,10 +471,16 @@ void TfrmMain::ClearBoard()
     // The fret box can no longer be open over a label of this board.
     EditLabelIndex = 0;
     ParkFretBox();
+    const bool large = Guitar->FretCount(1) + Guitar->FretCount(2) + Guitar->FretCount(3)
+            + Guitar->FretCount(4) + Guitar->FretCount(5) + Guitar->FretCount(6)
+        >= LargeBoard;
     Guitar->ClearFrets();
     ScrollBar->SetMax(0);
     TotalLength = 0;
     ShowTime();
+    // The allocator keeps freed memory for the process unless asked to hand it back.
+    if (large)
+        malloc_trim(0);
 }
 
 void TfrmMain::ScrollBarChange()
@@ -768,6 +785,9 @@ void TfrmMain::LoadBox()
         lblReadNote->setText(QString::fromStdString(note));
         TotalLength = static_cast<int32_t>(std::min<int64_t>(totalLength, INT32_MAX));
         LayOutSong(ScrollMaxFor(totalLength * 8));
+    } catch (const std::bad_alloc&) {
+        RestoreSong(std::move(previous));
+        throw NotEnoughMemory("load the tablature");
     } catch (...) {
         // The board is cleared even so: undo brings back the song it held.
         SongReplaced("Load", std::move(previous));
@@ -786,8 +806,13 @@ bool TfrmMain::SaveSong()
 {
     if (!SaveDialog->Execute())
         return false;
-    WriteFileAtomically(
-        QFile::encodeName(SaveDialog->FileName).toStdString(), WriteSong(Guitar->FStrings));
+    std::string bytes;
+    try {
+        bytes = WriteSong(Guitar->FStrings);
+    } catch (const std::bad_alloc&) {
+        throw NotEnoughMemory("save the song");
+    }
+    WriteFileAtomically(QFile::encodeName(SaveDialog->FileName).toStdString(), bytes);
     UndoStack->setClean();
     return true;
 }
@@ -805,11 +830,20 @@ void TfrmMain::OpenSongFile(const QString& fileName)
 {
     // The whole file is read and checked before anything changes: a bad file or a mistyped
     // name leaves the song on the board as it was.
-    const std::string bytes = ReadFileBytes(QFile::encodeName(fileName).toStdString(),
-        MaxSongFileSize, "The file is too large to be a song file");
-    TSong song = ReadSong(bytes);
+    TSong song;
+    try {
+        song = ReadSong(ReadFileBytes(QFile::encodeName(fileName).toStdString(), MaxSongFileSize,
+            "The file is too large to be a song file"));
+    } catch (const std::bad_alloc&) {
+        throw NotEnoughMemory("open the song file");
+    }
     TBoardSong previous = TakeSong();
-    PutSong({ std::move(song.Strings), song.TotalLength, ScrollMaxFor(song.TotalLength) });
+    try {
+        PutSong({ std::move(song.Strings), song.TotalLength, ScrollMaxFor(song.TotalLength) });
+    } catch (const std::bad_alloc&) {
+        RestoreSong(std::move(previous));
+        throw NotEnoughMemory("open the song file");
+    }
     SongReplaced("Open", std::move(previous));
 }
 
@@ -817,6 +851,13 @@ void TfrmMain::SongReplaced(const QString& step, TBoardSong previous)
 {
     UndoStack->push(new TReplaceSongCommand(*this, step, std::move(previous)));
     UndoStack->setClean();
+}
+
+void TfrmMain::RestoreSong(TBoardSong previous)
+{
+    // The new song's labels and entries go first: they hold the memory the old song needs.
+    ClearBoard();
+    PutSong(std::move(previous));
 }
 
 TBoardSong TfrmMain::TakeSong()

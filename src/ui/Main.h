@@ -146,6 +146,8 @@ public:
     TBoardSong TakeSong();
     // Lays out a song on the cleared board.
     void PutSong(TBoardSong song);
+    // Puts back the song TakeSong gave when a command ran out of memory half-way.
+    void RestoreSong(TBoardSong previous);
     // Records a command that replaced the song (step names it: "Load", "Open") as a step to
     // undo; previous is the song TakeSong gave. The new song counts as saved.
     void SongReplaced(const QString& step, TBoardSong previous);

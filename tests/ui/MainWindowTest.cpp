@@ -4,6 +4,7 @@
 #include "UiTest.h"
 
 #include <memory>
+#include <new>
 
 class MainWindowTest : public QObject
 {
@@ -271,6 +272,14 @@ private slots:
         QCOMPARE(watcher.Boxes[0].Icon, QMessageBox::Critical);
         QCOMPARE(watcher.Boxes[0].Text, QString("String list does not allow duplicates."));
         QVERIFY(after);
+    }
+
+    void runningOutOfMemorySaysSoInWords()
+    {
+        TBoxWatcher watcher;
+        Application().Dispatch([] { throw std::bad_alloc(); });
+        QCOMPARE(watcher.Boxes.size(), size_t { 1 });
+        QCOMPARE(watcher.Boxes[0].Text, QString("Not enough memory to finish the command."));
     }
 
     void exitRunsFormDestroyOnce()
