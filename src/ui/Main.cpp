@@ -837,9 +837,10 @@ void TfrmMain::OpenSongFile(const QString& fileName)
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory("open the song file");
     }
+    const int32_t scrollMax = ScrollMaxFor(song.TotalLength);
     TBoardSong previous = TakeSong();
     try {
-        PutSong({ std::move(song.Strings), song.TotalLength, ScrollMaxFor(song.TotalLength) });
+        PutSong({ std::move(song), scrollMax });
     } catch (const std::bad_alloc&) {
         RestoreSong(std::move(previous));
         throw NotEnoughMemory("open the song file");
@@ -862,7 +863,7 @@ void TfrmMain::RestoreSong(TBoardSong previous)
 
 TBoardSong TfrmMain::TakeSong()
 {
-    TBoardSong song { std::move(Guitar->FStrings), TotalLength, ScrollBar->Max() };
+    TBoardSong song { { std::move(Guitar->FStrings), TotalLength }, ScrollBar->Max() };
     ClearBoard();
     ClearLoop();
     return song;
@@ -870,8 +871,8 @@ TBoardSong TfrmMain::TakeSong()
 
 void TfrmMain::PutSong(TBoardSong song)
 {
-    Guitar->FStrings = std::move(song.Strings);
-    TotalLength = song.TotalLength;
+    Guitar->FStrings = std::move(song.Song.Strings);
+    TotalLength = song.Song.TotalLength;
     LayOutSong(song.ScrollMax);
 }
 

@@ -1,21 +1,19 @@
 #pragma once
 
-#include "MidiOut.h"
+#include "SongFile.h"
 
 #include <QString>
 #include <QUndoCommand>
 
-#include <array>
 #include <cstdint>
 
 class TfrmMain;
 
-// A whole song as the board holds it: the store's six string lists, its TotalLength and the
+// A whole song as the board holds it: the store's six string lists and TotalLength, and the
 // scroll range it was laid out with.
 struct TBoardSong
 {
-    std::array<TFretList, 6> Strings;
-    int32_t TotalLength = 0;
+    TSong Song;
     int32_t ScrollMax = 0;
 };
 
