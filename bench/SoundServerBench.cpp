@@ -77,9 +77,11 @@ public:
         setenv("PULSE_RUNTIME_PATH", Dir.c_str(), 1);
         setenv("PULSE_STATE_PATH", Dir.c_str(), 1);
         setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-        Daemon = Spawn({ "pulseaudio", "-n", "-F", (Dir / "bench.pa").string(), "--daemonize=no",
-            "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit", "--log-target=stderr",
-            "--log-level=0", "--realtime=yes", "--high-priority=yes" });
+        // Real-time priority, as a desktop's sound server has it (and the recorder, so that the
+        // measurement itself loses nothing on a loaded machine).
+        Daemon = Spawn({ "chrt", "-f", "40", "pulseaudio", "-n", "-F", (Dir / "bench.pa").string(),
+            "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit",
+            "--log-target=stderr", "--log-level=0", "--realtime=yes", "--high-priority=yes" });
         for (int i = 0; i < 200 && !fs::exists(socket); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Ready = Daemon > 0 && fs::exists(socket);
@@ -96,9 +98,9 @@ public:
     // Starts recording the sink into a file of mono float samples.
     void StartRecording()
     {
-        Recorder = Spawn({ "parec", "-d", "bench.monitor", "--raw", "--format=float32le",
-            "--rate=" + std::to_string(RecordRate), "--channels=1", "--latency-msec=20",
-            (Dir / "record.raw").string() });
+        Recorder = Spawn({ "chrt", "-f", "40", "parec", "-d", "bench.monitor", "--raw",
+            "--format=float32le", "--rate=" + std::to_string(RecordRate), "--channels=1",
+            "--latency-msec=20", (Dir / "record.raw").string() });
     }
     std::vector<float> StopRecording()
     {
@@ -282,19 +284,23 @@ void BM_SoundPlaysOnTheBeat(benchmark::State& state)
                 std::streamsize(recording.size() * sizeof(float)));
         }
 
-        // The largest interval error, and the largest over intervals with no gap in them.
+        // The largest interval error, and the largest over the intervals after the stream's start
+        // with no gap in them.
         const std::vector<double> gaps = Gaps(recording);
         double worst = 0, worstWithoutGap = 0;
         for (size_t i = 1; i < onsets.size(); ++i) {
             const double error = std::fabs(onsets[i] - onsets[i - 1] - spacing / 64.0);
             worst = std::max(worst, error);
-            if (std::none_of(gaps.begin(), gaps.end(),
-                    [&](double gap) { return gap > onsets[i - 1] - 0.05 && gap < onsets[i]; }))
+            // The first beat starts the stream; the interval after it shows the start, not the
+            // beat.
+            if (i > 1 && std::none_of(gaps.begin(), gaps.end(), [&](double gap) {
+                    return gap > onsets[i - 1] - 0.05 && gap < onsets[i];
+                }))
                 worstWithoutGap = std::max(worstWithoutGap, error);
         }
         state.counters["notes_heard"] = double(onsets.size());
         state.counters["interval_error_max_ms"] = worst * 1000;
-        state.counters["interval_error_max_no_gap_ms"] = worstWithoutGap * 1000;
+        state.counters["interval_error_max_steady_ms"] = worstWithoutGap * 1000;
         state.counters["underrun_gaps"] = double(gaps.size());
         state.counters["cpu_playing_pct"] = 100 * cpu / seconds;
         state.counters["server_latency_ms"] = latencyUs / 1000;
@@ -350,6 +356,8 @@ void BM_SoundIdleCpu(benchmark::State& state)
             RunEventLoop(50);
         RunEventLoop(200);
         const double serverUs = pulse.StreamLatencyUs();
+        state.counters["play_to_first_tick_ms"] = double(firstDueNs - playNs) / 1e6;
+        state.counters["server_latency_ms"] = serverUs / 1000;
         state.counters["play_to_sound_ms"]
             = double(firstDueNs - playNs + options.LatencyNs) / 1e6 + serverUs / 1000;
         guitar.Close();

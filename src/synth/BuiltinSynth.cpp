@@ -168,6 +168,7 @@ struct TBuiltinSynth::TEngine
     std::vector<TEvent> Queue;
     bool Anchored = false;
     int64_t OriginNs = 0;
+    int64_t LastWakeNs = 0;
     int64_t Frames = 0;
     int64_t WindowStart = 0;
     int64_t WindowMinNs = 0;
@@ -433,12 +434,23 @@ void TBuiltinSynth::TEngine::Render(int length, float* left, float* right)
         // Notes left from a stream that died would all sound at once.
         std::erase_if(Queue, [this](const TEvent& event) { return TargetFrame(event.DueNs) < 0; });
     } else {
-        // A block asked for earlier than the mapping says moves the mapping back at once; one
-        // asked for later is a late wake-up unless the whole window was late (the stream's clock
-        // drifts from ours, or the stream had a gap).
+        // Only a wake-up after a wait tells when the stream needs its next block; blocks asked
+        // for in a burst (the server filling its buffer at the start) are ahead of time. A block
+        // asked for earlier than the mapping says moves the mapping back at once; one asked for
+        // later is a late wake-up unless the whole window was late (the stream's clock drifts
+        // from ours, or the stream had a gap).
         const int64_t offset = now - FramesToNs(Frames);
-        OriginNs = std::min(OriginNs, offset);
-        WindowMinNs = std::min(WindowMinNs, offset);
+        if (offset - OriginNs > FramesToNs(length) + ClockToleranceNs) {
+            // Later than a whole period, more than the server holds: the stream stalled (its
+            // first write waits for the stream to start, or it ran dry) and every frame now plays
+            // that much later.
+            OriginNs = offset;
+            WindowStart = Frames;
+            WindowMinNs = std::numeric_limits<int64_t>::max();
+        } else if (now - LastWakeNs >= FramesToNs(length) / 2) {
+            OriginNs = std::min(OriginNs, offset);
+            WindowMinNs = std::min(WindowMinNs, offset);
+        }
         if (double(Frames - WindowStart) >= ClockWindowSeconds * SampleRate) {
             if (WindowMinNs - OriginNs > ClockToleranceNs)
                 OriginNs = WindowMinNs;
@@ -446,6 +458,8 @@ void TBuiltinSynth::TEngine::Render(int length, float* left, float* right)
             WindowMinNs = std::numeric_limits<int64_t>::max();
         }
     }
+
+    LastWakeNs = now;
 
     // Render up to each note's frame, start it there, render on.
     int done = 0;
