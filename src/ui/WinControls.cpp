@@ -5,6 +5,7 @@
 
 #include <QFocusEvent>
 #include <QMenu>
+#include <QSettings>
 
 namespace {
 
@@ -104,17 +105,27 @@ TFileDialog::TFileDialog(TForm* owner, QFileDialog::AcceptMode mode)
 
 bool TFileDialog::Execute()
 {
+    // Qt's file dialogs save their history and last folder into Qt's own settings file when they
+    // go. This program writes no file but those the user saves: that settings file is given a
+    // place below /dev/null, where it can be neither read nor written.
+    static const bool settingsUnwritable = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, "/dev/null");
+        return true;
+    }();
+    (void)settingsUnwritable;
     QFileDialog dialog(Owner(), QString(), QString(), Filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(Mode);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(DefaultExt);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !OverwritePrompt);
+    if (!Folder.isEmpty())
+        dialog.setDirectory(Folder);
     if (!FileName.isEmpty())
         dialog.selectFile(FileName);
-    if (BeforeShow)
-        BeforeShow(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    Folder = dialog.directory().absolutePath();
+    if (!accepted)
         return false;
     FileName = dialog.selectedFiles().constFirst();
     return true;

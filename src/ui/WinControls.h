@@ -109,7 +109,8 @@ public:
     std::function<void()> OnChange;
 };
 
-// A file dialog component: Execute shows it modally and leaves the chosen name in FileName.
+// A file dialog component: Execute shows it modally and leaves the chosen name in FileName. It
+// opens in the folder it was last left in while the program runs, and writes no settings file.
 class TFileDialog : public TComponent
 {
 public:
@@ -121,11 +122,9 @@ public:
     QString FileName;
     bool OverwritePrompt = false;
 
-    // Called with the dialog just before it is shown; tests use it to fill it in.
-    static inline std::function<void(QFileDialog&)> BeforeShow;
-
 private:
     QFileDialog::AcceptMode Mode;
+    QString Folder;
 };
 
 // A component that only holds pictures.

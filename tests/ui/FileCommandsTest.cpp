@@ -34,22 +34,14 @@ class FileCommandsTest : public QObject
         file.write(bytes);
     }
 
+    std::unique_ptr<TFileDialogAnswers> Answers;
+
     // The next file dialog is answered with name (or cancelled when name is empty); then, before
     // the command goes on, whatever the user's files go through meanwhile.
-    static void AnswerDialogWith(const QString& name, std::function<void()> meanwhile = {})
+    void AnswerDialogWith(const QString& name, std::function<void()> meanwhile = {})
     {
-        TFileDialog::BeforeShow = [name, meanwhile](QFileDialog& dialog) {
-            QTimer::singleShot(0, &dialog, [&dialog, name, meanwhile] {
-                if (name.isEmpty()) {
-                    dialog.reject();
-                    return;
-                }
-                dialog.selectFile(name);
-                QMetaObject::invokeMethod(&dialog, "accept");
-                if (meanwhile)
-                    meanwhile();
-            });
-        };
+        Answers = std::make_unique<TFileDialogAnswers>(
+            std::deque<QString> { name }, std::move(meanwhile));
     }
 
     std::vector<std::pair<QPoint, QString>> Board() const
@@ -70,6 +62,7 @@ private slots:
 
     void cleanup()
     {
+        Answers.reset();
         CloseWindow(Service, Form);
         Folder.reset();
     }
@@ -241,6 +234,22 @@ private slots:
         QCOMPARE(ReadAll(PathOf("keep.slt")), QByteArray("|8-1:|||||"));
         QCOMPARE(QDir(Folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
             QStringList({ "folder.slt", "keep.slt" }));
+    }
+
+    void fileDialogsWriteNoSettingsFile()
+    {
+        const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME") + "/QtProject.conf";
+        QVERIFY(!QFile::exists(settings));
+        LaySong(*Form, { { 8, 6, 1 } }, 0);
+        AnswerDialogWith(PathOf("riff.slt"));
+        Form->mnuSave->trigger();
+        AnswerDialogWith(PathOf("riff.slt"));
+        Form->mnuOpen->trigger();
+        AnswerDialogWith(QString());
+        Form->mnuOpen->trigger();
+        QCOMPARE(Answers->Shown, 1);
+        QCOMPARE(Board().size(), size_t { 1 });
+        QVERIFY(!QFile::exists(settings));
     }
 
     void shortcutsReachTheCommands()

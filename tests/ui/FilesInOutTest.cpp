@@ -37,19 +37,12 @@ class FilesInOutTest : public QObject
         file.write(bytes);
     }
 
+    std::unique_ptr<TFileDialogAnswers> Answers;
+
     // The next file dialog is answered with name, or cancelled when name is empty.
-    static void AnswerDialogWith(const QString& name)
+    void AnswerDialogWith(const QString& name)
     {
-        TFileDialog::BeforeShow = [name](QFileDialog& dialog) {
-            QTimer::singleShot(0, &dialog, [&dialog, name] {
-                if (name.isEmpty()) {
-                    dialog.reject();
-                    return;
-                }
-                dialog.selectFile(name);
-                QMetaObject::invokeMethod(&dialog, "accept");
-            });
-        };
+        Answers = std::make_unique<TFileDialogAnswers>(std::deque<QString> { name });
     }
 
     // Drags data over target and drops it at point, as the windowing system delivers a drop.
@@ -99,6 +92,7 @@ private slots:
 
     void cleanup()
     {
+        Answers.reset();
         CloseWindow(Service, Form);
         Folder.reset();
     }

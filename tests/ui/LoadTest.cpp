@@ -112,12 +112,7 @@ private slots:
         const auto board = Board();
         QTemporaryDir folder;
         const QString path = folder.filePath("start.slt");
-        TFileDialog::BeforeShow = [path](QFileDialog& dialog) {
-            QTimer::singleShot(0, &dialog, [&dialog, path] {
-                dialog.selectFile(path);
-                QMetaObject::invokeMethod(&dialog, "accept");
-            });
-        };
+        TFileDialogAnswers dialogs({ path, path });
         Form->mnuSave->trigger();
         Form->edtInput->clear();
         ClickLoad();

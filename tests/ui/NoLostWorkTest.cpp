@@ -10,42 +10,6 @@
 #include <deque>
 #include <memory>
 
-// Answers the file dialogs that open while it lives with the given names, in order; an empty
-// name cancels. Counts the dialogs shown.
-class TFileDialogAnswers
-{
-public:
-    explicit TFileDialogAnswers(std::deque<QString> names)
-        : Names(std::move(names))
-    {
-        Poll.setInterval(5);
-        QObject::connect(&Poll, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || dialog == Answered)
-                return;
-            Answered = dialog;
-            ++Shown;
-            const QString name = Names.empty() ? QString() : Names.front();
-            if (!Names.empty())
-                Names.pop_front();
-            if (name.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(name);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        Poll.start();
-    }
-
-    int Shown = 0;
-
-private:
-    std::deque<QString> Names;
-    QFileDialog* Answered = nullptr;
-    QTimer Poll;
-};
-
 class NoLostWorkTest : public QObject
 {
     Q_OBJECT

@@ -5,11 +5,15 @@
 #include "Main.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -52,6 +56,46 @@ private:
     QTimer Poll;
 };
 
+// Answers the file dialogs that open while it lives with the given names, in order; an empty
+// name, or none left, cancels. Meanwhile, when given, runs after each answer, before the command
+// goes on (what the user's files go through in the meantime). Counts the dialogs shown.
+class TFileDialogAnswers
+{
+public:
+    explicit TFileDialogAnswers(std::deque<QString> names, std::function<void()> meanwhile = {})
+        : Names(std::move(names))
+    {
+        Poll.setInterval(5);
+        QObject::connect(&Poll, &QTimer::timeout, [this, meanwhile] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog == Answered)
+                return;
+            Answered = dialog;
+            ++Shown;
+            const QString name = Names.empty() ? QString() : Names.front();
+            if (!Names.empty())
+                Names.pop_front();
+            if (name.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(name);
+            QMetaObject::invokeMethod(dialog, "accept");
+            if (meanwhile)
+                meanwhile();
+        });
+        Poll.start();
+    }
+
+    int Shown = 0;
+
+private:
+    std::deque<QString> Names;
+    // Guarded: the next dialog may be made where the last one was.
+    QPointer<QFileDialog> Answered;
+    QTimer Poll;
+};
+
 // Makes the main window as the program does, on a recording MIDI service, and shows it.
 inline void OpenWindow(std::unique_ptr<TFakeMidiService>& service, std::unique_ptr<TfrmMain>& form)
 {
@@ -65,7 +109,6 @@ inline void OpenWindow(std::unique_ptr<TFakeMidiService>& service, std::unique_p
 
 inline void CloseWindow(std::unique_ptr<TFakeMidiService>& service, std::unique_ptr<TfrmMain>& form)
 {
-    TFileDialog::BeforeShow = nullptr;
     form.reset();
     service.reset();
 }
@@ -106,6 +149,9 @@ inline void LaySong(TfrmMain& form,
     int main(int argc, char* argv[])                                                               \
     {                                                                                              \
         setenv("QT_QPA_PLATFORM", "offscreen", 0);                                                 \
+        /* Whatever the program might write into the user's settings lands here instead. */        \
+        QTemporaryDir config;                                                                      \
+        setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);                     \
         QApplication app(argc, argv);                                                              \
         Application().Title = "Strumlet 1.0";                                                      \
         TestClass test;                                                                            \
