@@ -1,6 +1,7 @@
 #include "BuiltinSynth.h"
 
 #include "DueTime.h"
+#include "FluidLog.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,17 +49,6 @@ uint32_t Check(int fluidResult, uint32_t failure)
 uint32_t Check(const void* created, uint32_t failure)
 {
     return created ? mrNoError : failure;
-}
-
-// FluidSynth writes its warnings and errors to stderr; we report failures through result codes.
-void QuietFluidSynth()
-{
-    static const bool quiet = [] {
-        for (int level : { FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG })
-            fluid_set_log_function(level, nullptr, nullptr);
-        return true;
-    }();
-    (void)quiet;
 }
 
 // The synth's answer to one channel message.

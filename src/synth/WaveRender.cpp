@@ -1,5 +1,6 @@
 #include "WaveRender.h"
 
+#include "FluidLog.h"
 #include "SoundFonts.h"
 
 #include <fluidsynth.h>
@@ -45,17 +46,6 @@ std::string WaveHeader(uint64_t dataBytes)
     std::memcpy(h + 36, "data", 4);
     PutLittleEndian(h + 40, static_cast<uint32_t>(dataBytes), 4);
     return header;
-}
-
-// FluidSynth writes its errors to stderr; ours reach the user as exceptions.
-void QuietFluidSynth()
-{
-    static const bool quiet = [] {
-        for (int level : { FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG })
-            fluid_set_log_function(level, nullptr, nullptr);
-        return true;
-    }();
-    (void)quiet;
 }
 
 // A synth with no audio driver and the first of soundFonts that loads.
