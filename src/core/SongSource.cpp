@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <cctype>
 
+void AddFretAtColumn(TGuitar& into, int64_t column, uint16_t stringNo, uint16_t fret)
+{
+    into.AddFret(static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)), stringNo, fret, true);
+}
+
 int64_t LoadTablature(std::string_view text, TGuitar& into, bool smart)
 {
     const auto addFret = [&into](int64_t column, uint16_t stringNo, uint16_t fret) {
-        // Columns past what the store can place saturate; AddFret then says so.
-        into.AddFret(
-            static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)), stringNo, fret, true);
+        AddFretAtColumn(into, column, stringNo, fret);
     };
     return smart ? ReadSmartTablature(text, addFret).TotalLength : ReadTablature(text, addFret);
 }

@@ -6,6 +6,10 @@
 
 class TGuitar;
 
+// Places one fret read from tablature at its column; a column past what the store can place
+// saturates, so AddFret says so.
+void AddFretAtColumn(TGuitar& into, int64_t column, uint16_t stringNo, uint16_t fret);
+
 // Reads tablature into the guitar's store as Load does, plainly or with Smart reading: each fret
 // at its column (8 pixels each); a column past what the store can place fails in AddFret. Gives
 // the song's length in columns. The store should be empty.

@@ -767,9 +767,7 @@ void TfrmMain::LoadBox()
         const std::string text = edtInput->Text();
         int64_t frets = 0;
         const auto addFret = [this, &frets](int64_t column, uint16_t stringNo, uint16_t fret) {
-            // Columns past what the store can place saturate; AddFret then says so.
-            Guitar->AddFret(
-                static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)), stringNo, fret, true);
+            AddFretAtColumn(*Guitar, column, stringNo, fret);
             ++frets;
         };
         int64_t totalLength = 0;
