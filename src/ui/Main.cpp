@@ -817,11 +817,8 @@ bool TfrmMain::SaveSong()
 
 void TfrmMain::mnuOpenClick()
 {
-    if (!CommitFretEdit() || !ConfirmDiscard())
-        return;
-    if (!OpenDialog->Execute())
-        return;
-    OpenSongFile(OpenDialog->FileName);
+    if (ChooseFileToReplaceSong(OpenDialog))
+        OpenSongFile(OpenDialog->FileName);
 }
 
 void TfrmMain::OpenSongFile(const QString& fileName)
@@ -902,6 +899,11 @@ bool TfrmMain::CommitFretEdit()
     return committed;
 }
 
+bool TfrmMain::ChooseFileToReplaceSong(TFileDialog* dialog)
+{
+    return CommitFretEdit() && ConfirmDiscard() && dialog->Execute();
+}
+
 bool TfrmMain::ConfirmDiscard()
 {
     if (UndoStack->isClean())
@@ -969,11 +971,8 @@ void TfrmMain::OpenFile(const QString& fileName)
 
 void TfrmMain::mnuImportClick()
 {
-    if (!CommitFretEdit() || !ConfirmDiscard())
-        return;
-    if (!ImportDialog->Execute())
-        return;
-    ImportTabFile(ImportDialog->FileName);
+    if (ChooseFileToReplaceSong(ImportDialog))
+        ImportTabFile(ImportDialog->FileName);
 }
 
 void TfrmMain::ExportTo(TFileDialog* dialog, TExportKind kind)

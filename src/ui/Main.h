@@ -142,6 +142,9 @@ public:
     // changes, or the user saved them or chose to discard them; false when the user cancelled
     // or the save did not happen.
     bool ConfirmDiscard();
+    // Before Open and Import replace the song: commits the fret box, confirms the discard, then
+    // shows the dialog; true when all went through and the user chose a file.
+    bool ChooseFileToReplaceSong(TFileDialog* dialog);
     // The song on the board, moved out; the board and the loop are cleared.
     TBoardSong TakeSong();
     // Lays out a song on the cleared board.
