@@ -99,6 +99,13 @@ TForm::~TForm()
     }
 }
 
+void TForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        MouseCapture.Lose();
+    QMainWindow::changeEvent(event);
+}
+
 void TForm::Insert(TComponent* component)
 {
     Components.push_back(component);

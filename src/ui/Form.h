@@ -68,6 +68,9 @@ public:
     // Both run through the application's dispatch.
     std::function<void(TMouseButton button, QPoint point)> OnSurfaceMouseDown;
     std::function<void(QPoint point, QPoint angleDelta)> OnSurfaceWheel;
+    // The control that held the mouse lost it without a release (a box or another window took
+    // the release); whatever the press began is undone. Called directly, and must not throw.
+    std::function<void(TGraphicControl* control)> OnCaptureLost;
 
     // The labels by place, and the shift they share.
     TLabelIndex& Labels() { return LabelIndex; }
@@ -83,6 +86,10 @@ public:
     // Graphic controls that are not labels (shapes): few, always considered.
     const std::vector<TGraphicControl*>& Shapes() const { return Unindexed; }
     TMouseCapture& Capture() { return MouseCapture; }
+
+protected:
+    // Losing activation ends a capture: the release goes to the other window.
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class TComponent;

@@ -115,6 +115,7 @@ TfrmMain::~TfrmMain()
         Application().MainForm = nullptr;
     Timer.SetEnabled(false);
     edtFret->OnExit = nullptr;
+    OnCaptureLost = nullptr;
     edtFret->removeEventFilter(this);
     ScrollBar->OnChange = nullptr;
     Application().Dispatch([this] { FormDestroy(); });
@@ -364,6 +365,7 @@ void TfrmMain::CreateControls()
     key(Qt::CTRL | Qt::Key_Minus, [this] { spnSpeed->setValue(spnSpeed->value() - SpeedKeyStep); });
     OnSurfaceMouseDown = [this](TMouseButton b, QPoint p) { BoardMouseDown(b, p); };
     OnSurfaceWheel = [this](QPoint p, QPoint delta) { BoardMouseWheel(p, delta); };
+    OnCaptureLost = [this](TGraphicControl* control) { DragLost(control); };
     // The loop marks scroll with the board however the bar moves.
     QObject::connect(ScrollBar, &QScrollBar::valueChanged, [this] { PlaceLoopMarks(); });
     Timer.OnTimer = [this] { TimerTimer(); };
@@ -673,6 +675,16 @@ void TfrmMain::PutBack(TLabel* label) const
 {
     label->SetBounds(
         DownPosition - ScrollBar->Position(), DownTop, label->Width(), label->Height());
+}
+
+void TfrmMain::DragLost(TGraphicControl* control)
+{
+    // The release never came: the label goes back as a refused drop does; the song is untouched.
+    if (!Dragging)
+        return;
+    Dragging = false;
+    if (control->Kind() == TComponent::TKind::Label)
+        PutBack(static_cast<TLabel*>(control));
 }
 
 void TfrmMain::MouseUp(

@@ -220,6 +220,8 @@ private:
     bool edtInputDragEvent(QEvent* event);
     // Puts a label whose drop was refused back where it was pressed.
     void PutBack(TLabel* label) const;
+    // A drag whose release went astray (TForm::OnCaptureLost).
+    void DragLost(TGraphicControl* control);
     void ParkFretBox();
     TLabel* EditLabel() const;
     // Replaces the song on the board with what the store now holds.

@@ -41,8 +41,13 @@ void TMouseCapture::Press(const QMouseEvent& event)
     const auto button = ButtonOf(event.button());
     if (!button)
         return;
-    if (!Captured)
+    // The button that took the capture is pressed anew: its release never came here.
+    if (Captured && event.button() == CapturingButton)
+        Lose();
+    if (!Captured) {
         Captured = Form->ControlAt(event.position().toPoint());
+        CapturingButton = event.button();
+    }
     TGraphicControl* control = Captured;
     if (control && control->OnMouseDown) {
         const QPoint p = PointIn(control, event);
@@ -55,8 +60,11 @@ void TMouseCapture::Press(const QMouseEvent& event)
     }
 }
 
-void TMouseCapture::Move(const QMouseEvent& event) const
+void TMouseCapture::Move(const QMouseEvent& event)
 {
+    // No button is held any more: the release went elsewhere.
+    if (Captured && event.buttons() == Qt::NoButton)
+        Lose();
     TGraphicControl* control = Captured;
     if (control && control->OnMouseMove) {
         const QPoint p = PointIn(control, event);
@@ -76,4 +84,12 @@ void TMouseCapture::Release(const QMouseEvent& event)
     const QPoint p = PointIn(control, event);
     const auto modifiers = event.modifiers();
     Application().Dispatch([&] { control->OnMouseUp(control, *button, modifiers, p.x(), p.y()); });
+}
+
+void TMouseCapture::Lose()
+{
+    TGraphicControl* control = Captured;
+    Captured = nullptr;
+    if (control && Form->OnCaptureLost)
+        Form->OnCaptureLost(control);
 }

@@ -1,26 +1,33 @@
 #pragma once
 
+#include <Qt>
+
 class QMouseEvent;
 class TForm;
 class TGraphicControl;
 
 // The graphic control that holds the mouse: the one pressed keeps it, and gets the moves and
 // the release wherever the pointer goes, until no button is held. Hands each event to the
-// control's handler through the application's dispatch.
+// control's handler through the application's dispatch. A release can go astray (a message box
+// or another window takes it): the capture then ends when it is found out, on the next press or
+// move, and before a box shows or when the window loses activation; the form hears of it.
 class TMouseCapture
 {
 public:
     explicit TMouseCapture(const TForm* form);
 
     void Press(const QMouseEvent& event);
-    void Move(const QMouseEvent& event) const;
+    void Move(const QMouseEvent& event);
     void Release(const QMouseEvent& event);
 
     TGraphicControl* Control() const { return Captured; }
     // Ends the capture without a release (the control goes, or the form does).
     void Clear() { Captured = nullptr; }
+    // Ends the capture whose release went astray, and tells the form (TForm::OnCaptureLost).
+    void Lose();
 
 private:
     const TForm* Form;
     TGraphicControl* Captured = nullptr;
+    Qt::MouseButton CapturingButton = Qt::NoButton;
 };

@@ -3,6 +3,7 @@
 #include "UiTest.h"
 
 #include <memory>
+#include <stdexcept>
 
 class FretEditingTest : public QObject
 {
@@ -193,6 +194,55 @@ private slots:
         QCOMPARE(FretAt(3, 200), QString("12"));
         QCOMPARE(EntryCount(), 3);
         QVERIFY(!Form->Dragging);
+    }
+
+    void aReleaseThatGoesAstrayEndsTheDrag_data()
+    {
+        QTest::addColumn<bool>("box");
+        QTest::newRow("an error box takes the release") << true;
+        QTest::newRow("another window takes it") << false;
+    }
+
+    // The release of a drag lands elsewhere: the dragged label goes back, the song keeps it where
+    // it was, and the next drag moves the label pressed.
+    void aReleaseThatGoesAstrayEndsTheDrag()
+    {
+        QFETCH(bool, box);
+        TLabel* first = LabelAt(56, 326);
+        TLabel* second = LabelAt(200, 326);
+        QVERIFY(first && second);
+        TBoxWatcher watcher;
+        QTest::mousePress(
+            Board(), Qt::LeftButton, {}, first->BoundsRect().topLeft() + QPoint(15, 5));
+        QTest::mouseMove(Board(), QPoint(115, 305));
+        QCOMPARE(first->BoundsRect().topLeft(), QPoint(100, 300));
+        if (box) {
+            // As a failing play tick shows it; the user lets go over the box, then answers it.
+            watcher.Answer = [](QMessageBox& shown) {
+                QTest::mouseRelease(&shown, Qt::LeftButton);
+                shown.accept();
+            };
+            Application().Dispatch([] { throw std::runtime_error("No sound"); });
+            QCOMPARE(watcher.Boxes.size(), size_t { 1 });
+        } else {
+            QWidget other;
+            other.resize(100, 100);
+            other.show();
+            QApplication::setActiveWindow(&other);
+            QTest::mouseRelease(&other, Qt::LeftButton);
+            QApplication::setActiveWindow(Form.get());
+        }
+        QCOMPARE(first->BoundsRect().topLeft(), QPoint(56, 326));
+        QVERIFY(!Form->Dragging);
+
+        Drag(second, QPoint(15, 5), QPoint(415, 345)); // Top 340: string 4
+        QCOMPARE(watcher.Boxes.size(), size_t { box ? 1U : 0U });
+        QCOMPARE(first->BoundsRect().topLeft(), QPoint(56, 326));
+        QCOMPARE(second->BoundsRect().topLeft(), QPoint(400, 340));
+        QCOMPARE(FretAt(3, 56), QString("5"));
+        QCOMPARE(FretAt(3, 200), QString());
+        QCOMPARE(FretAt(4, 400), QString("12"));
+        QCOMPARE(EntryCount(), 3);
     }
 
     void aDropLeftOfTheBoardStartGoesBack()
