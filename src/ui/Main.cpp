@@ -1049,20 +1049,15 @@ void TfrmMain::dropEvent(QDropEvent* event)
 bool TfrmMain::edtInputDragEvent(QEvent* event)
 {
     // The box takes dropped text as a paste; a dropped file is opened, not pasted as its name.
-    auto* drag = static_cast<QDropEvent*>(event);
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-        if (DraggedFile(drag->mimeData()).isEmpty())
-            return false;
-        drag->acceptProposedAction();
-        return true;
-    case QEvent::Drop:
-        if (DraggedFile(drag->mimeData()).isEmpty())
-            return false;
-        dropEvent(drag);
-        return true;
-    default:
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return false;
-    }
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (DraggedFile(drag->mimeData()).isEmpty())
+        return false;
+    if (type == QEvent::Drop)
+        dropEvent(drag);
+    else
+        drag->acceptProposedAction();
+    return true;
 }
