@@ -24,19 +24,6 @@ class FilesInOutTest : public QObject
 
     QString PathOf(const QString& name) const { return Folder->filePath(name); }
 
-    static QByteArray ReadAll(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    }
-
-    static void WriteAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
     std::unique_ptr<TFileDialogAnswers> Answers;
 
     // The next file dialog is answered with name, or cancelled when name is empty.

@@ -20,19 +20,6 @@ class NoLostWorkTest : public QObject
 
     QString PathOf(const QString& name) const { return Folder->filePath(name); }
 
-    static QByteArray ReadAll(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    }
-
-    static void WriteAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
     // Every entry of the store, every label and the scroll bar, as text to compare.
     QStringList Song() const
     {

@@ -5,6 +5,7 @@
 #include "Main.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -18,6 +19,21 @@
 #include <memory>
 #include <tuple>
 #include <vector>
+
+// A file's bytes, or "(missing)" when it cannot be read.
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// Writes bytes as the whole file.
+inline void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
 
 // What a message box showed.
 struct TShownBox
