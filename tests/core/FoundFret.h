@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One fret a tablature reader reported.
 struct TFound
@@ -18,6 +19,14 @@ struct TFound
 inline void PrintTo(const TFound& found, std::ostream* out)
 {
     *out << "{" << found.Column << ", " << found.StringNo << ", " << found.Fret << "}";
+}
+
+// A fret sink for a tablature reader that keeps every fret reported, in order.
+inline auto CollectInto(std::vector<TFound>& frets)
+{
+    return [&frets](int64_t column, uint16_t stringNo, uint16_t fret) {
+        frets.push_back({ column, stringNo, fret });
+    };
 }
 
 // The lines joined, each followed by end.

@@ -18,10 +18,7 @@ struct TSmartResult
 TSmartResult ReadSmart(std::string_view text)
 {
     TSmartResult result;
-    result.Reading
-        = ReadSmartTablature(text, [&](int64_t column, uint16_t stringNo, uint16_t fret) {
-              result.Frets.push_back({ column, stringNo, fret });
-          });
+    result.Reading = ReadSmartTablature(text, CollectInto(result.Frets));
     return result;
 }
 

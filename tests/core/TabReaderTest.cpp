@@ -19,10 +19,7 @@ struct TReading
 TReading Read(std::string_view text)
 {
     TReading reading;
-    reading.TotalLength
-        = ReadTablature(text, [&](int64_t column, uint16_t stringNo, uint16_t fret) {
-              reading.Frets.push_back({ column, stringNo, fret });
-          });
+    reading.TotalLength = ReadTablature(text, CollectInto(reading.Frets));
     return reading;
 }
 

@@ -11,27 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-class FileCommandsTest : public QObject
+class FileCommandsTest : public TWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TFakeMidiService> Service;
-    std::unique_ptr<TfrmMain> Form;
-    std::unique_ptr<QTemporaryDir> Folder;
-
-    QString PathOf(const QString& name) const { return Folder->filePath(name); }
-
-    std::unique_ptr<TFileDialogAnswers> Answers;
-
-    // The next file dialog is answered with name (or cancelled when name is empty); then, before
-    // the command goes on, whatever the user's files go through meanwhile.
-    void AnswerDialogWith(const QString& name, std::function<void()> meanwhile = {})
-    {
-        Answers = std::make_unique<TFileDialogAnswers>(
-            std::deque<QString> { name }, std::move(meanwhile));
-    }
-
-    std::vector<std::pair<QPoint, QString>> Board() const
+    // (top left, caption) of every label, in creation order.
+    std::vector<std::pair<QPoint, QString>> LabelsInOrder() const
     {
         std::vector<std::pair<QPoint, QString>> labels;
         for (const TLabel* label : FretLabels(*Form))
@@ -40,20 +25,6 @@ class FileCommandsTest : public QObject
     }
 
 private slots:
-    void init()
-    {
-        OpenWindow(Service, Form);
-        Folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(Folder->isValid());
-    }
-
-    void cleanup()
-    {
-        Answers.reset();
-        CloseWindow(Service, Form);
-        Folder.reset();
-    }
-
     void saveWritesTheSongAndAddsTheExtension()
     {
         LaySong(*Form, { { 16, 1, 3 }, { 8, 1, 0 }, { 24, 3, 2 } }, 0);
@@ -61,7 +32,7 @@ private slots:
         Form->mnuSave->trigger();
         QCOMPARE(ReadAll(PathOf("riff.slt")), QByteArray("|16-3:8-0:||24-2:|||"));
         QCOMPARE(Form->SaveDialog->FileName, PathOf("riff.slt"));
-        QCOMPARE(Board().size(), size_t { 3 });
+        QCOMPARE(LabelsInOrder().size(), size_t { 3 });
     }
 
     void saveAsksBeforeReplacingAFile()
@@ -95,7 +66,7 @@ private slots:
         Form->mnuOpen->trigger();
         AnswerDialogWith(QString());
         Form->mnuSave->trigger();
-        QCOMPARE(Board().size(), size_t { 1 });
+        QCOMPARE(LabelsInOrder().size(), size_t { 1 });
         QCOMPARE(Form->ScrollBar->Max(), 300);
         QVERIFY(QDir(Folder->path()).isEmpty());
     }
@@ -112,7 +83,7 @@ private slots:
         QVERIFY(!Form->Timer.Enabled());
         const std::vector<std::pair<QPoint, QString>> expected = { { QPoint(16, 278), "3" },
             { QPoint(8, 278), "0" }, { QPoint(24, 326), "2" }, { QPoint(1000, 374), "5" } };
-        QCOMPARE(Board(), expected);
+        QCOMPARE(LabelsInOrder(), expected);
         QCOMPARE(Form->TotalLength, 1000);
         QCOMPARE(Form->ScrollBar->Max(), 220);
         QCOMPARE(Form->ScrollBar->Position(), 0);
@@ -125,7 +96,7 @@ private slots:
         WriteAll(PathOf("empty.slt"), "||||||");
         AnswerDialogWith(PathOf("empty.slt"));
         Form->mnuOpen->trigger();
-        QVERIFY(Board().empty());
+        QVERIFY(LabelsInOrder().empty());
         QCOMPARE(Form->ScrollBar->Max(), 0);
     }
 
@@ -188,13 +159,13 @@ private slots:
         LaySong(*Form, { { 40, 2, 7 }, { 320, 5, 1 } }, 300);
         Form->ScrollBar->setValue(30);
         Form->btnPlayClick();
-        const auto board = Board();
+        const auto board = LabelsInOrder();
         TBoxWatcher watcher;
         AnswerDialogWith(PathOf("bad.slt"));
         Form->mnuOpen->trigger();
         QCOMPARE(watcher.Boxes.size(), size_t { 1 });
         QCOMPARE(watcher.Boxes[0].Text, message);
-        QCOMPARE(Board(), board);
+        QCOMPARE(LabelsInOrder(), board);
         QCOMPARE(Form->ScrollBar->Max(), 300);
         QCOMPARE(Form->ScrollBar->Position(), 30);
         QVERIFY(Form->Timer.Enabled());
@@ -235,7 +206,7 @@ private slots:
         AnswerDialogWith(QString());
         Form->mnuOpen->trigger();
         QCOMPARE(Answers->Shown, 1);
-        QCOMPARE(Board().size(), size_t { 1 });
+        QCOMPARE(LabelsInOrder().size(), size_t { 1 });
         QVERIFY(!QFile::exists(settings));
     }
 
@@ -251,7 +222,7 @@ private slots:
         QApplication::setActiveWindow(Form.get()); // back from the dialog
         AnswerDialogWith(PathOf("keys.slt"));
         QTest::keyClick(Form.get(), Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(Board().size(), size_t { 1 });
+        QCOMPARE(LabelsInOrder().size(), size_t { 1 });
     }
 };
 

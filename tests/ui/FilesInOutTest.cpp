@@ -14,23 +14,11 @@
 
 #include <memory>
 
-class FilesInOutTest : public QObject
+class FilesInOutTest : public TWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TFakeMidiService> Service;
-    std::unique_ptr<TfrmMain> Form;
-    std::unique_ptr<QTemporaryDir> Folder;
-
-    QString PathOf(const QString& name) const { return Folder->filePath(name); }
-
-    std::unique_ptr<TFileDialogAnswers> Answers;
-
-    // The next file dialog is answered with name, or cancelled when name is empty.
-    void AnswerDialogWith(const QString& name)
-    {
-        Answers = std::make_unique<TFileDialogAnswers>(std::deque<QString> { name });
-    }
+    void SetUp() override { QApplication::setActiveWindow(Form.get()); }
 
     // Drags data over target and drops it at point, as the windowing system delivers a drop.
     static bool Drop(QWidget* target, QPoint point, QMimeData& data)
@@ -69,21 +57,6 @@ class FilesInOutTest : public QObject
     }
 
 private slots:
-    void init()
-    {
-        OpenWindow(Service, Form);
-        QApplication::setActiveWindow(Form.get());
-        Folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(Folder->isValid());
-    }
-
-    void cleanup()
-    {
-        Answers.reset();
-        CloseWindow(Service, Form);
-        Folder.reset();
-    }
-
     void droppedSongFileOpensAndOtherFilesLoadAsTabText()
     {
         WriteAll(PathOf("riff.SLT"), "|16-3:8-0:||24-2:|||");

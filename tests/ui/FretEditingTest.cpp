@@ -5,33 +5,14 @@
 #include <memory>
 #include <stdexcept>
 
-class FretEditingTest : public QObject
+class FretEditingTest : public TWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TFakeMidiService> Service;
-    std::unique_ptr<TfrmMain> Form;
-
-    QWidget* Board() const { return Form->Surface(); }
-
-    TLabel* LabelAt(int left, int top) const
+    void SetUp() override
     {
-        for (TLabel* label : FretLabels(*Form))
-            if (label->Left() == left && label->Top() == top)
-                return label;
-        return nullptr;
-    }
-
-    // The fret stored at a position of a string, or "" when there is none.
-    QString FretAt(uint16_t stringNo, int32_t position) const
-    {
-        const int index = Form->Guitar->FindFret(stringNo, position);
-        if (index < 0)
-            return {};
-        int32_t p;
-        std::string fret;
-        Form->Guitar->GetFret(stringNo, index, p, fret);
-        return QString::fromStdString(fret);
+        ActivateWindow();
+        LaySong(*Form, { { 56, 3, 5 }, { 200, 3, 12 }, { 120, 1, 0 } }, 400);
     }
 
     int EntryCount() const { return static_cast<int>(FretEntries(Form->Guitar->FStrings).size()); }
@@ -41,14 +22,9 @@ class FretEditingTest : public QObject
     void Drag(TLabel* label, QPoint grip, QPoint to, Qt::MouseButton button = Qt::LeftButton)
     {
         const QPoint from = label->BoundsRect().topLeft() + grip;
-        QTest::mousePress(Board(), button, {}, from);
-        QTest::mouseMove(Board(), to);
-        QTest::mouseRelease(Board(), button, {}, to);
-    }
-
-    void RightClick(TLabel* label)
-    {
-        QTest::mouseClick(Board(), Qt::RightButton, {}, label->BoundsRect().center());
+        QTest::mousePress(Form->Surface(), button, {}, from);
+        QTest::mouseMove(Form->Surface(), to);
+        QTest::mouseRelease(Form->Surface(), button, {}, to);
     }
 
     // Click into the fret box, type, and leave it with Tab.
@@ -64,20 +40,6 @@ class FretEditingTest : public QObject
     }
 
 private slots:
-    void init()
-    {
-        OpenWindow(Service, Form);
-        QApplication::setActiveWindow(Form.get());
-        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
-        LaySong(*Form, { { 56, 3, 5 }, { 200, 3, 12 }, { 120, 1, 0 } }, 400);
-    }
-
-    void cleanup()
-    {
-        Form.reset();
-        Service.reset();
-    }
-
     void stringBands_data()
     {
         QTest::addColumn<int>("top");
@@ -127,7 +89,7 @@ private slots:
 
         // A middle click neither drags nor opens the box, but re-adds the entry.
         Form->Dragging = true;
-        QTest::mouseClick(Board(), Qt::MiddleButton, {}, label->BoundsRect().center());
+        QTest::mouseClick(Form->Surface(), Qt::MiddleButton, {}, label->BoundsRect().center());
         QVERIFY(!Form->Dragging);
         QCOMPARE(label->BoundsRect().topLeft(), QPoint(46, 325));
         QCOMPARE(FretAt(3, 46), QString("5"));
@@ -139,7 +101,8 @@ private slots:
         Form->ScrollBar->setValue(40);
         TLabel* label = LabelAt(16, 326);
         QVERIFY(label);
-        QTest::mouseClick(Board(), Qt::LeftButton, {}, QPoint(31, 331)); // grip point: no jump
+        QTest::mouseClick(
+            Form->Surface(), Qt::LeftButton, {}, QPoint(31, 331)); // grip point: no jump
         QCOMPARE(Form->DownIndex, Form->Guitar->FindFret(3, 56));
         QCOMPARE(label->Left(), 16);
         QCOMPARE(FretAt(3, 56), QString("5"));
@@ -213,8 +176,8 @@ private slots:
         QVERIFY(first && second);
         TBoxWatcher watcher;
         QTest::mousePress(
-            Board(), Qt::LeftButton, {}, first->BoundsRect().topLeft() + QPoint(15, 5));
-        QTest::mouseMove(Board(), QPoint(115, 305));
+            Form->Surface(), Qt::LeftButton, {}, first->BoundsRect().topLeft() + QPoint(15, 5));
+        QTest::mouseMove(Form->Surface(), QPoint(115, 305));
         QCOMPARE(first->BoundsRect().topLeft(), QPoint(100, 300));
         if (box) {
             // As a failing play tick shows it; the user lets go over the box, then answers it.
@@ -266,7 +229,8 @@ private slots:
         TLabel* first = LabelAt(56, 326);
         TLabel* other = LabelAt(120, 278);
         RightClick(first);
-        QTest::mouseClick(Board(), Qt::LeftButton, {}, QPoint(135, 283)); // press another label
+        QTest::mouseClick(
+            Form->Surface(), Qt::LeftButton, {}, QPoint(135, 283)); // press another label
         TypeIntoFretBox("9");
         QCOMPARE(first->Caption(), QString("9"));
         QCOMPARE(FretAt(3, 56), QString("9"));

@@ -7,21 +7,9 @@
 #include <map>
 #include <memory>
 
-class LoadTest : public QObject
+class LoadTest : public TWindowTest
 {
     Q_OBJECT
-
-    std::unique_ptr<TFakeMidiService> Service;
-    std::unique_ptr<TfrmMain> Form;
-
-    // (Left, Top) -> caption of every label on the board.
-    std::map<std::pair<int, int>, QString> Board() const
-    {
-        std::map<std::pair<int, int>, QString> labels;
-        for (const TLabel* label : FretLabels(*Form))
-            labels[{ label->Left(), label->Top() }] = label->Caption();
-        return labels;
-    }
 
     std::map<int, int> LabelsPerTop() const
     {
@@ -34,10 +22,6 @@ class LoadTest : public QObject
     void ClickLoad() { QTest::mouseClick(Form->btnLoad, Qt::LeftButton); }
 
 private slots:
-    void init() { OpenWindow(Service, Form); }
-
-    void cleanup() { CloseWindow(Service, Form); }
-
     void theStartUpText()
     {
         const QString text = Form->edtInput->toPlainText();

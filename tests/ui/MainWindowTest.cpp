@@ -3,15 +3,19 @@
 #include "Main.h"
 #include "UiTest.h"
 
+#include <functional>
 #include <memory>
 #include <new>
 
-class MainWindowTest : public QObject
+// Something a test row does to the window.
+using TAction = std::function<void()>;
+Q_DECLARE_METATYPE(TAction)
+
+class MainWindowTest : public TWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TFakeMidiService> Service;
-    std::unique_ptr<TfrmMain> Form;
+    void SetUp() override { QVERIFY(QTest::qWaitForWindowExposed(Form.get())); }
 
     // A board with entries on three strings, laid out as Load and Open do.
     void FillBoard()
@@ -20,14 +24,6 @@ class MainWindowTest : public QObject
     }
 
 private slots:
-    void init()
-    {
-        OpenWindow(Service, Form);
-        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-    }
-
-    void cleanup() { CloseWindow(Service, Form); }
-
     void windowAndControls()
     {
         QCOMPARE(Form->windowTitle(), QString("Strumlet 1.0"));
@@ -118,38 +114,49 @@ private slots:
         QCOMPARE(Form->Guitar->FState, TMidiState::Open);
     }
 
-    void startUpWhenTheCapabilitiesFail()
+    void startUpWhenTheDeviceFails_data()
     {
+        QTest::addColumn<uint32_t>("devCapsResult");
+        QTest::addColumn<uint32_t>("openResult");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<int>("opens");
+        QTest::newRow("the capabilities fail")
+            << uint32_t { mrNoDriver } << uint32_t { mrNoError }
+            << QStringList { "No MIDI output driver is installed." } << 0;
+        // Open reports only through its result: no box, a silent guitar.
+        QTest::newRow("the device will not open")
+            << uint32_t { mrNoError } << uint32_t { mrAllocated } << QStringList {} << 1;
+    }
+
+    // The window still comes up ready for work, with at most the one error box.
+    void startUpWhenTheDeviceFails()
+    {
+        QFETCH(uint32_t, devCapsResult);
+        QFETCH(uint32_t, openResult);
+        QFETCH(QStringList, boxes);
+        QFETCH(int, opens);
         Form.reset();
         Service.reset();
         Service = std::make_unique<TFakeMidiService>();
-        Service->DevCapsResult = mrNoDriver;
+        Service->DevCapsResult = devCapsResult;
+        Service->OpenResult = openResult;
         TBoxWatcher watcher;
+        const auto shown = [&watcher] {
+            QStringList texts;
+            for (const TShownBox& box : watcher.Boxes)
+                texts << box.Text;
+            return texts;
+        };
         Form = std::make_unique<TfrmMain>();
         Form->show();
-        QTRY_COMPARE(watcher.Boxes.size(), size_t { 1 });
-        QCOMPARE(watcher.Boxes[0].Text, QString("No MIDI output driver is installed."));
-        QCOMPARE(Service->Count(TFakeMidiService::opOpen), 0);
+        QTRY_COMPARE(shown(), boxes);
+        QCOMPARE(Service->Count(TFakeMidiService::opOpen), opens);
         QVERIFY(Form->Guitar);
+        QCOMPARE(Form->Guitar->FState, TMidiState::Closed);
         QCOMPARE(Form->edtFret->x(), -100);
         QVERIFY(!Form->Dragging);
         QTest::qWait(50);
-        QCOMPARE(watcher.Boxes.size(), size_t { 1 });
-    }
-
-    void startUpWhenTheDeviceWillNotOpen()
-    {
-        Form.reset();
-        Service.reset();
-        Service = std::make_unique<TFakeMidiService>();
-        Service->OpenResult = mrAllocated;
-        TBoxWatcher watcher;
-        Form = std::make_unique<TfrmMain>();
-        Form->show();
-        QTest::qWait(50);
-        QVERIFY(watcher.Boxes.empty());
-        QCOMPARE(Form->Guitar->FState, TMidiState::Closed);
-        QCOMPARE(Form->edtFret->x(), -100);
+        QCOMPARE(shown(), boxes);
     }
 
     void showFretsLaysOutOneLabelPerEntry()
@@ -181,19 +188,15 @@ private slots:
     {
         FillBoard();
         const std::vector<int> home = LabelLefts(*Form);
-        Form->ScrollBar->setValue(100);
-        std::vector<int> expected;
-        for (const int left : home)
-            expected.push_back(left - 100);
-        QCOMPARE(LabelLefts(*Form), expected);
-        QCOMPARE(Form->LastScrollPos, 100);
-
-        Form->ScrollBar->setValue(40);
-        expected.clear();
-        for (const int left : home)
-            expected.push_back(left - 40);
-        QCOMPARE(LabelLefts(*Form), expected);
-        QCOMPARE(Form->LastScrollPos, 40);
+        // Forwards and back.
+        for (const int position : { 100, 40 }) {
+            Form->ScrollBar->setValue(position);
+            std::vector<int> expected;
+            for (const int left : home)
+                expected.push_back(left - position);
+            QCOMPARE(LabelLefts(*Form), expected);
+            QCOMPARE(Form->LastScrollPos, position);
+        }
 
         // A key press on the scroll bar is a change like any other.
         Form->ScrollBar->setFocus();
@@ -261,42 +264,57 @@ private slots:
         QCOMPARE(TApplication::ErrorBoxText(message), shown);
     }
 
+    void errorBoxShowsAndTheProgramGoesOn_data()
+    {
+        QTest::addColumn<TAction>("fail");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("an error of ours")
+            << TAction([] { throw EListError("String list does not allow duplicates"); })
+            << "String list does not allow duplicates.";
+        // Running out of memory says so in words.
+        QTest::newRow("out of memory") << TAction([] { throw std::bad_alloc(); })
+                                       << "Not enough memory to finish the command.";
+    }
+
     void errorBoxShowsAndTheProgramGoesOn()
     {
+        QFETCH(TAction, fail);
+        QFETCH(QString, shown);
         TBoxWatcher watcher;
         bool after = false;
-        Application().Dispatch([] { throw EListError("String list does not allow duplicates"); });
+        Application().Dispatch(fail);
         Application().Dispatch([&] { after = true; });
         QCOMPARE(watcher.Boxes.size(), size_t { 1 });
         QCOMPARE(watcher.Boxes[0].Caption, QString("Strumlet 1.0"));
         QCOMPARE(watcher.Boxes[0].Icon, QMessageBox::Critical);
-        QCOMPARE(watcher.Boxes[0].Text, QString("String list does not allow duplicates."));
+        QCOMPARE(watcher.Boxes[0].Text, shown);
         QVERIFY(after);
     }
 
-    void runningOutOfMemorySaysSoInWords()
+    void closingRunsFormDestroyOnce_data()
     {
-        TBoxWatcher watcher;
-        Application().Dispatch([] { throw std::bad_alloc(); });
-        QCOMPARE(watcher.Boxes.size(), size_t { 1 });
-        QCOMPARE(watcher.Boxes[0].Text, QString("Not enough memory to finish the command."));
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<TAction>("close");
+        QTest::newRow("the Exit button")
+            << false << 0 << TAction([this] { QTest::mouseClick(Form->btnExit, Qt::LeftButton); });
+        QTest::newRow("the close box while playing")
+            << true << 30 << TAction([this] { Form->close(); });
     }
 
-    void exitRunsFormDestroyOnce()
+    // However the window is closed (after so many milliseconds), the device is closed once.
+    void closingRunsFormDestroyOnce()
     {
-        QTimer::singleShot(0, [this] { QTest::mouseClick(Form->btnExit, Qt::LeftButton); });
+        QFETCH(bool, playing);
+        QFETCH(int, after);
+        QFETCH(TAction, close);
+        if (playing) {
+            Form->btnPlayClick();
+            QVERIFY(Form->Timer.Enabled());
+        }
+        QTimer::singleShot(after, close);
         QCOMPARE(qApp->exec(), 0);
         QVERIFY(!Form->isVisible());
-        Form.reset();
-        QCOMPARE(Service->Count(TFakeMidiService::opClose), 1);
-    }
-
-    void closingTheWindowWhilePlayingRunsFormDestroyOnce()
-    {
-        Form->btnPlayClick();
-        QVERIFY(Form->Timer.Enabled());
-        QTimer::singleShot(30, [this] { Form->close(); });
-        QCOMPARE(qApp->exec(), 0);
         Form.reset();
         QCOMPARE(Service->Count(TFakeMidiService::opClose), 1);
     }

@@ -10,15 +10,16 @@
 #include <deque>
 #include <memory>
 
-class NoLostWorkTest : public QObject
+class NoLostWorkTest : public TWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TFakeMidiService> Service;
-    std::unique_ptr<TfrmMain> Form;
-    std::unique_ptr<QTemporaryDir> Folder;
-
-    QString PathOf(const QString& name) const { return Folder->filePath(name); }
+    void SetUp() override
+    {
+        ActivateWindow();
+        LaySong(*Form, { { 56, 3, 5 }, { 200, 3, 12 }, { 120, 1, 0 } }, 400);
+        WriteAll(PathOf("other.slt"), "|8-1:|||||");
+    }
 
     // Every entry of the store, every label and the scroll bar, as text to compare.
     QStringList Song() const
@@ -38,30 +39,6 @@ class NoLostWorkTest : public QObject
                     .arg(Form->ScrollBar->Position())
                     .arg(Form->ScrollBar->Max());
         return seen;
-    }
-
-    TLabel* LabelAt(int left, int top) const
-    {
-        for (TLabel* label : FretLabels(*Form))
-            if (label->Left() == left && label->Top() == top)
-                return label;
-        return nullptr;
-    }
-
-    QString FretAt(uint16_t stringNo, int32_t position) const
-    {
-        const int index = Form->Guitar->FindFret(stringNo, position);
-        if (index < 0)
-            return {};
-        int32_t p;
-        std::string fret;
-        Form->Guitar->GetFret(stringNo, index, p, fret);
-        return QString::fromStdString(fret);
-    }
-
-    void RightClick(TLabel* label)
-    {
-        QTest::mouseClick(Form->Surface(), Qt::RightButton, {}, label->BoundsRect().center());
     }
 
     // Drags the label at 56 on string 3 by its grip point to 200 on string 2.
@@ -91,22 +68,6 @@ class NoLostWorkTest : public QObject
     static QString Shown(const QAction* action) { return action->text().remove('&'); }
 
 private slots:
-    void init()
-    {
-        OpenWindow(Service, Form);
-        QApplication::setActiveWindow(Form.get());
-        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
-        LaySong(*Form, { { 56, 3, 5 }, { 200, 3, 12 }, { 120, 1, 0 } }, 400);
-        Folder = std::make_unique<QTemporaryDir>();
-        WriteAll(PathOf("other.slt"), "|8-1:|||||");
-    }
-
-    void cleanup()
-    {
-        CloseWindow(Service, Form);
-        Folder.reset();
-    }
-
     void aNumberTypedIntoTheBoxIsSavedByCtrlS()
     {
         Form->btnLoad->setFocus(); // the box takes the focus from whatever had it

@@ -5,12 +5,10 @@
 #include <map>
 #include <memory>
 
-class PlaybackTest : public QObject
+class PlaybackTest : public TWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TFakeMidiService> Service;
-    std::unique_ptr<TfrmMain> Form;
     // Note-on messages by the tick that sent them.
     std::map<int, std::vector<uint32_t>> NotesByTick;
     int Ticks = 0;
@@ -36,17 +34,14 @@ class PlaybackTest : public QObject
 
     void ClickPlay() { QTest::mouseClick(Form->btnPlay, Qt::LeftButton); }
 
-private slots:
-    void init()
+    void SetUp() override
     {
-        OpenWindow(Service, Form);
         Service->Calls.clear();
         NotesByTick.clear();
         Ticks = 0;
     }
 
-    void cleanup() { CloseWindow(Service, Form); }
-
+private slots:
     void songThatNeverScrolls()
     {
         LaySong(*Form, { { 8, 1, 0 } }, 0);

@@ -9,12 +9,10 @@
 #include <vector>
 
 // Speed, loop, placing the cursor by hand and the transport keys.
-class PracticeTest : public QObject
+class PracticeTest : public TWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<TFakeMidiService> Service;
-    std::unique_ptr<TfrmMain> Form;
     int Ticks = 0;
     // (tick, position) of every tick that sounded a note.
     std::vector<std::pair<int, int32_t>> Sounded;
@@ -48,6 +46,14 @@ class PracticeTest : public QObject
 
     void Press(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
+    void SetUp() override
+    {
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        Service->Calls.clear();
+        Sounded.clear();
+        Ticks = 0;
+    }
+
     // Every label stands at its entry's position less the scroll position, as does each mark.
     void VerifyBoardInStep(const std::vector<int32_t>& positions)
     {
@@ -61,17 +67,6 @@ class PracticeTest : public QObject
     }
 
 private slots:
-    void init()
-    {
-        OpenWindow(Service, Form);
-        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
-        Service->Calls.clear();
-        Sounded.clear();
-        Ticks = 0;
-    }
-
-    void cleanup() { CloseWindow(Service, Form); }
-
     void bottomRowControls()
     {
         const std::pair<QWidget*, QRect> layout[] = { { Form->lblSpeed, QRect(256, 453, 38, 13) },

@@ -17,21 +17,9 @@ const char* const WebTab = "Intro -- 2x\n"
                            "A|-----|\n"
                            "E|-3---|\n";
 
-class SmartReadingTest : public QObject
+class SmartReadingTest : public TWindowTest
 {
     Q_OBJECT
-
-    std::unique_ptr<TFakeMidiService> Service;
-    std::unique_ptr<TfrmMain> Form;
-
-    // (Left, Top) -> caption of every label on the board.
-    std::map<std::pair<int, int>, QString> Board() const
-    {
-        std::map<std::pair<int, int>, QString> labels;
-        for (const TLabel* label : FretLabels(*Form))
-            labels[{ label->Left(), label->Top() }] = label->Caption();
-        return labels;
-    }
 
     void ClickSmartReading()
     {
@@ -45,10 +33,6 @@ class SmartReadingTest : public QObject
     }
 
 private slots:
-    void init() { OpenWindow(Service, Form); }
-
-    void cleanup() { CloseWindow(Service, Form); }
-
     void theBoxSitsBesideLoadUncheckedAndTheNoteInFreeSpace()
     {
         QCOMPARE(Form->chkSmart->text(), QString("Smart reading"));

@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 // A file's bytes, or "(missing)" when it cannot be read.
@@ -112,23 +114,6 @@ private:
     QTimer Poll;
 };
 
-// Makes the main window as the program does, on a recording MIDI service, and shows it.
-inline void OpenWindow(std::unique_ptr<TFakeMidiService>& service, std::unique_ptr<TfrmMain>& form)
-{
-    form.reset();
-    service.reset();
-    service = std::make_unique<TFakeMidiService>();
-    form = std::make_unique<TfrmMain>();
-    Application().MainForm = form.get();
-    form->show();
-}
-
-inline void CloseWindow(std::unique_ptr<TFakeMidiService>& service, std::unique_ptr<TfrmMain>& form)
-{
-    form.reset();
-    service.reset();
-}
-
 // Every fret label of the window, in creation order.
 inline std::vector<TLabel*> FretLabels(const TForm& form)
 {
@@ -159,6 +144,48 @@ inline void LaySong(TfrmMain& form,
     form.ShowFrets();
     form.ScrollBar->SetMax(scrollMax);
 }
+
+// The fixture every window test derives from. Before each test function: a fresh main window
+// as the program makes it, on a recording MIDI service, shown, and an empty folder for the
+// test's files; then the test class's own SetUp. After it the dialog answers, the window, its
+// service and the folder go, in that order.
+class TWindowTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<TFakeMidiService> Service;
+    std::unique_ptr<TfrmMain> Form;
+    std::unique_ptr<QTemporaryDir> Folder;
+    std::unique_ptr<TFileDialogAnswers> Answers;
+
+    // What a test class sets up beyond the shown window and the folder.
+    virtual void SetUp() { }
+
+    QString PathOf(const QString& name) const { return Folder->filePath(name); }
+
+    // The next file dialog is answered with name (or cancelled when name is empty); then, before
+    // the command goes on, whatever the user's files go through meanwhile.
+    void AnswerDialogWith(const QString& name, std::function<void()> meanwhile = {});
+
+    // Makes the window the active one and waits until it is.
+    void ActivateWindow();
+
+    // (Left, Top) -> caption of every label on the board.
+    std::map<std::pair<int, int>, QString> Board() const;
+
+    // The label at a place of the board, or nullptr.
+    TLabel* LabelAt(int left, int top) const;
+
+    // The fret stored at a position of a string, or "" when there is none.
+    QString FretAt(uint16_t stringNo, int32_t position) const;
+
+    void RightClick(TLabel* label);
+
+private slots:
+    void init();
+    void cleanup();
+};
 
 // Test entry point: headless unless a display platform was asked for.
 #define STRUMLET_TEST_MAIN(TestClass)                                                              \

@@ -1,0 +1,66 @@
+#include "UiTest.h"
+
+void TWindowTest::init()
+{
+    Form.reset();
+    Service.reset();
+    Service = std::make_unique<TFakeMidiService>();
+    Form = std::make_unique<TfrmMain>();
+    Application().MainForm = Form.get();
+    Form->show();
+    Folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(Folder->isValid());
+    SetUp();
+}
+
+void TWindowTest::cleanup()
+{
+    Answers.reset();
+    Form.reset();
+    Service.reset();
+    Folder.reset();
+}
+
+void TWindowTest::AnswerDialogWith(const QString& name, std::function<void()> meanwhile)
+{
+    Answers
+        = std::make_unique<TFileDialogAnswers>(std::deque<QString> { name }, std::move(meanwhile));
+}
+
+void TWindowTest::ActivateWindow()
+{
+    QApplication::setActiveWindow(Form.get());
+    QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+}
+
+std::map<std::pair<int, int>, QString> TWindowTest::Board() const
+{
+    std::map<std::pair<int, int>, QString> labels;
+    for (const TLabel* label : FretLabels(*Form))
+        labels[{ label->Left(), label->Top() }] = label->Caption();
+    return labels;
+}
+
+TLabel* TWindowTest::LabelAt(int left, int top) const
+{
+    for (TLabel* label : FretLabels(*Form))
+        if (label->Left() == left && label->Top() == top)
+            return label;
+    return nullptr;
+}
+
+QString TWindowTest::FretAt(uint16_t stringNo, int32_t position) const
+{
+    const int index = Form->Guitar->FindFret(stringNo, position);
+    if (index < 0)
+        return {};
+    int32_t p;
+    std::string fret;
+    Form->Guitar->GetFret(stringNo, index, p, fret);
+    return QString::fromStdString(fret);
+}
+
+void TWindowTest::RightClick(TLabel* label)
+{
+    QTest::mouseClick(Form->Surface(), Qt::RightButton, {}, label->BoundsRect().center());
+}
