@@ -115,9 +115,11 @@ TfrmMain::~TfrmMain()
         Application().MainForm = nullptr;
     Timer.SetEnabled(false);
     edtFret->OnExit = nullptr;
+    edtFret->OnKeyDown = nullptr;
     OnCaptureLost = nullptr;
     edtFret->removeEventFilter(this);
     ScrollBar->OnChange = nullptr;
+    ScrollBar->OnMove = nullptr;
     Application().Dispatch([this] { FormDestroy(); });
 }
 
@@ -367,10 +369,11 @@ void TfrmMain::CreateControls()
     OnSurfaceWheel = [this](QPoint p, QPoint delta) { BoardMouseWheel(p, delta); };
     OnCaptureLost = [this](TGraphicControl* control) { DragLost(control); };
     // The loop marks scroll with the board however the bar moves.
-    QObject::connect(ScrollBar, &QScrollBar::valueChanged, [this] { PlaceLoopMarks(); });
+    ScrollBar->OnMove = [this] { PlaceLoopMarks(); };
     Timer.OnTimer = [this] { TimerTimer(); };
     AttachScrollHandler(true);
     edtFret->OnExit = [this] { edtFretExit(); };
+    edtFret->OnKeyDown = [this](int pressed) { return edtFretKeyDown(pressed); };
     edtFret->installEventFilter(this);
 }
 
@@ -378,12 +381,6 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edtInput->viewport() && edtInputDragEvent(event))
         return true;
-    if (watched == edtFret && event->type() == QEvent::KeyPress) {
-        bool handled = true;
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        Application().Dispatch([&] { handled = edtFretKeyDown(key); });
-        return handled;
-    }
     if (watched == edtFret && event->type() == QEvent::ShortcutOverride) {
         // Undo and Redo are the song's, not the box's own history of typing: left unaccepted,
         // the keys reach the Edit menu, which commits the box first.

@@ -4,6 +4,7 @@
 #include "Form.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSettings>
 
@@ -64,6 +65,19 @@ TEdit::TEdit(TForm* owner, QWidget* parent)
     : TWinControl<QLineEdit>(owner, parent)
 { }
 
+bool TEdit::event(QEvent* event)
+{
+    // Ahead of the box's own handling, Tab and the edit keys included.
+    if (event->type() == QEvent::KeyPress && OnKeyDown) {
+        bool taken = true;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        Application().Dispatch([&] { taken = OnKeyDown(key); });
+        if (taken)
+            return true;
+    }
+    return QLineEdit::event(event);
+}
+
 void TEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
@@ -95,7 +109,10 @@ TScrollBar::TScrollBar(TForm* owner, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     // Qt's scroll bars invert their keys by default; the Right key should scroll right.
     setInvertedControls(false);
-    QObject::connect(this, &QScrollBar::valueChanged, [this] { Run(OnChange); });
+    QObject::connect(this, &QScrollBar::valueChanged, [this] {
+        Run(OnChange);
+        Run(OnMove);
+    });
 }
 
 TFileDialog::TFileDialog(TForm* owner, QFileDialog::AcceptMode mode)

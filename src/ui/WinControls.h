@@ -76,14 +76,18 @@ public:
 };
 
 // A one-line edit box whose OnExit fires when the focus moves to another control of the window
-// (not when the whole window loses the focus, as it does while a message box is open).
+// (not when the whole window loses the focus, as it does while a message box is open). OnKeyDown
+// sees each key pressed in the box before the box does, and says whether it took the key; a key
+// it took, or whose handler failed, goes no further.
 class TEdit : public TWinControl<QLineEdit>
 {
 public:
     TEdit(TForm* owner, QWidget* parent);
     std::function<void()> OnExit;
+    std::function<bool(int key)> OnKeyDown;
 
 protected:
+    bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 };
 
@@ -97,7 +101,8 @@ public:
 };
 
 // A horizontal scroll bar whose change handler can be detached and attached again; it fires
-// only when the position really changes.
+// only when the position really changes. OnMove fires after it on every change, also while
+// OnChange is detached: for what follows the bar however it moves.
 class TScrollBar : public TWinControl<QScrollBar>
 {
 public:
@@ -107,6 +112,7 @@ public:
     int Max() const { return maximum(); }
     void SetMax(int max) { setMaximum(max); }
     std::function<void()> OnChange;
+    std::function<void()> OnMove;
 };
 
 // A file dialog component: Execute shows it modally and leaves the chosen name in FileName. It
