@@ -1,4 +1,5 @@
 #include "FileIO.h"
+#include "ErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -54,16 +55,6 @@ protected:
     fs::path Dir;
 };
 
-template <typename F> std::pair<std::string, int> ErrorOf(F&& call)
-{
-    try {
-        call();
-    } catch (const EInOutError& error) {
-        return { error.Message, error.ErrorCode };
-    }
-    return { "(no error)", 0 };
-}
-
 TEST(InOutError, MapsSystemErrorsToThePlatformMessages)
 {
     const std::vector<std::tuple<int, std::string, int>> cases = {
@@ -107,7 +98,8 @@ TEST_F(FileIO, ReadingReportsWhyTheFileCannotBeRead)
         { PathOf(std::string(300, 'a')), "Invalid filename", 3 },
     };
     for (const auto& [path, message, code] : cases)
-        EXPECT_EQ(ErrorOf([&] { ReadFileBytes(path); }), std::make_pair(message, code)) << path;
+        EXPECT_EQ(InOutErrorOf([&] { ReadFileBytes(path); }), std::make_pair(message, code))
+            << path;
 }
 
 TEST_F(FileIO, SavingReplacesTheContentAndLeavesOnlyTheFile)
@@ -148,8 +140,8 @@ TEST_F(FileIO, AFailedSaveLeavesNothingBehind)
         { "", "Invalid filename", 3 },
     };
     for (const auto& [path, message, code] : cases)
-        EXPECT_EQ(
-            ErrorOf([&] { WriteFileAtomically(path, "||||||"); }), std::make_pair(message, code))
+        EXPECT_EQ(InOutErrorOf([&] { WriteFileAtomically(path, "||||||"); }),
+            std::make_pair(message, code))
             << path;
     EXPECT_EQ(Names(), (std::vector<std::string> { "folder", "plain" }));
     EXPECT_EQ(ReadFileBytes(PathOf("folder/inside")), "y");
@@ -168,7 +160,7 @@ TEST_F(FileIO, AFailedWriteKeepsTheOldFile)
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const auto error
-        = ErrorOf([&] { WriteFileAtomically(PathOf("song.slt"), std::string(10000, '|')); });
+        = InOutErrorOf([&] { WriteFileAtomically(PathOf("song.slt"), std::string(10000, '|')); });
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -212,7 +204,7 @@ std::vector<std::string> SaveAs(uid_t user, gid_t group, gid_t extraGroup,
             && (setgroups(1, &extraGroup) != 0 || setgid(group) != 0 || setuid(user) != 0))
             report = "(cannot drop root)\n";
         for (const std::string& path : paths)
-            report += ErrorOf([&] { WriteFileAtomically(path, bytes); }).first + "\n";
+            report += InOutErrorOf([&] { WriteFileAtomically(path, bytes); }).first + "\n";
         (void)!write(channel[1], report.data(), report.size());
         _exit(0);
     }
@@ -309,12 +301,12 @@ TEST_F(FileIO, PermissionBitsRefuseTheReadAndTheSave)
         GTEST_SKIP() << "permission bits do not stop root";
     Put("locked.slt", "|8-1:|||||");
     fs::permissions(PathOf("locked.slt"), fs::perms::none);
-    EXPECT_EQ(ErrorOf([&] { ReadFileBytes(PathOf("locked.slt")); }),
+    EXPECT_EQ(InOutErrorOf([&] { ReadFileBytes(PathOf("locked.slt")); }),
         std::make_pair(std::string("File access denied"), 5));
 
     Put("song.slt", "|8-1:|||||");
     fs::permissions(Dir, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(ErrorOf([&] { WriteFileAtomically(PathOf("song.slt"), "||||||"); }),
+    EXPECT_EQ(InOutErrorOf([&] { WriteFileAtomically(PathOf("song.slt"), "||||||"); }),
         std::make_pair(std::string("File access denied"), 5));
     EXPECT_EQ(ReadFileBytes(PathOf("song.slt")), "|8-1:|||||");
     EXPECT_EQ(Names(), (std::vector<std::string> { "locked.slt", "song.slt" }));

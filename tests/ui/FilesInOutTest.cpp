@@ -39,22 +39,9 @@ class FilesInOutTest : public TWindowTest
         return data;
     }
 
-    // Entries as (string, position, fret text).
-    using TEntries = std::vector<std::tuple<int, int32_t, std::string>>;
-
     // Every entry, string by string in the store's order.
-    TEntries Song() const
-    {
-        TEntries entries;
-        for (uint16_t s = 1; s <= 6; ++s)
-            for (int n = 0; n < Form->Guitar->FretCount(s); ++n) {
-                int32_t position;
-                std::string fret;
-                Form->Guitar->GetFret(s, n, position, fret);
-                entries.emplace_back(s, position, fret);
-            }
-        return entries;
-    }
+    std::vector<TFretEntry> Song() const { return FretEntries(Form->Guitar->FStrings); }
+    using TEntries = std::vector<TFretEntry>;
 
 private slots:
     void droppedSongFileOpensAndOtherFilesLoadAsTabText()
@@ -73,7 +60,7 @@ private slots:
         QVERIFY(Drop(Form->edtInput->viewport(), QPoint(20, 20), *tab));
         QCOMPARE(
             Form->edtInput->toPlainText(), QString("e--0-\nB----\nG--1-\nD----\nA----\nE----\n"));
-        QVERIFY((Song() == TEntries { { 1, 24, "0" }, { 3, 24, "1" } }));
+        QVERIFY((Song() == TEntries { { 1, 24, 0 }, { 3, 24, 1 } }));
     }
 
     void droppedTextIsPastedIntoTheBox()
@@ -113,20 +100,19 @@ private slots:
         QTest::keyClick(Form.get(), Qt::Key_I, Qt::ControlModifier);
         QCOMPARE(Form->edtInput->toPlainText(),
             QString("E-----\nB---3-\nG-----\nD-----\nA-----\nE-----\n"));
-        QVERIFY((Song() == TEntries { { 2, 32, "3" } }));
+        QVERIFY((Song() == TEntries { { 2, 32, 3 } }));
     }
 
     void exportsWriteTheSongOnTheBoardWithAnEditInProgressCommitted()
     {
         LaySong(*Form, { { 8, 1, 0 }, { 24, 3, 2 } }, 0);
         // The fret box is open over the first label with 7 typed in it.
-        TLabel* label = FretLabels(*Form)[0];
-        QTest::mouseClick(Form->Surface(), Qt::RightButton, {}, label->BoundsRect().center());
+        RightClick(FretLabels(*Form)[0]);
         Form->edtFret->setText("7");
 
         AnswerDialogWith(PathOf("song"));
         Form->mnuExportMidi->trigger();
-        QCOMPARE(std::get<2>(Song()[0]), std::string("7"));
+        QCOMPARE(FretAt(1, 8), QString("7"));
         QCOMPARE(ReadAll(PathOf("song.mid")),
             QByteArray::fromStdString(WriteMidiFile(Form->Guitar->FStrings, 100)));
 

@@ -17,16 +17,6 @@ class FretEditingTest : public TWindowTest
 
     int EntryCount() const { return static_cast<int>(FretEntries(Form->Guitar->FStrings).size()); }
 
-    // Press at a point of a label (its own coordinates), move the pointer to a point of the
-    // client area, release.
-    void Drag(TLabel* label, QPoint grip, QPoint to, Qt::MouseButton button = Qt::LeftButton)
-    {
-        const QPoint from = label->BoundsRect().topLeft() + grip;
-        QTest::mousePress(Form->Surface(), button, {}, from);
-        QTest::mouseMove(Form->Surface(), to);
-        QTest::mouseRelease(Form->Surface(), button, {}, to);
-    }
-
     // Click into the fret box, type, and leave it with Tab.
     void TypeIntoFretBox(const QString& text)
     {

@@ -44,9 +44,9 @@ class NoLostWorkTest : public TWindowTest
     // Drags the label at 56 on string 3 by its grip point to 200 on string 2.
     void DragAFret()
     {
-        QTest::mousePress(Form->Surface(), Qt::LeftButton, {}, QPoint(71, 331));
-        QTest::mouseMove(Form->Surface(), QPoint(215, 305));
-        QTest::mouseRelease(Form->Surface(), Qt::LeftButton, {}, QPoint(215, 305));
+        TLabel* label = LabelAt(56, 326);
+        QVERIFY(label);
+        Drag(label, QPoint(15, 5), QPoint(215, 305));
         QCOMPARE(FretAt(2, 200), QString("5"));
     }
 

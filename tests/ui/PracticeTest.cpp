@@ -24,7 +24,7 @@ class PracticeTest : public TWindowTest
             const size_t before = Service->Messages().size();
             // A tick sounds the position after the one it starts from (a loop may then jump).
             const int32_t sounding = Form->Guitar->FPosition + 1;
-            Form->Timer.OnTimer();
+            Form->Timer.Tick();
             ++Ticks;
             if (Service->Messages().size() > before)
                 Sounded.emplace_back(Ticks, sounding);

@@ -64,3 +64,11 @@ void TWindowTest::RightClick(TLabel* label)
 {
     QTest::mouseClick(Form->Surface(), Qt::RightButton, {}, label->BoundsRect().center());
 }
+
+void TWindowTest::Drag(TLabel* label, QPoint grip, QPoint to, Qt::MouseButton button)
+{
+    const QPoint from = label->BoundsRect().topLeft() + grip;
+    QTest::mousePress(Form->Surface(), button, {}, from);
+    QTest::mouseMove(Form->Surface(), to);
+    QTest::mouseRelease(Form->Surface(), button, {}, to);
+}

@@ -182,6 +182,10 @@ protected:
 
     void RightClick(TLabel* label);
 
+    // Press at a point of a label (its own coordinates), move the pointer to a point of the
+    // board, release.
+    void Drag(TLabel* label, QPoint grip, QPoint to, Qt::MouseButton button = Qt::LeftButton);
+
 private slots:
     void init();
     void cleanup();
