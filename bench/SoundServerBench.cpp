@@ -5,6 +5,7 @@
 #include "BuiltinSynth.h"
 #include "DueTime.h"
 #include "MidiOut.h"
+#include "PrivatePulse.h"
 #include "Timer.h"
 
 #include <QCoreApplication>
@@ -16,127 +17,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int RecordRate = 44100;
-
-pid_t Spawn(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return 0;
-    return pid;
-}
-
-void Stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
-
-// A PulseAudio daemon of our own with a null sink, reachable through PULSE_SERVER.
-class TPrivatePulse
-{
-public:
-    TPrivatePulse()
-    {
-        Dir = fs::temp_directory_path() / ("strumlet-pulse-" + std::to_string(getpid()));
-        fs::create_directories(Dir);
-        const std::string socket = (Dir / "native").string();
-        std::ofstream config(Dir / "bench.pa");
-        config << "load-module module-null-sink sink_name=bench\n"
-               << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket
-               << "\nset-default-sink bench\n";
-        config.close();
-        setenv("PULSE_RUNTIME_PATH", Dir.c_str(), 1);
-        setenv("PULSE_STATE_PATH", Dir.c_str(), 1);
-        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-        // Real-time priority, as a desktop's sound server has it (and the recorder, so that the
-        // measurement itself loses nothing on a loaded machine).
-        Daemon = Spawn({ "chrt", "-f", "40", "pulseaudio", "-n", "-F", (Dir / "bench.pa").string(),
-            "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit",
-            "--log-target=stderr", "--log-level=0", "--realtime=yes", "--high-priority=yes" });
-        for (int i = 0; i < 200 && !fs::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Ready = Daemon > 0 && fs::exists(socket);
-    }
-    ~TPrivatePulse()
-    {
-        Stop(Daemon);
-        std::error_code ignored;
-        fs::remove_all(Dir, ignored);
-    }
-    TPrivatePulse(const TPrivatePulse&) = delete;
-    TPrivatePulse& operator=(const TPrivatePulse&) = delete;
-
-    // Starts recording the sink into a file of mono float samples.
-    void StartRecording()
-    {
-        Recorder = Spawn({ "chrt", "-f", "40", "parec", "-d", "bench.monitor", "--raw",
-            "--format=float32le", "--rate=" + std::to_string(RecordRate), "--channels=1",
-            "--latency-msec=20", (Dir / "record.raw").string() });
-    }
-    std::vector<float> StopRecording()
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Stop(Recorder);
-        Recorder = 0;
-        std::ifstream file(Dir / "record.raw", std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
-        std::vector<float> samples(bytes.size() / sizeof(float));
-        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-        return samples;
-    }
-    // What the server says about the latency of our stream, in microseconds (buffer + sink).
-    double StreamLatencyUs()
-    {
-        const std::string out = (Dir / "inputs.txt").string();
-        std::string command = "pactl list sink-inputs > " + out + " 2>/dev/null";
-        if (std::system(command.c_str()) != 0)
-            return -1;
-        std::ifstream file(out);
-        std::string line;
-        double total = 0;
-        while (std::getline(file, line))
-            for (const char* key : { "Buffer Latency:", "Sink Latency:" })
-                if (auto at = line.find(key); at != std::string::npos)
-                    total += std::atof(line.c_str() + at + std::strlen(key));
-        return total;
-    }
-
-    bool Ready = false;
-
-private:
-    fs::path Dir;
-    pid_t Daemon = 0;
-    pid_t Recorder = 0;
-};
+constexpr int RecordRate = TPrivatePulse::RecordRate;
 
 double CpuSeconds()
 {
@@ -163,9 +57,10 @@ void RunEventLoop(int milliseconds)
     loop.exec();
 }
 
-// Onsets in a recording: where the level of high frequencies (first differences) in a 1 ms
-// window jumps above three times the loudest window of the 20 ms before; within it, the first
-// sample whose difference reaches a third of the attack's peak.
+// Onsets of the wood block in a recording: where the level of high frequencies (first
+// differences) in a 1 ms window jumps above three times the loudest window of the 20 ms before
+// and reaches a quarter of the loudest window of all (the guitar's notes stay far below); within
+// it, the first sample whose difference reaches a third of the attack's peak.
 std::vector<double> Onsets(const std::vector<float>& samples)
 {
     const size_t window = RecordRate / 1000;
@@ -177,12 +72,13 @@ std::vector<double> Onsets(const std::vector<float>& samples)
             sum += difference(i) * difference(i);
         energy.push_back(sum);
     }
+    const double loudest = energy.empty() ? 0 : *std::max_element(energy.begin(), energy.end());
     std::vector<double> onsets;
     for (size_t w = 20; w + 2 < energy.size(); ++w) {
         double before = 0;
         for (size_t b = w - 20; b + 2 < w; ++b)
             before = std::max(before, energy[b]);
-        if (energy[w] < 1e-6 || energy[w] < 3 * before)
+        if (energy[w] < 1e-6 || energy[w] < 3 * before || energy[w] < loudest / 4)
             continue;
         const size_t start = (w - 1) * window + 1, end = (w + 2) * window + 1;
         double peak = 0;
@@ -227,7 +123,7 @@ std::vector<double> Gaps(const std::vector<float>& samples)
 void BM_SoundPlaysOnTheBeat(benchmark::State& state)
 {
     TPrivatePulse pulse;
-    if (!pulse.Ready) {
+    if (!pulse.Ready()) {
         state.SkipWithError("pulseaudio could not be started");
         return;
     }
@@ -304,6 +200,7 @@ void BM_SoundPlaysOnTheBeat(benchmark::State& state)
         state.counters["underrun_gaps"] = double(gaps.size());
         state.counters["cpu_playing_pct"] = 100 * cpu / seconds;
         state.counters["server_latency_ms"] = latencyUs / 1000;
+        state.counters["late_notes"] = synth.LateNotes();
         guitar.Close();
     }
     SetMidiOutService(previous);
@@ -314,7 +211,7 @@ BENCHMARK(BM_SoundPlaysOnTheBeat)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_SoundIdleCpu(benchmark::State& state)
 {
     TPrivatePulse pulse;
-    if (!pulse.Ready) {
+    if (!pulse.Ready()) {
         state.SkipWithError("pulseaudio could not be started");
         return;
     }
@@ -339,15 +236,18 @@ void BM_SoundIdleCpu(benchmark::State& state)
         state.counters["output_started"] = startedOutput;
         state.counters["output_at_rest"] = !synth.OutputRunning();
 
-        // Play to first sound: the first tick's deadline, the latency, the server's buffer.
-        QElapsedTimer play;
-        play.start();
+        // Play to first sound, the output at rest: the first tick's deadline plus the latency,
+        // provided the note made its frame (the stream started in time). The note also starts
+        // the stream again; how long that took the window thread.
         TTimer timer;
         timer.SetInterval(1);
-        int64_t firstDueNs = 0;
+        int64_t firstDueNs = 0, restartNs = 0;
+        const int lateBefore = synth.LateNotes();
         timer.OnTimer = [&] {
             firstDueNs = MessageDueNs();
+            const int64_t start = MonotonicNs();
             guitar.PlayNote(1, 0);
+            restartNs = MonotonicNs() - start;
             timer.SetEnabled(false);
         };
         const int64_t playNs = MonotonicNs();
@@ -355,11 +255,10 @@ void BM_SoundIdleCpu(benchmark::State& state)
         while (timer.Enabled())
             RunEventLoop(50);
         RunEventLoop(200);
-        const double serverUs = pulse.StreamLatencyUs();
         state.counters["play_to_first_tick_ms"] = double(firstDueNs - playNs) / 1e6;
-        state.counters["server_latency_ms"] = serverUs / 1000;
-        state.counters["play_to_sound_ms"]
-            = double(firstDueNs - playNs + options.LatencyNs) / 1e6 + serverUs / 1000;
+        state.counters["output_restart_ms"] = double(restartNs) / 1e6;
+        state.counters["first_note_late"] = synth.LateNotes() - lateBefore;
+        state.counters["play_to_sound_ms"] = double(firstDueNs - playNs + options.LatencyNs) / 1e6;
         guitar.Close();
     }
     SetMidiOutService(previous);

@@ -2,6 +2,7 @@
 
 #include "DueTime.h"
 #include "FluidLog.h"
+#include "PulseOutput.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,14 +19,10 @@ namespace {
 
 constexpr char ProductName[] = "Strumlet Built-in Synth";
 constexpr int Polyphony = 256;
-// Frames per audio period: 384 (8.7 ms at 44.1 kHz). FluidSynth asks the sound server for one
-// period of buffer, so the period is both how far ahead the audio thread renders and what the
-// server holds: short enough that Play sounds within 80 ms, long enough for a busy machine. The
-// output runs only while there is something to hear, so its wake-ups cost nothing at rest.
+// Where there is no sound server, FluidSynth's ALSA driver plays, in periods of 384 frames
+// (8.7 ms at 44.1 kHz): short enough that Play sounds within 80 ms.
 constexpr int PeriodSize = 384;
 constexpr int Periods = 2;
-// The sound server first; ALSA where there is none.
-constexpr const char* AudioDrivers[] = { "pulseaudio", "alsa" };
 // Peak level below which a block counts as silent (-80 dB).
 constexpr float SilentLevel = 1e-4f;
 // The stream's clock is re-read over windows of this many seconds; a change of less than
@@ -109,12 +106,17 @@ struct TBuiltinSynth::TEngine
 
     // Caller's thread.
     uint32_t Send(TShortMsg message);
+    uint32_t ApplyChannelMessage(TShortMsg message);
+    // A channel gets its General MIDI default preset when its first note comes without a program
+    // change before it: only the samples of the presets selected are read into memory, and
+    // selecting a piano and a drum kit on every channel at load would read them for nothing.
+    void SelectDefaultPreset(int channel);
     uint32_t StartOutput();
     void Close();
 
     // Audio thread.
     static int AudioCallback(void* data, int length, int, float*[], int outputs, float* out[]);
-    void Render(int length, float* left, float* right);
+    void Render(int64_t streamNs, int length, float* left, float* right);
     void WriteFrames(int from, int to, float* left, float* right);
     int64_t FramesToNs(int64_t frames) const;
     int64_t TargetFrame(int64_t dueNs) const;
@@ -125,6 +127,7 @@ struct TBuiltinSynth::TEngine
     const std::function<int64_t()> Clock;
     const int64_t LatencyNs;
     const int64_t RestNs;
+    const TPulseOutput::TOptions PulseOptions;
     const std::function<void(const std::string&)> BeforeLoad;
     const std::function<void(int64_t, TShortMsg)> NoteApplied;
     double SampleRate = 44100;
@@ -145,8 +148,10 @@ struct TBuiltinSynth::TEngine
     bool Resting = false; // the audio thread found the output quiet long enough to stop
     int64_t LastCallbackNs = 0;
 
-    // Guarded by DriverLock, which is taken before Lock and never by the audio thread.
+    // Guarded by DriverLock, which is taken before Lock and never by the audio thread. The output
+    // is the sound server's stream (Pulse) or, where there is no server, FluidSynth's driver.
     std::mutex DriverLock;
+    std::unique_ptr<TPulseOutput> Pulse;
     TFluidDriver Driver { nullptr, &delete_fluid_audio_driver };
     bool OutputFailed = false;
     bool FailureReported = false;
@@ -163,6 +168,8 @@ struct TBuiltinSynth::TEngine
     int64_t WindowStart = 0;
     int64_t WindowMinNs = 0;
     int64_t SilentFrames = 0;
+    std::atomic<int> LateNotes { 0 };
+    std::atomic<uint32_t> ChannelsWithPreset { 0 };
 };
 
 TBuiltinSynth::TEngine::TEngine(const TBuiltinSynthOptions& options)
@@ -171,6 +178,7 @@ TBuiltinSynth::TEngine::TEngine(const TBuiltinSynthOptions& options)
     , Clock(options.Clock)
     , LatencyNs(options.LatencyNs)
     , RestNs(options.RestNs)
+    , PulseOptions { 0, options.OutputBufferNs, options.OutputRequestNs }
     , BeforeLoad(options.BeforeLoad)
     , NoteApplied(options.NoteApplied)
 {
@@ -179,6 +187,7 @@ TBuiltinSynth::TEngine::TEngine(const TBuiltinSynthOptions& options)
 
 TBuiltinSynth::TEngine::~TEngine()
 {
+    Pulse.reset();
     Driver.reset();
     Synth.reset();
     Settings.reset();
@@ -227,7 +236,8 @@ void TBuiltinSynth::TEngine::Load()
             continue;
         if (BeforeLoad)
             BeforeLoad(file);
-        if (fluid_synth_sfload(Synth.get(), file.c_str(), 1) != FLUID_FAILED) {
+        // No preset is selected yet: see SelectDefaultPreset.
+        if (fluid_synth_sfload(Synth.get(), file.c_str(), 0) != FLUID_FAILED) {
             loaded = file;
             break;
         }
@@ -241,7 +251,7 @@ void TBuiltinSynth::TEngine::Load()
         pending.swap(Pending);
         lock.unlock();
         for (TShortMsg message : pending)
-            Apply(Synth.get(), message);
+            ApplyChannelMessage(message);
         lock.lock();
     }
     Pending.clear();
@@ -277,7 +287,12 @@ void TBuiltinSynth::TEngine::Watch()
         Resting = false;
         Incoming.clear();
         lock.unlock();
-        // Joins the audio thread, which may be waiting for Lock.
+        // Joins or stops the audio thread, which may be waiting for Lock. At rest the connection
+        // to the server stays; a dead output is dropped whole.
+        if (Pulse && !stillDead)
+            Pulse->Rest();
+        else
+            Pulse.reset();
         Driver.reset();
         lock.lock();
     }
@@ -285,7 +300,8 @@ void TBuiltinSynth::TEngine::Watch()
 
 uint32_t TBuiltinSynth::TEngine::Send(TShortMsg message)
 {
-    bool running = false;
+    const int64_t tickDue = TickDueNs();
+    const int64_t dueNs = tickDue != 0 ? tickDue : Now();
     {
         std::lock_guard lock(Lock);
         switch (FontState) {
@@ -299,15 +315,35 @@ uint32_t TBuiltinSynth::TEngine::Send(TShortMsg message)
         case fsReady:
             break;
         }
-        if (message.IsNote()) {
-            const int64_t tickDue = TickDueNs();
-            Incoming.push_back({ tickDue != 0 ? tickDue : Now(), message });
-            running = Running;
-        }
     }
     if (!message.IsNote())
-        return Apply(Synth.get(), message);
+        return ApplyChannelMessage(message);
+    if (message.Kind() == MidiNoteOn)
+        SelectDefaultPreset(message.Channel());
+    bool running = false;
+    {
+        std::lock_guard lock(Lock);
+        Incoming.push_back({ dueNs, message });
+        running = Running;
+    }
     return running ? mrNoError : StartOutput();
+}
+
+uint32_t TBuiltinSynth::TEngine::ApplyChannelMessage(TShortMsg message)
+{
+    const uint32_t result = Apply(Synth.get(), message);
+    if (message.Kind() == MidiProgramChange && result == mrNoError)
+        ChannelsWithPreset |= 1u << message.Channel();
+    return result;
+}
+
+void TBuiltinSynth::TEngine::SelectDefaultPreset(int channel)
+{
+    const uint32_t bit = 1u << channel;
+    if (ChannelsWithPreset.fetch_or(bit) & bit)
+        return;
+    // The channel's bank (the drum kit's on channel 10) with program 0, as General MIDI has it.
+    fluid_synth_program_change(Synth.get(), channel, 0);
 }
 
 uint32_t TBuiltinSynth::TEngine::StartOutput()
@@ -337,15 +373,26 @@ uint32_t TBuiltinSynth::TEngine::StartOutput()
         Resting = false;
         LastCallbackNs = now;
     }
-    for (const char* driver : AudioDrivers) {
-        if (Check(fluid_settings_setstr(Settings.get(), "audio.driver", driver), mrError))
-            continue;
-        Driver.reset(new_fluid_audio_driver2(Settings.get(), &TEngine::AudioCallback, this));
-        if (Driver)
-            break;
+    // The sound server first (the connection is kept between streams); ALSA where there is none.
+    if (Pulse && !Pulse->Connected())
+        Pulse.reset();
+    if (!Pulse) {
+        TPulseOutput::TOptions options = PulseOptions;
+        options.SampleRate = SampleRate;
+        Pulse = TPulseOutput::Connect(
+            options, [this](int frames, int64_t playNs, float* left, float* right) {
+                Render(playNs, frames, left, right);
+            });
+    }
+    bool started = Pulse && Pulse->Play();
+    if (!started) {
+        Pulse.reset();
+        if (!Check(fluid_settings_setstr(Settings.get(), "audio.driver", "alsa"), mrError))
+            Driver.reset(new_fluid_audio_driver2(Settings.get(), &TEngine::AudioCallback, this));
+        started = Driver != nullptr;
     }
     std::lock_guard lock(Lock);
-    if (!Driver) {
+    if (!started) {
         // Said once; the notes that follow are dropped until an output starts again.
         Incoming.clear();
         OutputFailed = true;
@@ -364,6 +411,7 @@ void TBuiltinSynth::TEngine::Close()
 {
     {
         std::lock_guard driverLock(DriverLock);
+        Pulse.reset();
         Driver.reset();
     }
     std::lock_guard lock(Lock);
@@ -377,7 +425,8 @@ int TBuiltinSynth::TEngine::AudioCallback(
 {
     if (outputs < 2 || length <= 0)
         return FLUID_FAILED;
-    static_cast<TEngine*>(data)->Render(length, out[0], out[1]);
+    auto* engine = static_cast<TEngine*>(data);
+    engine->Render(engine->Now(), length, out[0], out[1]);
     return FLUID_OK;
 }
 
@@ -397,14 +446,17 @@ void TBuiltinSynth::TEngine::WriteFrames(int from, int to, float* left, float* r
         fluid_synth_write_float(Synth.get(), to - from, left, from, 1, right, from, 1);
 }
 
-void TBuiltinSynth::TEngine::Render(int length, float* left, float* right)
+// streamNs: the moment the stream's next frame stands for. From the sound server it is when the
+// frame will be heard; from a driver that cannot tell, when the frame is rendered (the moment of
+// the call), which the mapping below corrects for late wake-ups.
+void TBuiltinSynth::TEngine::Render(int64_t streamNs, int length, float* left, float* right)
 {
-    const int64_t now = Now();
+    const int64_t now = streamNs;
     bool ready = false;
     bool newStream = false;
     {
         std::lock_guard lock(Lock);
-        LastCallbackNs = now;
+        LastCallbackNs = Now();
         newStream = NewStream;
         NewStream = false;
         Queue.insert(Queue.end(), Incoming.begin(), Incoming.end());
@@ -414,13 +466,22 @@ void TBuiltinSynth::TEngine::Render(int length, float* left, float* right)
     std::stable_sort(Queue.begin(), Queue.end(),
         [](const TEvent& a, const TEvent& b) { return a.DueNs < b.DueNs; });
 
-    if (newStream || !Anchored) {
-        Anchored = true;
-        OriginNs = now;
+    if (newStream) {
+        Anchored = false;
         Frames = 0;
-        WindowStart = 0;
-        WindowMinNs = std::numeric_limits<int64_t>::max();
         SilentFrames = 0;
+    }
+    if (streamNs == TPulseOutput::UnknownPlayNs) {
+        // The server has not yet said when the stream plays: the notes wait for the next block.
+        WriteFrames(0, length, left, right);
+        Frames += length;
+        return;
+    }
+    if (!Anchored) {
+        Anchored = true;
+        OriginNs = now - FramesToNs(Frames);
+        WindowStart = Frames;
+        WindowMinNs = std::numeric_limits<int64_t>::max();
         // Notes left from a stream that died would all sound at once.
         std::erase_if(Queue, [this](const TEvent& event) { return TargetFrame(event.DueNs) < 0; });
     } else {
@@ -455,9 +516,12 @@ void TBuiltinSynth::TEngine::Render(int length, float* left, float* right)
     int done = 0;
     size_t applied = 0;
     for (; applied < Queue.size(); ++applied) {
-        const int64_t at = std::max<int64_t>(TargetFrame(Queue[applied].DueNs) - Frames, done);
-        if (at >= length)
+        const int64_t target = TargetFrame(Queue[applied].DueNs) - Frames;
+        if (target >= length)
             break;
+        const int64_t at = std::max<int64_t>(target, done);
+        if (at > target)
+            ++LateNotes;
         WriteFrames(done, static_cast<int>(at), left, right);
         done = static_cast<int>(at);
         if (!ready)
@@ -658,6 +722,11 @@ double TBuiltinSynth::SampleRate() const
     return FEngine ? FEngine->SampleRate : 0;
 }
 
+int TBuiltinSynth::LateNotes() const
+{
+    return FEngine ? FEngine->LateNotes.load() : 0;
+}
+
 bool TBuiltinSynth::OutputRunning() const
 {
     if (!FEngine)
@@ -670,7 +739,7 @@ bool TBuiltinSynth::Render(std::span<float> left, std::span<float> right)
 {
     if (!FEngine || !FEngine->Offline || left.size() != right.size() || left.empty())
         return false;
-    FEngine->Render(static_cast<int>(left.size()), left.data(), right.data());
+    FEngine->Render(FEngine->Now(), static_cast<int>(left.size()), left.data(), right.data());
     return true;
 }
 

@@ -22,10 +22,14 @@ struct TBuiltinSynthOptions
     // The monotonic clock in nanoseconds that due times are read on (DueTime.h); tests put a
     // simulated one in its place.
     std::function<int64_t()> Clock;
-    // A note sounds this long after its due time (plus the sound server's buffer of one audio
-    // period): a tick handled up to 41 ms late by a busy window thread still sounds on its grid
-    // time, and the first note after Play sounds within 80 ms.
-    int64_t LatencyNs = 50'000'000;
+    // A note is heard this long after its due time: the sound server's buffer, plus time for a
+    // tick handled late by a busy window thread (up to LatencyNs - OutputBufferNs, 32 ms) to still
+    // sound on its grid time. The first note after Play (one tick) sounds 78 ms after the click.
+    int64_t LatencyNs = 62'000'000;
+    // What the sound server holds of ours (its device's part included), and how often it asks for
+    // more: the buffer is what a busy machine has to wake the audio thread up in time.
+    int64_t OutputBufferNs = 30'000'000;
+    int64_t OutputRequestNs = 5'000'000;
     // After this long without sound the audio output stops; the next note starts it again.
     int64_t RestNs = 3'000'000'000;
     // Called on the loading thread before each SoundFont file is loaded (tests).
@@ -41,7 +45,7 @@ using TFluidSynth = std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)
 using TFluidDriver = std::unique_ptr<fluid_audio_driver_t, decltype(&delete_fluid_audio_driver)>;
 
 // The built-in synth as MIDI output device 0 (and the mapper, -1): FluidSynth with a General
-// MIDI SoundFont, playing through the sound server or ALSA.
+// MIDI SoundFont, playing through the sound server (PulseOutput.h) or, with none, ALSA.
 //
 // Timing: every note sounds at its due time (DueTime.h) plus the constant latency, placed at
 // that frame of the output stream (FluidSynth starts voices on its 64-frame blocks), whenever
@@ -54,7 +58,8 @@ using TFluidDriver = std::unique_ptr<fluid_audio_driver_t, decltype(&delete_flui
 // gives way to the next candidate.
 //
 // Output: the audio output starts on the first note and stops again after RestNs of silence
-// with no voice left, so an idle program costs nothing. If the sound server goes away, the
+// with no voice left, so an idle program costs nothing (the connection to the sound server stays,
+// so the next stream starts in a few milliseconds). If the sound server goes away, the
 // output is dropped and the next note starts it again once a server is there; the first note
 // that finds no output is refused with mrNoDevice, later ones are dropped quietly.
 //
@@ -65,10 +70,11 @@ using TFluidDriver = std::unique_ptr<fluid_audio_driver_t, decltype(&delete_flui
 // - The loading thread, one per open device: loads the SoundFont, then stops the audio output
 //   when it has been quiet long enough or its thread has died. Close does not wait for it: it
 //   finishes the load on its own and frees the device's synth when done.
-// - The audio thread: FluidSynth's driver thread, or the caller of Render when offline. It
-//   renders, applying each queued message at its frame.
+// - The audio thread: the sound server stream's thread, FluidSynth's driver thread, or the
+//   caller of Render when offline. It renders, applying each queued message at its frame.
 // They share one engine object (guarded by its mutex); only the audio thread touches the
-// stream's clock mapping.
+// stream's clock mapping. Locks are taken in one order: the output's (starting, stopping,
+// deleting it), the stream loop's (held around the audio thread's callbacks), the engine's.
 class TBuiltinSynth : public TMidiOutService
 {
 public:
@@ -106,6 +112,8 @@ public:
 
     // Number of engines still alive, counting the ones a Close left to finish their load.
     static int LiveEngines();
+    // Notes of the open device that arrived after their frame had been rendered.
+    int LateNotes() const;
 
     struct TEngine;
 

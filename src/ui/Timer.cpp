@@ -62,13 +62,20 @@ void TTimer::SetSpeed(int percent)
         ScheduleNext();
 }
 
+void TTimer::SkipMissed(int64_t now)
+{
+    // A tick the busy thread could not take in time is still taken, late, as long as its notes
+    // can sound on its grid time (they are due at its deadline); deadlines further back are
+    // skipped, so that a long stall never plays a burst of notes.
+    while (DeadlineNs(NextTick) < now - CatchUpNs)
+        ++NextTick;
+}
+
 void TTimer::ScheduleNext()
 {
     const int64_t now = Clock.nsecsElapsed();
-    // Skip the deadlines that went by while the thread was busy.
-    while (DeadlineNs(NextTick) <= now)
-        ++NextTick;
-    const int64_t waitNs = DeadlineNs(NextTick) - now;
+    SkipMissed(now);
+    const int64_t waitNs = std::max<int64_t>(DeadlineNs(NextTick) - now, 0);
     Trigger.start(static_cast<int>((waitNs + 999'999) / 1'000'000));
 }
 
@@ -76,8 +83,9 @@ void TTimer::Fire()
 {
     if (!IsEnabled)
         return;
+    SkipMissed(Clock.nsecsElapsed());
     if (Clock.nsecsElapsed() < DeadlineNs(NextTick)) {
-        // Woken early by the millisecond rounding of the trigger.
+        // Woken early by the millisecond rounding of the trigger (or all its ticks were skipped).
         ScheduleNext();
         return;
     }

@@ -8,10 +8,11 @@
 // The window's timer, whose handler runs through the application's dispatch. An interval below
 // the system tick (15.625 ms) ticks on a drift-free 64 Hz grid, as the original platform's
 // message timer did: playback was designed for 64 pixels a second. Deadlines come from a
-// monotonic clock, so late wake-ups do not add up; a deadline missed altogether (the thread was
-// busy) is skipped, never delivered twice. A speed other than 100 percent scales the rate: at S
-// percent the grid has 64 x S / 100 ticks a second. MIDI messages sent by OnTimer are due at the
-// deadline of the tick (see DueTime.h).
+// monotonic clock, so late wake-ups do not add up. A tick the thread was too busy to take at its
+// deadline is taken late (its notes are still due at the deadline) when it is late by CatchUpNs
+// or less; one missed by more is skipped. No tick is delivered twice. A speed other than 100
+// percent scales the rate: at S percent the grid has 64 x S / 100 ticks a second. MIDI messages
+// sent by OnTimer are due at the deadline of the tick (see DueTime.h).
 class TTimer
 {
 public:
@@ -36,10 +37,13 @@ public:
 
     // The system tick: 1/64 s.
     static constexpr int64_t SystemTickNs = 15'625'000;
+    // How late a tick may still be taken: what the sound output's latency leaves for it.
+    static constexpr int64_t CatchUpNs = 40'000'000;
 
 private:
     // Deadline of the grid's tick number tick, on Clock; tick 0 is the grid's origin.
     int64_t DeadlineNs(int64_t tick) const;
+    void SkipMissed(int64_t now);
     void ScheduleNext();
     void Fire();
 

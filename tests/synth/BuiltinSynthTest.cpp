@@ -69,15 +69,43 @@ TEST(BuiltinSynth, GuitarVoiceSoundsHighEString)
     EXPECT_EQ(synth.ChannelPresetName(GuitarChannel), "Steel Guitar");
 
     ASSERT_EQ(synth.ShortMsg(handle, HighENoteOn), mrNoError);
+    // The note starts after the synth's latency; its sustain from 0.1 s after that on.
     double rate = synth.SampleRate();
-    std::vector<float> left(size_t(rate / 2)), right(left.size());
+    const double onset = double(TBuiltinSynthOptions {}.LatencyNs) / 1e9;
+    std::vector<float> left(size_t(rate * (onset + 0.5))), right(left.size());
     ASSERT_TRUE(synth.Render(left, right));
-    std::vector<float> sustain(left.begin() + long(rate / 10), left.end());
+    std::vector<float> sustain(left.begin() + long(rate * (onset + 0.1)), left.end());
     double energy = 0;
     for (float sample : sustain)
         energy += double(sample) * sample;
     EXPECT_GT(std::sqrt(energy / double(sustain.size())), 0.001);
     EXPECT_NEAR(Fundamental(sustain, rate), 329.63, 3.3);
+    EXPECT_EQ(synth.Close(handle), mrNoError);
+}
+
+// Only the presets in use are selected (their samples read): the guitar's after its program
+// change; another channel gets its General MIDI default, piano or the drum kit on channel 10, at
+// its first note.
+TEST(BuiltinSynth, ChannelsGetTheirDefaultPresetOnlyWhenFirstPlayed)
+{
+    TBuiltinSynth synth(Offline());
+    TMidiOutHandle handle = 0;
+    ASSERT_EQ(synth.Open(&handle, MidiMapper, nullptr, 0), mrNoError);
+    ASSERT_EQ(synth.ShortMsg(handle, GuitarProgramChange), mrNoError);
+    ASSERT_TRUE(synth.WaitForSoundFont());
+    EXPECT_EQ(synth.ChannelPresetName(GuitarChannel), "Steel Guitar");
+    EXPECT_EQ(synth.ChannelPresetName(0), "");
+    EXPECT_EQ(synth.ChannelPresetName(9), "");
+
+    ASSERT_EQ(synth.ShortMsg(handle, PackShortMsg(MidiNoteOn | 0, 60, 100)), mrNoError);
+    ASSERT_EQ(synth.ShortMsg(handle, PackShortMsg(MidiNoteOn | 9, 76, 100)), mrNoError);
+    EXPECT_EQ(synth.ChannelPresetName(0), "Piano 1");
+    EXPECT_EQ(synth.ChannelPresetName(9), "Standard");
+    EXPECT_EQ(synth.ChannelPresetName(1), "");
+    // A program change decides before any note: no default in between.
+    ASSERT_EQ(synth.ShortMsg(handle, PackShortMsg(MidiProgramChange | 2, 40, 0)), mrNoError);
+    ASSERT_EQ(synth.ShortMsg(handle, PackShortMsg(MidiNoteOn | 2, 60, 100)), mrNoError);
+    EXPECT_EQ(synth.ChannelPresetName(2), "Violin");
     EXPECT_EQ(synth.Close(handle), mrNoError);
 }
 

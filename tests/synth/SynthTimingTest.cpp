@@ -24,6 +24,9 @@ constexpr int64_t Ms = 1'000'000;
 const int64_t LatencyNs = TBuiltinSynthOptions {}.LatencyNs;
 // What the audio driver asks for at a time.
 constexpr int BlockFrames = 384;
+// FluidSynth starts a voice on its next 64-frame block; the sample's attack may take a few more
+// frames to leave exact silence.
+constexpr int64_t VoiceStartFrames = 64 + 16;
 
 uint32_t NoteOn(uint8_t note)
 {
@@ -146,10 +149,9 @@ TEST_F(SynthTiming, NotesStartAtTheFrameOfTheirDeadlinePlusTheLatency)
             EXPECT_EQ(Applied[i].Note, 40 + i) << i;
             EXPECT_EQ(Applied[i].Frame, FrameOf(dues[i], origin)) << "note " << i;
         }
-        // FluidSynth starts a voice on its next 64-frame block.
         const int64_t first = FirstSound(0);
         EXPECT_GE(first, FrameOf(dues[0], origin));
-        EXPECT_LT(first, FrameOf(dues[0], origin) + 64);
+        EXPECT_LT(first, FrameOf(dues[0], origin) + VoiceStartFrames);
         Clock = Clock + 60'000 * Ms;
         // Silence the voices before the next case: all notes off.
         ASSERT_EQ(Synth->ShortMsg(Handle, PackShortMsg(MidiControlChange | 10, 123, 0)), mrNoError);
@@ -203,7 +205,7 @@ TEST_F(SynthTiming, OutputStopsAtRestAndTheNextNoteStartsItOnTime)
     EXPECT_EQ(Applied[1].Note, 67);
     EXPECT_EQ(Applied[1].Frame, FrameOf(due, restart));
     EXPECT_GE(FirstSound(0), FrameOf(due, restart));
-    EXPECT_LT(FirstSound(0), FrameOf(due, restart) + 64);
+    EXPECT_LT(FirstSound(0), FrameOf(due, restart) + VoiceStartFrames);
 }
 
 // A file that looks like a SoundFont but cannot be read gives way to the next candidate; when
