@@ -124,6 +124,7 @@ struct TBuiltinSynth::TEngine
     // Fixed once created.
     const std::vector<std::string> SoundFonts;
     const bool Offline;
+    const bool AlsaFallback;
     const std::function<int64_t()> Clock;
     const int64_t LatencyNs;
     const int64_t RestNs;
@@ -175,6 +176,7 @@ struct TBuiltinSynth::TEngine
 TBuiltinSynth::TEngine::TEngine(const TBuiltinSynthOptions& options)
     : SoundFonts(options.SoundFonts)
     , Offline(options.Offline)
+    , AlsaFallback(options.AlsaFallback)
     , Clock(options.Clock)
     , LatencyNs(options.LatencyNs)
     , RestNs(options.RestNs)
@@ -387,7 +389,8 @@ uint32_t TBuiltinSynth::TEngine::StartOutput()
     bool started = Pulse && Pulse->Play();
     if (!started) {
         Pulse.reset();
-        if (!Check(fluid_settings_setstr(Settings.get(), "audio.driver", "alsa"), mrError))
+        if (AlsaFallback
+            && !Check(fluid_settings_setstr(Settings.get(), "audio.driver", "alsa"), mrError))
             Driver.reset(new_fluid_audio_driver2(Settings.get(), &TEngine::AudioCallback, this));
         started = Driver != nullptr;
     }

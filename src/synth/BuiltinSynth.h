@@ -19,6 +19,9 @@ struct TBuiltinSynthOptions
     // No audio driver: the sound is heard only through Render, which the caller drives as the
     // driver's thread would.
     bool Offline = false;
+    // Where no sound server answers, FluidSynth's ALSA driver plays (tests of the server turn it
+    // off, so that a machine's sound card cannot stand in).
+    bool AlsaFallback = true;
     // The monotonic clock in nanoseconds that due times are read on (DueTime.h); tests put a
     // simulated one in its place.
     std::function<int64_t()> Clock;
