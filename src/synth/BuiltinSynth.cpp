@@ -23,7 +23,8 @@ constexpr int Polyphony = 256;
 // (8.7 ms at 44.1 kHz): short enough that Play sounds within 80 ms.
 constexpr int PeriodSize = 384;
 constexpr int Periods = 2;
-// Peak level below which a block counts as silent (-80 dB).
+// Peak level below which a block counts as silent (-80 dB), reverb tail and fading voices
+// included.
 constexpr float SilentLevel = 1e-4f;
 // The stream's clock is re-read over windows of this many seconds; a change of less than
 // ClockToleranceNs is wake-up jitter, not drift or a gap in the stream.
@@ -540,8 +541,9 @@ void TBuiltinSynth::TEngine::Render(int64_t streamNs, int length, float* left, f
     float peak = 0;
     for (int i = 0; i < length; ++i)
         peak = std::max({ peak, std::fabs(left[i]), std::fabs(right[i]) });
-    const bool quiet = Queue.empty() && peak < SilentLevel
-        && (!ready || fluid_synth_get_active_voice_count(Synth.get()) == 0);
+    // Voices below the level count as silent: a guitar note is never ended (no note-off), and
+    // with some SoundFonts its voice fades on below hearing for minutes.
+    const bool quiet = Queue.empty() && peak < SilentLevel;
     SilentFrames = quiet ? SilentFrames + length : 0;
     if (double(SilentFrames) < double(RestNs) * SampleRate / 1e9)
         return;

@@ -61,10 +61,10 @@ using TFluidDriver = std::unique_ptr<fluid_audio_driver_t, decltype(&delete_flui
 // gives way to the next candidate.
 //
 // Output: the audio output starts on the first note and stops again after RestNs of silence
-// with no voice left, so an idle program costs nothing (the connection to the sound server stays,
-// so the next stream starts in a few milliseconds). If the sound server goes away, the
-// output is dropped and the next note starts it again once a server is there; the first note
-// that finds no output is refused with mrNoDevice, later ones are dropped quietly.
+// (below -80 dB, voices still fading included), so an idle program costs nothing (the connection to
+// the sound server stays, so the next stream starts in a few milliseconds). If the sound server
+// goes away, the output is dropped and the next note starts it again once a server is there; the
+// first note that finds no output is refused with mrNoDevice, later ones are dropped quietly.
 //
 // Threads:
 // - The caller's thread (one thread, the window's): every TMidiOutService call, WaitForSoundFont,
