@@ -3,6 +3,7 @@
 #include "DueTime.h"
 
 #include <pulse/context.h>
+#include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
@@ -20,6 +21,9 @@ constexpr char StreamName[] = "Guitar";
 constexpr int RealtimePriority = 50;
 // How long a new stream may play before the server's first word on its timing.
 constexpr double UnknownTimingSeconds = 0.2;
+// A server that takes longer than this to answer (hung, or stopped) counts as absent: the
+// caller, the window's thread, must not freeze.
+constexpr pa_usec_t AnswerLimitUs = 500'000;
 
 // Holds the loop's lock for a scope (callbacks run with it held).
 class TLoopLock
@@ -77,8 +81,7 @@ bool TPulseOutput::Start()
     if (pa_threaded_mainloop_start(FLoop) < 0)
         return false;
     TLoopLock lock(FLoop);
-    while (!Settled(pa_context_get_state(FContext)))
-        pa_threaded_mainloop_wait(FLoop);
+    WaitForAnswer([this] { return Settled(pa_context_get_state(FContext)); });
     return pa_context_get_state(FContext) == PA_CONTEXT_READY;
 }
 
@@ -132,12 +135,32 @@ bool TPulseOutput::Play()
         EndStream();
         return false;
     }
-    while (!Settled(pa_stream_get_state(FStream)))
-        pa_threaded_mainloop_wait(FLoop);
+    WaitForAnswer([this] { return Settled(pa_stream_get_state(FStream)); });
     if (pa_stream_get_state(FStream) == PA_STREAM_READY)
         return true;
     EndStream();
     return false;
+}
+
+void TPulseOutput::WaitForAnswer(const std::function<bool()>& answered)
+{
+    struct TTimeout
+    {
+        pa_threaded_mainloop* Loop;
+        bool Over = false;
+    } timeout { FLoop };
+    pa_time_event* event = pa_context_rttime_new(
+        FContext, pa_rtclock_now() + AnswerLimitUs,
+        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+            auto* limit = static_cast<TTimeout*>(data);
+            limit->Over = true;
+            pa_threaded_mainloop_signal(limit->Loop, 0);
+        },
+        &timeout);
+    while (!answered() && !timeout.Over && event)
+        pa_threaded_mainloop_wait(FLoop);
+    if (event)
+        pa_threaded_mainloop_get_api(FLoop)->time_free(event);
 }
 
 void TPulseOutput::Rest()

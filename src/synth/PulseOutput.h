@@ -57,6 +57,8 @@ public:
 private:
     TPulseOutput(const TOptions& options, TRender render);
     bool Start();
+    // Waits, the loop's lock held, until answered() or the server is too long in answering.
+    void WaitForAnswer(const std::function<bool()>& answered);
     void EndStream();
     static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);

@@ -78,6 +78,10 @@ public:
         Daemon = 0;
     }
     bool Ready() const { return Daemon > 0 && std::filesystem::exists(Socket); }
+    // Stops the daemon in its tracks and lets it go on: a server that takes connections but
+    // does not answer.
+    void Freeze() { kill(Daemon, SIGSTOP); }
+    void Thaw() { kill(Daemon, SIGCONT); }
 
     // Starts recording the sink into a file of mono float samples.
     void StartRecording()

@@ -8,7 +8,7 @@
 #include <thread>
 
 // The built-in synth with a real sound server, a private PulseAudio daemon: the server starts
-// after the synth, goes away while it plays, and comes back.
+// after the synth, goes away while it plays and comes back, or stops answering.
 
 namespace {
 
@@ -91,6 +91,16 @@ TEST_F(SynthServer, AServerStartedAfterTheSynthIsFound)
     Synth->ShortMsg(Handle, NoteOn);
     EXPECT_FALSE(Synth->OutputRunning());
     ASSERT_TRUE(Pulse->Start());
+    EXPECT_TRUE(PlayUntil([this] { return Synth->OutputRunning(); }, 3s));
+}
+
+TEST_F(SynthServer, AServerThatDoesNotAnswerFreezesNothing)
+{
+    Pulse->Freeze();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Synth->ShortMsg(Handle, NoteOn), mrNoDevice);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    Pulse->Thaw();
     EXPECT_TRUE(PlayUntil([this] { return Synth->OutputRunning(); }, 3s));
 }
 
