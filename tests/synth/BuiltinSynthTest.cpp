@@ -57,16 +57,23 @@ double Fundamental(const std::vector<float>& samples, double sampleRate)
     return sampleRate / (double(best) + offset);
 }
 
+// Opens the synth as the guitar does, its program change sent before the SoundFont has
+// finished loading, and waits for the SoundFont: the guitar voice is selected.
+TMidiOutHandle OpenAsTheGuitar(TBuiltinSynth& synth)
+{
+    TMidiOutHandle handle = 0;
+    EXPECT_EQ(synth.Open(&handle, MidiMapper, nullptr, 0), mrNoError);
+    EXPECT_EQ(synth.ShortMsg(handle, GuitarProgramChange), mrNoError);
+    EXPECT_TRUE(synth.WaitForSoundFont());
+    EXPECT_EQ(synth.ChannelPresetName(GuitarChannel), "Steel Guitar");
+    return handle;
+}
+
 TEST(BuiltinSynth, GuitarVoiceSoundsHighEString)
 {
     TBuiltinSynth synth(Offline());
-    TMidiOutHandle handle = 0;
-    ASSERT_EQ(synth.Open(&handle, MidiMapper, nullptr, 0), mrNoError);
-    // Sent before the SoundFont has finished loading, as the guitar does right after opening.
-    ASSERT_EQ(synth.ShortMsg(handle, GuitarProgramChange), mrNoError);
-    ASSERT_TRUE(synth.WaitForSoundFont());
+    const TMidiOutHandle handle = OpenAsTheGuitar(synth);
     EXPECT_EQ(synth.SoundFontFile(), TimGM6mb);
-    EXPECT_EQ(synth.ChannelPresetName(GuitarChannel), "Steel Guitar");
 
     ASSERT_EQ(synth.ShortMsg(handle, HighENoteOn), mrNoError);
     // The note starts after the synth's latency; its sustain from 0.1 s after that on.
@@ -89,11 +96,7 @@ TEST(BuiltinSynth, GuitarVoiceSoundsHighEString)
 TEST(BuiltinSynth, ChannelsGetTheirDefaultPresetOnlyWhenFirstPlayed)
 {
     TBuiltinSynth synth(Offline());
-    TMidiOutHandle handle = 0;
-    ASSERT_EQ(synth.Open(&handle, MidiMapper, nullptr, 0), mrNoError);
-    ASSERT_EQ(synth.ShortMsg(handle, GuitarProgramChange), mrNoError);
-    ASSERT_TRUE(synth.WaitForSoundFont());
-    EXPECT_EQ(synth.ChannelPresetName(GuitarChannel), "Steel Guitar");
+    const TMidiOutHandle handle = OpenAsTheGuitar(synth);
     EXPECT_EQ(synth.ChannelPresetName(0), "");
     EXPECT_EQ(synth.ChannelPresetName(9), "");
 
