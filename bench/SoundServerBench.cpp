@@ -116,26 +116,56 @@ std::vector<double> Gaps(const std::vector<float>& samples)
     return gaps;
 }
 
+const std::string TimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// The built-in synth as the program's MIDI output service, playing through a private sound
+// server, for the life of a benchmark.
+struct TSoundRig
+{
+    explicit TSoundRig(const std::string& soundFont)
+        : Synth(OptionsFor(soundFont))
+        , Previous(SetMidiOutService(&Synth))
+    { }
+    ~TSoundRig() { SetMidiOutService(Previous); }
+    TSoundRig(const TSoundRig&) = delete;
+    TSoundRig& operator=(const TSoundRig&) = delete;
+
+    // Opens a guitar on the synth as the window does, and waits for the SoundFont.
+    void OpenGuitar(TGuitar& guitar)
+    {
+        guitar.SetDeviceID(MidiMapper);
+        guitar.Open();
+        Synth.WaitForSoundFont();
+    }
+
+    static TBuiltinSynthOptions OptionsFor(const std::string& soundFont)
+    {
+        TBuiltinSynthOptions options;
+        options.SoundFonts = { soundFont };
+        return options;
+    }
+
+    TPrivatePulse Pulse; // first: the synth finds the server through it
+    TBuiltinSynth Synth;
+    TMidiOutService* Previous;
+};
+
 // A song plays through the window timer, the guitar and the synth into the sound server while
 // the window thread is now and then busy for up to 30 ms; the recording gives every note's real
 // start. Reports the largest error of a note-to-note interval, the CPU while playing, and the
 // server's latency for our stream.
 void BM_SoundPlaysOnTheBeat(benchmark::State& state)
 {
-    TPrivatePulse pulse;
-    if (!pulse.Ready()) {
+    TSoundRig rig(TimGM6mb);
+    if (!rig.Pulse.Ready()) {
         state.SkipWithError("pulseaudio could not be started");
         return;
     }
-    TBuiltinSynthOptions options;
-    options.SoundFonts = { "/usr/share/sounds/sf2/TimGM6mb.sf2" };
-    TBuiltinSynth synth(options);
-    TMidiOutService* previous = SetMidiOutService(&synth);
+    TPrivatePulse& pulse = rig.Pulse;
+    TBuiltinSynth& synth = rig.Synth;
     for (auto _ : state) {
         TGuitar guitar;
-        guitar.SetDeviceID(MidiMapper);
-        guitar.Open();
-        synth.WaitForSoundFont();
+        rig.OpenGuitar(guitar);
         // A wood block every 16 ticks (a quarter second) for 15 seconds: its sharp attack marks
         // the beat in the recording. The guitar plays a note between two beats.
         const int notes = 60, spacing = 16;
@@ -203,27 +233,21 @@ void BM_SoundPlaysOnTheBeat(benchmark::State& state)
         state.counters["late_notes"] = synth.LateNotes();
         guitar.Close();
     }
-    SetMidiOutService(previous);
 }
 BENCHMARK(BM_SoundPlaysOnTheBeat)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Idle: the guitar open, a note played long ago, the event loop running, for 10 s.
 void BM_SoundIdleCpu(benchmark::State& state)
 {
-    TPrivatePulse pulse;
-    if (!pulse.Ready()) {
+    TSoundRig rig(TimGM6mb);
+    if (!rig.Pulse.Ready()) {
         state.SkipWithError("pulseaudio could not be started");
         return;
     }
-    TBuiltinSynthOptions options;
-    options.SoundFonts = { "/usr/share/sounds/sf2/TimGM6mb.sf2" };
-    TBuiltinSynth synth(options);
-    TMidiOutService* previous = SetMidiOutService(&synth);
+    TBuiltinSynth& synth = rig.Synth;
     for (auto _ : state) {
         TGuitar guitar;
-        guitar.SetDeviceID(MidiMapper);
-        guitar.Open();
-        synth.WaitForSoundFont();
+        rig.OpenGuitar(guitar);
         guitar.PlayNote(1, 0);
         const bool startedOutput = synth.OutputRunning();
         RunEventLoop(9000); // the note dies away and the output comes to rest
@@ -258,10 +282,10 @@ void BM_SoundIdleCpu(benchmark::State& state)
         state.counters["play_to_first_tick_ms"] = double(firstDueNs - playNs) / 1e6;
         state.counters["output_restart_ms"] = double(restartNs) / 1e6;
         state.counters["first_note_late"] = synth.LateNotes() - lateBefore;
-        state.counters["play_to_sound_ms"] = double(firstDueNs - playNs + options.LatencyNs) / 1e6;
+        state.counters["play_to_sound_ms"]
+            = double(firstDueNs - playNs + TBuiltinSynthOptions {}.LatencyNs) / 1e6;
         guitar.Close();
     }
-    SetMidiOutService(previous);
 }
 BENCHMARK(BM_SoundIdleCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -274,18 +298,12 @@ void BM_SoundLargeSoundFont(benchmark::State& state)
         state.SkipWithError("STRUMLET_BENCH_SOUNDFONT names no file");
         return;
     }
-    TPrivatePulse pulse;
-    TBuiltinSynthOptions options;
-    options.SoundFonts = { file };
-    TBuiltinSynth synth(options);
-    TMidiOutService* previous = SetMidiOutService(&synth);
+    TSoundRig rig(file);
     const double before = ResidentMb();
     for (auto _ : state) {
         TGuitar guitar;
-        guitar.SetDeviceID(MidiMapper);
         const int64_t start = MonotonicNs();
-        guitar.Open();
-        synth.WaitForSoundFont();
+        rig.OpenGuitar(guitar);
         state.counters["ready_ms"] = double(MonotonicNs() - start) / 1e6;
         guitar.PlayNote(1, 0);
         RunEventLoop(8000);
@@ -293,7 +311,6 @@ void BM_SoundLargeSoundFont(benchmark::State& state)
         state.counters["rss_added_mb"] = ResidentMb() - before;
         guitar.Close();
     }
-    SetMidiOutService(previous);
 }
 BENCHMARK(BM_SoundLargeSoundFont)->Iterations(1)->Unit(benchmark::kSecond);
 

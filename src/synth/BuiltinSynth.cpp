@@ -117,7 +117,7 @@ struct TBuiltinSynth::TEngine
 
     // Audio thread.
     static int AudioCallback(void* data, int length, int, float*[], int outputs, float* out[]);
-    void Render(int64_t streamNs, int length, float* left, float* right);
+    void Render(int64_t now, int length, float* left, float* right);
     void WriteFrames(int from, int to, float* left, float* right);
     int64_t FramesToNs(int64_t frames) const;
     int64_t TargetFrame(int64_t dueNs) const;
@@ -129,7 +129,8 @@ struct TBuiltinSynth::TEngine
     const std::function<int64_t()> Clock;
     const int64_t LatencyNs;
     const int64_t RestNs;
-    const TPulseOutput::TOptions PulseOptions;
+    const int64_t OutputBufferNs;
+    const int64_t OutputRequestNs;
     const std::function<void(const std::string&)> BeforeLoad;
     const std::function<void(int64_t, TShortMsg)> NoteApplied;
     double SampleRate = 44100;
@@ -181,7 +182,8 @@ TBuiltinSynth::TEngine::TEngine(const TBuiltinSynthOptions& options)
     , Clock(options.Clock)
     , LatencyNs(options.LatencyNs)
     , RestNs(options.RestNs)
-    , PulseOptions { 0, options.OutputBufferNs, options.OutputRequestNs }
+    , OutputBufferNs(options.OutputBufferNs)
+    , OutputRequestNs(options.OutputRequestNs)
     , BeforeLoad(options.BeforeLoad)
     , NoteApplied(options.NoteApplied)
 {
@@ -380,10 +382,8 @@ uint32_t TBuiltinSynth::TEngine::StartOutput()
     if (Pulse && !Pulse->Connected())
         Pulse.reset();
     if (!Pulse) {
-        TPulseOutput::TOptions options = PulseOptions;
-        options.SampleRate = SampleRate;
-        Pulse = TPulseOutput::Connect(
-            options, [this](int frames, int64_t playNs, float* left, float* right) {
+        Pulse = TPulseOutput::Connect({ SampleRate, OutputBufferNs, OutputRequestNs },
+            [this](int frames, int64_t playNs, float* left, float* right) {
                 Render(playNs, frames, left, right);
             });
     }
@@ -450,12 +450,11 @@ void TBuiltinSynth::TEngine::WriteFrames(int from, int to, float* left, float* r
         fluid_synth_write_float(Synth.get(), to - from, left, from, 1, right, from, 1);
 }
 
-// streamNs: the moment the stream's next frame stands for. From the sound server it is when the
-// frame will be heard; from a driver that cannot tell, when the frame is rendered (the moment of
-// the call), which the mapping below corrects for late wake-ups.
-void TBuiltinSynth::TEngine::Render(int64_t streamNs, int length, float* left, float* right)
+// now: the moment the stream's next frame stands for. From the sound server it is when the frame
+// will be heard; from a driver that cannot tell, when the frame is rendered (the moment of the
+// call), which the mapping below corrects for late wake-ups.
+void TBuiltinSynth::TEngine::Render(int64_t now, int length, float* left, float* right)
 {
-    const int64_t now = streamNs;
     bool ready = false;
     bool newStream = false;
     {
@@ -475,7 +474,7 @@ void TBuiltinSynth::TEngine::Render(int64_t streamNs, int length, float* left, f
         Frames = 0;
         SilentFrames = 0;
     }
-    if (streamNs == TPulseOutput::UnknownPlayNs) {
+    if (now == TPulseOutput::UnknownPlayNs) {
         // The server has not yet said when the stream plays: the notes wait for the next block.
         WriteFrames(0, length, left, right);
         Frames += length;

@@ -110,22 +110,21 @@ bool TPulseOutput::Play()
     EndStream();
     if (pa_context_get_state(FContext) != PA_CONTEXT_READY)
         return false;
-    const pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(FOptions.SampleRate),
+    const pa_sample_spec format { PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(FOptions.SampleRate),
         2 };
-    FStream = pa_stream_new(FContext, StreamName, &spec, nullptr);
+    FStream = pa_stream_new(FContext, StreamName, &format, nullptr);
     FStreamFrames = 0;
     if (!FStream)
         return false;
     pa_stream_set_state_callback(FStream, &TPulseOutput::OnStreamState, this);
     pa_stream_set_write_callback(FStream, &TPulseOutput::OnWrite, this);
-    pa_stream_set_underflow_callback(FStream, &TPulseOutput::OnUnderflow, this);
     pa_buffer_attr attributes {};
     attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(FOptions.BufferNs / 1000, &spec));
+    attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(FOptions.BufferNs / 1000, &format));
     // No pre-buffering: the stream plays from its first block, and after an underrun it goes on
     // at its place in time instead of waiting to fill up again (which would move every later note).
     attributes.prebuf = 0;
-    attributes.minreq = static_cast<uint32_t>(pa_usec_to_bytes(FOptions.RequestNs / 1000, &spec));
+    attributes.minreq = static_cast<uint32_t>(pa_usec_to_bytes(FOptions.RequestNs / 1000, &format));
     attributes.fragsize = static_cast<uint32_t>(-1);
     // The buffer is the whole latency (the server sets its device's latency to fit); the timing
     // is kept up to date and interpolated between the server's reports.
@@ -181,7 +180,6 @@ void TPulseOutput::EndStream()
         return;
     pa_stream_set_state_callback(FStream, nullptr, nullptr);
     pa_stream_set_write_callback(FStream, nullptr, nullptr);
-    pa_stream_set_underflow_callback(FStream, nullptr, nullptr);
     if (PA_STREAM_IS_GOOD(pa_stream_get_state(FStream)))
         pa_stream_disconnect(FStream);
     pa_stream_unref(FStream);
@@ -196,11 +194,6 @@ void TPulseOutput::OnContextState(pa_context*, void* self)
 void TPulseOutput::OnStreamState(pa_stream*, void* self)
 {
     pa_threaded_mainloop_signal(static_cast<TPulseOutput*>(self)->FLoop, 0);
-}
-
-void TPulseOutput::OnUnderflow(pa_stream*, void* self)
-{
-    ++static_cast<TPulseOutput*>(self)->FUnderruns;
 }
 
 void TPulseOutput::OnWrite(pa_stream*, size_t bytes, void* self)

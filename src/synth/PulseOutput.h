@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,8 +50,6 @@ public:
     void Rest();
     // False once the server went away.
     bool Connected() const;
-    // Times the server ran out of sound of ours since the connection was made.
-    int Underruns() const { return FUnderruns; }
 
 private:
     TPulseOutput(const TOptions& options, TRender render);
@@ -63,7 +60,6 @@ private:
     static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnWrite(pa_stream* stream, size_t bytes, void* self);
-    static void OnUnderflow(pa_stream* stream, void* self);
     void Write(size_t bytes);
 
     const TOptions FOptions;
@@ -71,7 +67,6 @@ private:
     pa_threaded_mainloop* FLoop = nullptr;
     pa_context* FContext = nullptr;
     pa_stream* FStream = nullptr;
-    std::atomic<int> FUnderruns { 0 };
     // The stream thread's scratch: one channel each before interleaving.
     std::vector<float> FLeft, FRight;
     bool FPriorityAsked = false;
