@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MidiOut.h"
+#include "Song.h"
 
 #include <cstdint>
 #include <string>
@@ -13,13 +14,6 @@ std::string WriteSong(const TSongStrings& strings);
 
 // Open reads no larger file: a song of a million entries takes about 12 MB.
 constexpr uint64_t MaxSongFileSize = 64 << 20;
-
-// A song as a file holds it: the entries of the six strings and the largest position, or 0.
-struct TSong
-{
-    TSongStrings Strings;
-    int32_t TotalLength = 0;
-};
 
 // Reads a whole song file. A byte 26 ends the input; an entry left without its ":" is dropped.
 // Throws on any failure: an empty file, one whose first byte after blanks and a UTF-8 byte order
