@@ -89,7 +89,7 @@ void BM_PlaybackTick(benchmark::State& state)
     TBoard board;
     board.Form->btnPlayClick();
     board.Form->Timer.SetEnabled(false); // ticks come from the loop below
-    board.Form->Line->SetLeft(TfrmMain::CursorScrollX);
+    board.Form->Line->SetLeft(CursorScrollX);
     for (auto _ : state) {
         board.Form->TimerTimer();
         PaintPending();

@@ -4,22 +4,40 @@
 #include "MidiOut.h"
 #include "SmartTabReader.h"
 #include "SongFile.h"
+#include "TabNote.h"
 #include "TabReader.h"
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 
 void AddFretAtColumn(TGuitar& into, int64_t column, uint16_t stringNo, uint16_t fret)
 {
     into.AddFret(static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)), stringNo, fret, true);
 }
 
-int64_t LoadTablature(std::string_view text, TGuitar& into, bool smart)
+TLoadedTab LoadTablature(std::string_view text, bool smart)
 {
-    const auto addFret = [&into](int64_t column, uint16_t stringNo, uint16_t fret) {
-        AddFretAtColumn(into, column, stringNo, fret);
+    // The guitar's store checks and files every fret as Load's AddFret does.
+    TGuitar store;
+    int64_t frets = 0;
+    const auto addFret = [&store, &frets](int64_t column, uint16_t stringNo, uint16_t fret) {
+        AddFretAtColumn(store, column, stringNo, fret);
+        ++frets;
     };
-    return smart ? ReadSmartTablature(text, addFret).TotalLength : ReadTablature(text, addFret);
+    TLoadedTab loaded;
+    int64_t totalLength = 0;
+    if (smart) {
+        const TSmartReading reading = ReadSmartTablature(text, addFret);
+        totalLength = reading.TotalLength;
+        loaded.Note = SmartReadingNote(reading);
+    } else {
+        totalLength = ReadTablature(text, addFret);
+        loaded.Note = PlainReadingNote(frets, LookAtTablature(text));
+    }
+    loaded.Song.Strings = std::move(store.FStrings);
+    loaded.Song.TotalLength = static_cast<int32_t>(std::min<int64_t>(totalLength, INT32_MAX));
+    return loaded;
 }
 
 bool IsSongFileName(std::string_view path)
@@ -32,12 +50,15 @@ bool IsSongFileName(std::string_view path)
         [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-void ReadSongSource(const std::string& path, TGuitar& into, bool smart)
+TSong ReadSongFile(const std::string& path)
+{
+    return ReadSong(
+        ReadFileBytes(path, MaxSongFileSize, "The file is too large to be a song file"));
+}
+
+TSong ReadSongSource(const std::string& path, bool smart)
 {
     if (IsSongFileName(path))
-        into.FStrings = ReadSong(
-            ReadFileBytes(path, MaxSongFileSize, "The file is too large to be a song file"))
-                            .Strings;
-    else
-        LoadTablature(ReadFileBytes(path), into, smart);
+        return ReadSongFile(path);
+    return LoadTablature(ReadFileBytes(path), smart).Song;
 }

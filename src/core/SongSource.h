@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Song.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,15 +12,25 @@ class TGuitar;
 // saturates, so AddFret says so.
 void AddFretAtColumn(TGuitar& into, int64_t column, uint16_t stringNo, uint16_t fret);
 
-// Reads tablature into the guitar's store as Load does, plainly or with Smart reading: each fret
-// at its column (8 pixels each); a column past what the store can place fails in AddFret. Gives
-// the song's length in columns. The store should be empty.
-int64_t LoadTablature(std::string_view text, TGuitar& into, bool smart);
+// A song read from tab text, and the one-line note on what the reading found.
+struct TLoadedTab
+{
+    TSong Song;
+    std::string Note;
+};
+
+// Reads tablature as Load does, plainly or with Smart reading: each fret at its column (8 pixels
+// each), the song's length in columns. A column past what the store can place fails in AddFret
+// (EListError); nothing is kept then.
+TLoadedTab LoadTablature(std::string_view text, bool smart);
 
 // True when the file name ends in ".slt", in any case: a song file, not tab text.
 bool IsSongFileName(std::string_view path);
 
-// Reads a file into the guitar's empty store: a song file (IsSongFileName) as Open reads it, any
-// other file as tab text as Load reads it, plainly or smartly. Throws the program's exceptions:
-// the I/O error, or the song file's conversion and duplicate errors.
-void ReadSongSource(const std::string& path, TGuitar& into, bool smart);
+// Reads a song file as Open does: the whole file, then the song in it. Throws the I/O error or
+// the song file's conversion and duplicate errors.
+TSong ReadSongFile(const std::string& path);
+
+// Reads a file as a song: a song file (IsSongFileName) as Open reads it, any other file as tab
+// text as Load reads it, plainly or smartly. Throws the program's exceptions.
+TSong ReadSongSource(const std::string& path, bool smart);

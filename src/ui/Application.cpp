@@ -1,11 +1,12 @@
 #include "Application.h"
 
 #include "Errors.h"
-#include "Form.h"
 
 #include <QMessageBox>
 
 #include <new>
+
+const char* const ProgramTitle = "Strumlet " STRUMLET_VERSION;
 
 void TApplication::Dispatch(const std::function<void()>& handler) const
 {
@@ -28,9 +29,6 @@ QString TApplication::ErrorBoxText(const QString& message)
 
 void TApplication::ShowException(const std::exception& error) const
 {
-    // The box takes the release of a button held over the window: a drag ends here.
-    if (auto* form = dynamic_cast<TForm*>(MainForm))
-        form->Capture().Lose();
     QMessageBox box(QMessageBox::Critical, Title, ErrorBoxText(QString::fromUtf8(error.what())),
         QMessageBox::Ok, MainForm);
     box.exec();

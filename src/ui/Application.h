@@ -6,6 +6,9 @@
 #include <exception>
 #include <functional>
 
+// The program's name and version: the window's caption and the error box's.
+extern const char* const ProgramTitle;
+
 // The application object: it runs every handler the form layer dispatches, and its title
 // captions the standard error box.
 class TApplication

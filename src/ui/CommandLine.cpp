@@ -26,7 +26,7 @@ const char* const HelpText
 namespace {
 
 constexpr char Program[] = "strumlet";
-constexpr char Version[] = "Strumlet 1.0";
+constexpr char Version[] = "Strumlet " STRUMLET_VERSION;
 
 // The message on one line: the texts a message quotes may hold line breaks.
 std::string OneLine(std::string message)
@@ -107,7 +107,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             const TExportKind kind = ExportKindOf(command.Out);
             TGuitar song;
             try {
-                ReadSongSource(command.File, song, command.Smart);
+                song.FStrings = ReadSongSource(command.File, command.Smart).Strings;
             } catch (const Exception& error) {
                 throw Exception(command.File + ": " + error.Message);
             }

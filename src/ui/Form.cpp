@@ -12,25 +12,6 @@
 
 #include <algorithm>
 
-TComponent::TComponent(TForm* owner, TKind kind)
-    : FormOwner(owner)
-    , ComponentKind(kind)
-{
-    if (FormOwner)
-        FormOwner->Insert(this);
-}
-
-TComponent::~TComponent()
-{
-    if (FormOwner)
-        FormOwner->Remove(this);
-}
-
-int TComponent::ComponentIndex() const
-{
-    return FormOwner ? FormOwner->IndexOf(this) : -1;
-}
-
 TFormSurface::TFormSurface(TForm* form)
     : QWidget(form)
     , Form(form)
@@ -104,6 +85,13 @@ void TForm::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         MouseCapture.Lose();
     QMainWindow::changeEvent(event);
+}
+
+bool TForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked)
+        MouseCapture.Lose();
+    return QMainWindow::event(event);
 }
 
 void TForm::Insert(TComponent* component)

@@ -88,8 +88,11 @@ public:
     TMouseCapture& Capture() { return MouseCapture; }
 
 protected:
-    // Losing activation ends a capture: the release goes to the other window.
+    // Losing activation ends a capture: the release goes to the other window. So does a modal
+    // box or dialog that blocks the window (an error box shown during a drag): it takes the
+    // release.
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     friend class TComponent;

@@ -6,6 +6,12 @@
 #include <QPainter>
 #include <QPixmap>
 
+QColor ColorFromValue(uint32_t value)
+{
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+        static_cast<int>((value >> 16) & 0xFF));
+}
+
 namespace {
 
 const int NoShift = 0;

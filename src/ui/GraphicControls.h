@@ -13,6 +13,9 @@ class QPainter;
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
+// The stored layout's colour value (0x00BBGGRR) as a colour.
+QColor ColorFromValue(uint32_t value);
+
 class TGraphicControl;
 // Sender, button, modifier keys, and the pointer in the control's own coordinates.
 using TMouseEvent = std::function<void(

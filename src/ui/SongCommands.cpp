@@ -1,12 +1,11 @@
 #include "SongCommands.h"
 
-#include "IntText.h"
-#include "Main.h"
+#include "SongDocument.h"
 
 #include <utility>
 
-TSongCommand::TSongCommand(TfrmMain& form, const QString& text)
-    : Form(form)
+TSongCommand::TSongCommand(TSongDocument& document, const QString& text)
+    : Document(document)
 {
     setText(text);
 }
@@ -20,32 +19,21 @@ void TSongCommand::redo()
     Apply(true);
 }
 
-TMoveFretCommand::TMoveFretCommand(TfrmMain& form, const TFretPlace& from, const TFretPlace& to)
-    : TSongCommand(form, "Move Fret")
+TMoveFretCommand::TMoveFretCommand(
+    TSongDocument& document, const TFretPlace& from, const TFretPlace& to)
+    : TSongCommand(document, "Move Fret")
     , From(from)
     , To(to)
 { }
 
 void TMoveFretCommand::Apply(bool forward)
 {
-    const TFretPlace& from = forward ? From : To;
-    const TFretPlace& to = forward ? To : From;
-    TGuitar& guitar = *Form.Guitar;
-    const int index = guitar.FindFret(from.StringNo, from.Position);
-    int32_t position;
-    std::string fretText;
-    guitar.GetFret(from.StringNo, index, position, fretText);
-    TLabel* label = Form.FretLabel(from.StringNo, from.Position);
-    guitar.DeleteFret(from.StringNo, index);
-    guitar.AddFret(to.Position, to.StringNo, static_cast<uint16_t>(StrToInt(fretText)), false);
-    if (label)
-        label->SetBounds(
-            to.Position - Form.ScrollBar->Position(), to.Top, label->Width(), label->Height());
+    Document.MoveFret(forward ? From : To, forward ? To : From);
 }
 
-TEditFretCommand::TEditFretCommand(TfrmMain& form, uint16_t stringNo, int32_t position,
+TEditFretCommand::TEditFretCommand(TSongDocument& document, uint16_t stringNo, int32_t position,
     const QString& before, const QString& after)
-    : TSongCommand(form, "Edit Fret")
+    : TSongCommand(document, "Edit Fret")
     , StringNo(stringNo)
     , Position(position)
     , Before(before)
@@ -54,22 +42,18 @@ TEditFretCommand::TEditFretCommand(TfrmMain& form, uint16_t stringNo, int32_t po
 
 void TEditFretCommand::Apply(bool forward)
 {
-    // A caption is the text the entry's fret was last set from, so it gives the fret back.
-    const QString& caption = forward ? After : Before;
-    Form.Guitar->SetFret(
-        StringNo, Form.Guitar->FindFret(StringNo, Position), caption.toStdString());
-    if (TLabel* label = Form.FretLabel(StringNo, Position))
-        label->SetCaption(caption);
+    Document.SetFret(StringNo, Position, forward ? After : Before);
 }
 
-TReplaceSongCommand::TReplaceSongCommand(TfrmMain& form, const QString& text, TBoardSong previous)
-    : TSongCommand(form, text)
+TReplaceSongCommand::TReplaceSongCommand(
+    TSongDocument& document, const QString& text, TBoardSong previous)
+    : TSongCommand(document, text)
     , Other(std::move(previous))
 { }
 
 void TReplaceSongCommand::Apply(bool)
 {
-    TBoardSong current = Form.TakeSong();
-    Form.PutSong(std::move(Other));
+    TBoardSong current = Document.TakeSong();
+    Document.PutSong(std::move(Other));
     Other = std::move(current);
 }

@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
         std::cerr << "strumlet: " << error.Message << '\n';
         return 1;
     }
-    Application().Title = "Strumlet 1.0";
+    Application().Title = ProgramTitle;
     TBuiltinSynth synth;
     SetMidiOutService(&synth);
     {

@@ -44,7 +44,7 @@ private slots:
     {
         QFETCH(int, top);
         QFETCH(int, stringNo);
-        QCOMPARE(int { TfrmMain::StringBand(top) }, stringNo);
+        QCOMPARE(int { StringBand(top) }, stringNo);
     }
 
     void dragToAnotherStringAndPlace()

@@ -1,3 +1,4 @@
+#include "BoardGeometry.h"
 #include "FakeMidiService.h"
 #include "Main.h"
 #include "UiTest.h"
@@ -5,6 +6,7 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,16 +56,26 @@ class PracticeTest : public TWindowTest
         Ticks = 0;
     }
 
-    // Every label stands at its entry's position less the scroll position, as does each mark.
-    void VerifyBoardInStep(const std::vector<int32_t>& positions)
+    // Every label stands at its entry's position less the scroll position, as does mark A when
+    // it is set at markA.
+    void VerifyBoardInStep(
+        const std::vector<int32_t>& positions, std::optional<int32_t> markA = std::nullopt)
     {
         std::vector<int> expected;
         for (int32_t p : positions)
             expected.push_back(p - Form->ScrollBar->Position());
         QCOMPARE(LabelLefts(*Form), expected);
         QCOMPARE(Form->Line->Left() + Form->ScrollBar->Position(), Form->Guitar->FPosition);
-        if (Form->LoopStart)
-            QCOMPARE(Form->shpLoopA->Left() + 1, *Form->LoopStart - Form->ScrollBar->Position());
+        if (markA)
+            QCOMPARE(Form->shpLoopA->Left() + 1, *markA - Form->ScrollBar->Position());
+    }
+
+    // The board position a loop mark stands at, or none while it is out of sight.
+    std::optional<int32_t> MarkPosition(const TShape* mark) const
+    {
+        if (mark->Left() == ParkedLeft)
+            return std::nullopt;
+        return mark->Left() + 1 + Form->ScrollBar->Position();
     }
 
 private slots:
@@ -118,7 +130,9 @@ private slots:
     void timeAtTheCurrentSpeed()
     {
         LaySong(*Form, { { 10, 1, 0 } }, 5600);
-        Form->MoveCursorTo(800);
+        Form->ScrollBar->SetPosition(600);
+        ClickBoard(200);
+        QCOMPARE(Form->Guitar->FPosition, 800);
         QCOMPARE(Form->lblTime->text(), QString("0:12.5 / 1:40.0"));
         Form->spnSpeed->setValue(50);
         QCOMPARE(Form->lblTime->text(), QString("0:25.0 / 3:20.0"));
@@ -163,9 +177,9 @@ private slots:
         QCOMPARE(Form->ScrollBar->Position(), 704);
         ClickBoard(196);
         Press(Form->btnLoopB);
-        QCOMPARE(Form->LoopStart, std::optional<int32_t> { 60 });
-        QCOMPARE(Form->LoopEnd, std::optional<int32_t> { 900 });
-        VerifyBoardInStep(positions);
+        QCOMPARE(MarkPosition(Form->shpLoopA), std::optional<int32_t> { 60 });
+        QCOMPARE(MarkPosition(Form->shpLoopB), std::optional<int32_t> { 900 });
+        VerifyBoardInStep(positions, 60);
         QCOMPARE(Form->shpLoopB->Left() + 1, 900 - 704);
         Press(Form->chkLoop);
         QVERIFY(Form->chkLoop->isChecked());
@@ -176,7 +190,7 @@ private slots:
         QCOMPARE(Form->Guitar->FPosition, 60);
         QCOMPARE(Form->Line->Left(), 60);
         QCOMPARE(Form->ScrollBar->Position(), 0);
-        VerifyBoardInStep(positions);
+        VerifyBoardInStep(positions, 60);
         Tick(2 * 840 + 1);
         const std::vector<std::pair<int, int32_t>> expected { { 61, 61 }, { 100, 100 },
             { 899, 899 }, { 900, 900 }, { 901, 61 }, { 940, 100 }, { 1739, 899 }, { 1740, 900 },
@@ -213,16 +227,15 @@ private slots:
         Press(Form->btnLoopA);
         ClickBoard(100);
         Press(Form->btnLoopB);
-        QCOMPARE(Form->LoopStart, std::optional<int32_t> { 100 });
-        QCOMPARE(Form->LoopEnd, std::optional<int32_t> { 300 });
+        QCOMPARE(MarkPosition(Form->shpLoopA), std::optional<int32_t> { 100 });
+        QCOMPARE(MarkPosition(Form->shpLoopB), std::optional<int32_t> { 300 });
         ClickBoard(200);
         Press(Form->btnLoopB); // a marker's button again moves it
-        QCOMPARE(Form->LoopEnd, std::optional<int32_t> { 200 });
+        QCOMPARE(MarkPosition(Form->shpLoopB), std::optional<int32_t> { 200 });
         QCOMPARE(Form->shpLoopB->BoundsRect(), QRect(199, 249, 3, 9));
         QTest::keyClick(Form->btnPlay, Qt::Key_Home);
-        QCOMPARE(Form->LoopStart, std::optional<int32_t> { 100 });
+        QCOMPARE(MarkPosition(Form->shpLoopA), std::optional<int32_t> { 100 });
         Press(Form->btnLoad);
-        QVERIFY(!Form->LoopStart && !Form->LoopEnd);
         QVERIFY(Form->shpLoopA->Left() < 0 && Form->shpLoopB->Left() < 0);
     }
 
@@ -265,17 +278,17 @@ private slots:
         Form->btnLoopA->setFocus();
         QTest::keyClick(Form->btnLoopA, Qt::Key_Space);
         QVERIFY(Form->Timer.Enabled());
-        QVERIFY(!Form->LoopStart); // the focused button was not pressed
+        QCOMPARE(Form->shpLoopA->Left(), ParkedLeft); // the focused button was not pressed
         QTest::keyClick(Form->btnLoopA, Qt::Key_Space);
         QVERIFY(!Form->Timer.Enabled());
-        Form->MoveCursorTo(120);
+        ClickBoard(120);
         Form->chkLoop->setFocus();
         QTest::keyClick(Form->chkLoop, Qt::Key_Home);
         QCOMPARE(Form->Guitar->FPosition, 0);
         QVERIFY(!Form->chkLoop->isChecked());
 
         // In a text box the keys are the text box's.
-        Form->MoveCursorTo(120);
+        ClickBoard(120);
         Form->edtInput->setFocus();
         QTest::keyClick(Form->edtInput, Qt::Key_Space);
         QTest::keyClick(Form->edtInput, Qt::Key_Home);

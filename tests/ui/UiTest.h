@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardGeometry.h"
 #include "FakeMidiService.h"
 #include "Forms.h"
 #include "Main.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <cstdlib>
 #include <deque>
@@ -168,6 +170,9 @@ protected:
     // the command goes on, whatever the user's files go through meanwhile.
     void AnswerDialogWith(const QString& name, std::function<void()> meanwhile = {});
 
+    // The song document's undo steps.
+    QUndoStack* UndoSteps() const { return Form->findChild<QUndoStack*>(); }
+
     // Makes the window the active one and waits until it is.
     void ActivateWindow();
 
@@ -200,7 +205,7 @@ private slots:
         QTemporaryDir config;                                                                      \
         setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);                     \
         QApplication app(argc, argv);                                                              \
-        Application().Title = "Strumlet 1.0";                                                      \
+        Application().Title = ProgramTitle;                                                        \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \
     }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+
+// Where things stand on the board, in pixels of the window's client area.
+
+constexpr int BoardLeft = 8;
+constexpr int BoardRight = 800;
+constexpr int BoardTop = 248;
+constexpr int BoardWidth = 793;
+constexpr int BoardHeight = 193;
+constexpr int StringBarHeight = 9;
+// Tops below which a label stands for strings 1 to 5; a label lower down is on string 6.
+constexpr std::array<int, 5> StringBandLimits = { 285, 315, 340, 360, 380 };
+// Top of the bar of string s (1 to 6), and of the labels laid out on it.
+constexpr int StringBarTop(int s)
+{
+    return 256 + 24 * s;
+}
+constexpr int LabelTop(int s)
+{
+    return 254 + 24 * s;
+}
+// The point of a dragged label that follows the pointer.
+constexpr QPoint GripPoint { 15, 5 };
+constexpr int LabelWidth = 30;
+constexpr int LabelHeight = 13;
+// The cursor waits at this x while the labels scroll, and playback ends at BoardRight.
+constexpr int CursorScrollX = 200;
+// Width of the view in pixels less a margin: how far a song must reach before it scrolls.
+constexpr int ViewLength = 780;
+// Left of a control put out of sight.
+constexpr int ParkedLeft = -100;
+
+// Where a click places the cursor and the wheel scrolls: the board from its left edge to the
+// cursor's last column.
+constexpr QRect BoardArea(BoardLeft, BoardTop, BoardRight - BoardLeft + 1, BoardHeight);
+
+// The string a label stands for, from its Top.
+inline uint16_t StringBand(int top)
+{
+    const auto below = std::ranges::upper_bound(StringBandLimits, top);
+    return static_cast<uint16_t>(below - StringBandLimits.begin() + 1);
+}
+
+// Scroll range for a song that reaches length pixels.
+inline int32_t ScrollMaxFor(int64_t length)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(length - ViewLength, 0, INT_MAX));
+}

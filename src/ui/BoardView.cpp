@@ -1,0 +1,125 @@
+#include "BoardView.h"
+
+#include "IntText.h"
+
+#include <malloc.h>
+#include <unordered_map>
+
+namespace {
+
+constexpr uint32_t LabelColor = 8404992;
+const QColor Aqua(0, 255, 255);
+// A board of at least this many entries leaves enough freed memory to hand back when cleared.
+constexpr int LargeBoard = 10000;
+
+}
+
+TBoardView::TBoardView(TForm& form, TScrollBar& scrollBar, TMainState& state)
+    : Form(form)
+    , ScrollBar(scrollBar)
+    , State(state)
+{ }
+
+void TBoardView::ShowFrets()
+{
+    TUpdateBatch batch(&Form);
+    // A song repeats a few fret numbers many times: the labels share their caption texts.
+    std::unordered_map<uint16_t, QString> captions;
+    for (const TFretEntry& entry : FretEntries(State.Guitar->FStrings)) {
+        auto caption = captions.find(entry.Fret);
+        if (caption == captions.end())
+            caption
+                = captions.emplace(entry.Fret, QString::fromStdString(IntToStr(entry.Fret))).first;
+        auto* label = new TLabel(&Form,
+            QRect(entry.Position - State.LastScrollPos, LabelTop(entry.StringNo), LabelWidth,
+                LabelHeight),
+            caption->second, ColorFromValue(LabelColor), Aqua, TAlignment::taCenter);
+        label->OnMouseDown = OnLabelMouseDown;
+        label->OnMouseUp = OnLabelMouseUp;
+        label->OnMouseMove = OnLabelMouseMove;
+    }
+}
+
+void TBoardView::ClearBoard()
+{
+    TUpdateBatch batch(&Form);
+    if (OnClearing)
+        OnClearing();
+    for (int i = Form.ComponentCount() - 1; i >= 0; --i) {
+        TComponent* component = Form.Component(i);
+        if (component->Kind() == TComponent::TKind::Label)
+            Form.DestroyComponent(component);
+    }
+    TGuitar& guitar = *State.Guitar;
+    const bool large = guitar.FretCount(1) + guitar.FretCount(2) + guitar.FretCount(3)
+            + guitar.FretCount(4) + guitar.FretCount(5) + guitar.FretCount(6)
+        >= LargeBoard;
+    guitar.ClearFrets();
+    ScrollBar.SetMax(0);
+    State.TotalLength = 0;
+    if (OnLengthChanged)
+        OnLengthChanged();
+    // The allocator keeps freed memory for the process unless asked to hand it back.
+    if (large)
+        malloc_trim(0);
+}
+
+void TBoardView::ScrollBarChange()
+{
+    Form.ShiftLabels(State.LastScrollPos - ScrollBar.Position());
+    State.LastScrollPos = ScrollBar.Position();
+    if (OnScrolled)
+        OnScrolled();
+}
+
+TLabel* TBoardView::FretLabel(uint16_t stringNo, int32_t position) const
+{
+    const int64_t scroll = ScrollBar.Position();
+    for (int i = Form.ComponentCount() - 1; i >= 0; --i) {
+        TComponent* component = Form.Component(i);
+        if (component->Kind() != TComponent::TKind::Label)
+            continue;
+        auto* label = static_cast<TLabel*>(component);
+        if (label->Left() + scroll == position && StringBand(label->Top()) == stringNo)
+            return label;
+    }
+    return nullptr;
+}
+
+void TBoardView::PlaceLabel(TLabel* label, int32_t position, int top) const
+{
+    label->SetBounds(position - ScrollBar.Position(), top, label->Width(), label->Height());
+}
+
+void TBoardView::ClearSong()
+{
+    ClearBoard();
+    if (OnSongCleared)
+        OnSongCleared();
+}
+
+void TBoardView::ShowSong(int32_t scrollMax)
+{
+    ShowFrets();
+    ScrollBar.SetMax(scrollMax);
+    State.LastScrollPos = 0;
+    if (OnLengthChanged)
+        OnLengthChanged();
+}
+
+int32_t TBoardView::ScrollMax() const
+{
+    return ScrollBar.Max();
+}
+
+void TBoardView::MoveFretLabel(const TFretPlace& from, const TFretPlace& to)
+{
+    if (TLabel* label = FretLabel(from.StringNo, from.Position))
+        PlaceLabel(label, to.Position, to.Top);
+}
+
+void TBoardView::SetFretCaption(uint16_t stringNo, int32_t position, const QString& caption)
+{
+    if (TLabel* label = FretLabel(stringNo, position))
+        label->SetCaption(caption);
+}

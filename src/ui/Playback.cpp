@@ -1,0 +1,193 @@
+#include "Playback.h"
+
+#include "BoardGeometry.h"
+#include "BoardTime.h"
+#include "Errors.h"
+
+#include <algorithm>
+
+namespace {
+
+// A loop marker is a thin mark centred on its position at the board's top edge.
+constexpr int LoopMarkWidth = 3;
+// One notch of a mouse wheel turns 120 eighths of a degree and scrolls the board this far.
+constexpr int WheelNotch = 120;
+constexpr int WheelNotchPixels = 64;
+
+// Tenths of a second as "m:ss.t".
+QString TimeText(int64_t tenths)
+{
+    return QString("%1:%2.%3")
+        .arg(tenths / 600)
+        .arg(tenths / 10 % 60, 2, 10, QChar('0'))
+        .arg(tenths % 10);
+}
+
+}
+
+TPlayback::TPlayback(TForm& form, const TPlaybackControls& controls, TMainState& state,
+    std::function<void()> onScrollChange)
+    : Form(form)
+    , Controls(controls)
+    , State(state)
+    , OnScrollChange(std::move(onScrollChange))
+{ }
+
+bool TPlayback::Playing() const
+{
+    return Controls.Timer->Enabled();
+}
+
+void TPlayback::AttachScrollHandler(bool attach)
+{
+    Controls.ScrollBar->OnChange = attach ? OnScrollChange : nullptr;
+    Controls.ScrollBar->setEnabled(attach);
+}
+
+void TPlayback::Reset()
+{
+    if (Playing()) {
+        // The running playback has scrolled the labels since LastScrollPos was taken.
+        State.LastScrollPos = Controls.ScrollBar->Position();
+    }
+    Controls.Timer->SetEnabled(false);
+    AttachScrollHandler(true);
+    State.Guitar->FPosition = 0;
+    Controls.Line->SetLeft(0);
+    Controls.ScrollBar->SetPosition(0);
+    State.LastScrollPos = 0;
+    ShowTime();
+}
+
+void TPlayback::Play()
+{
+    if (Controls.Line->Left() >= BoardRight)
+        Reset(); // the last playback ran to the end: start again from the beginning
+    Controls.Timer->SetEnabled(true);
+    AttachScrollHandler(false);
+}
+
+void TPlayback::Pause()
+{
+    Controls.Timer->SetEnabled(false);
+    State.LastScrollPos = Controls.ScrollBar->Position();
+}
+
+void TPlayback::Tick()
+{
+    TScrollBar& scrollBar = *Controls.ScrollBar;
+    const int x = Controls.Line->Left();
+    if (x < CursorScrollX || scrollBar.Position() == scrollBar.Max()) {
+        Controls.Line->SetLeft(x + 1);
+    } else {
+        Form.ShiftLabels(-1);
+        scrollBar.SetPosition(scrollBar.Position() + 1);
+    }
+    ++State.Guitar->FPosition;
+    try {
+        State.Guitar->PlayPosition();
+    } catch (const EMidiOutputError&) {
+        // One box, not one per tick: playback waits on Pause while the user reads it.
+        Pause();
+        ShowTime();
+        throw;
+    }
+    if (const std::optional<int32_t> target = LoopTarget()) {
+        MoveCursorTo(*target);
+    } else if (Controls.Line->Left() == BoardRight) {
+        Controls.Timer->SetEnabled(false);
+        State.LastScrollPos = scrollBar.Position();
+        AttachScrollHandler(true);
+    }
+    ShowTime();
+}
+
+std::optional<int32_t> TPlayback::LoopTarget() const
+{
+    return Marks.Target(
+        State.Guitar->FPosition, Controls.Line->Left() == BoardRight, Controls.Loop->isChecked());
+}
+
+void TPlayback::MoveCursorTo(int32_t position)
+{
+    TScrollBar& scrollBar = *Controls.ScrollBar;
+    const int scroll = std::clamp(position - CursorScrollX, 0, scrollBar.Max());
+    // Playing, the bar's change handler is detached: the labels move here, once.
+    if (!scrollBar.OnChange)
+        Form.ShiftLabels(scrollBar.Position() - scroll);
+    Controls.Line->SetLeft(position - scroll);
+    scrollBar.SetPosition(scroll);
+    State.Guitar->FPosition = position;
+}
+
+void TPlayback::FollowScroll()
+{
+    State.Guitar->FPosition = Controls.Line->Left() + Controls.ScrollBar->Position();
+    ShowTime();
+}
+
+void TPlayback::MarkStart()
+{
+    Marks.MarkStart(State.Guitar->FPosition);
+    PlaceLoopMarks();
+}
+
+void TPlayback::MarkEnd()
+{
+    Marks.MarkEnd(State.Guitar->FPosition);
+    PlaceLoopMarks();
+}
+
+void TPlayback::ClearLoop()
+{
+    Marks.Clear();
+    PlaceLoopMarks();
+}
+
+void TPlayback::PlaceLoopMarks()
+{
+    const auto place = [this](TShape* mark, const std::optional<int32_t>& position) {
+        mark->SetLeft(
+            position ? *position - Controls.ScrollBar->Position() - LoopMarkWidth / 2 : ParkedLeft);
+    };
+    place(Controls.MarkA, Marks.Start());
+    place(Controls.MarkB, Marks.End());
+}
+
+void TPlayback::SpeedChanged()
+{
+    Controls.Timer->SetSpeed(Controls.Speed->value());
+    ShowTime();
+}
+
+void TPlayback::ShowTime()
+{
+    // A playback from the start runs to BoardRight plus the scroll range.
+    const int speed = Controls.Speed->value();
+    const std::pair shown { PixelsToTenths(State.Guitar->FPosition, speed),
+        PixelsToTenths(BoardRight + int64_t { Controls.ScrollBar->Max() }, speed) };
+    if (shown == ShownTime)
+        return; // the text changes ten times a second, not on every tick
+    ShownTime = shown;
+    Controls.Time->setText(TimeText(shown.first) + " / " + TimeText(shown.second));
+}
+
+void TPlayback::BoardMouseDown(TMouseButton button, QPoint point)
+{
+    if (button != TMouseButton::mbLeft || !BoardArea.contains(point) || Playing())
+        return;
+    Controls.Line->SetLeft(point.x());
+    State.Guitar->FPosition = point.x() + Controls.ScrollBar->Position();
+    ShowTime();
+}
+
+void TPlayback::BoardMouseWheel(QPoint point, QPoint angleDelta)
+{
+    if (!BoardArea.contains(point) || !Controls.ScrollBar->isEnabled())
+        return;
+    // Turning the wheel towards the user scrolls on through the song; part notches add up.
+    WheelRest -= angleDelta.y() != 0 ? angleDelta.y() : angleDelta.x();
+    const int notches = WheelRest / WheelNotch;
+    WheelRest -= notches * WheelNotch;
+    Controls.ScrollBar->SetPosition(Controls.ScrollBar->Position() + notches * WheelNotchPixels);
+}

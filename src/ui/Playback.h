@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Forms.h"
+#include "MainState.h"
+#include "PlayLoop.h"
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+// The controls playback and practice work with.
+struct TPlaybackControls
+{
+    TTimer* Timer;
+    TShape* Line; // the play cursor
+    TScrollBar* ScrollBar;
+    TSpinEdit* Speed;
+    TCheckBox* Loop;
+    TStaticText* Time;
+    TShape* MarkA; // the loop's marks at the board's top edge
+    TShape* MarkB;
+};
+
+// Playback and practice: the cursor line that runs over the board and sounds the frets it
+// reaches, Play, Pause and Reset, the loop between marks A and B, the speed, the time shown, and
+// the clicks and wheel turns on the board that place the cursor or scroll.
+class TPlayback
+{
+public:
+    // onScrollChange is the scroll bar's change handler, detached while playback runs.
+    TPlayback(TForm& form, const TPlaybackControls& controls, TMainState& state,
+        std::function<void()> onScrollChange);
+
+    bool Playing() const;
+    // Starts playback from the cursor, or from the start when the last playback ran to the end.
+    void Play();
+    // Stops playback where it is.
+    void Pause();
+    // Stops playback and rewinds to the start.
+    void Reset();
+    // One timer tick: the cursor or the labels move one pixel and the frets there sound.
+    void Tick();
+
+    // Puts the cursor over position as playing from the start would: the line runs to
+    // CursorScrollX, then the board scrolls as far as it can, then the line runs on.
+    void MoveCursorTo(int32_t position);
+    // The cursor keeps its place over the board when the board scrolls.
+    void FollowScroll();
+
+    void MarkStart();
+    void MarkEnd();
+    // Removes both loop marks.
+    void ClearLoop();
+    // The marks scroll with the board however the bar moves.
+    void PlaceLoopMarks();
+    const TPlayLoop& Loop() const { return Marks; }
+
+    void SpeedChanged();
+    // The cursor's time and the song's length at the current speed.
+    void ShowTime();
+
+    // A press on the board away from any label places the cursor there.
+    void BoardMouseDown(TMouseButton button, QPoint point);
+    // Turning the wheel over the board scrolls it.
+    void BoardMouseWheel(QPoint point, QPoint angleDelta);
+
+private:
+    // While playback runs or is paused the user cannot scroll: playback alone moves the bar.
+    void AttachScrollHandler(bool attach);
+    // Where a tick that has just sounded FPosition goes on, when a loop sends it elsewhere.
+    std::optional<int32_t> LoopTarget() const;
+
+    TForm& Form;
+    TPlaybackControls Controls;
+    TMainState& State;
+    std::function<void()> OnScrollChange;
+    TPlayLoop Marks;
+    std::pair<int64_t, int64_t> ShownTime { -1, -1 };
+    int WheelRest = 0;
+};

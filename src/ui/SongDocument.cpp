@@ -1,0 +1,185 @@
+#include "SongDocument.h"
+
+#include "Application.h"
+#include "BoardGeometry.h"
+#include "BoardTime.h"
+#include "Errors.h"
+#include "FileIO.h"
+#include "IntText.h"
+#include "SongFile.h"
+#include "SongSource.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+
+#include <new>
+#include <utility>
+
+namespace {
+
+// What a command that ran out of memory says it could not do.
+Exception NotEnoughMemory(const char* doing)
+{
+    return Exception(std::string("Not enough memory to ") + doing);
+}
+
+std::string LocalPath(const QString& fileName)
+{
+    return QFile::encodeName(fileName).toStdString();
+}
+
+}
+
+TSongDocument::TSongDocument(TMainState& state, TSongView& view, QObject* parent)
+    : State(state)
+    , View(view)
+    , Steps(new QUndoStack(parent))
+{ }
+
+std::string TSongDocument::Load(std::string_view text, bool smart)
+{
+    TBoardSong previous = TakeSong();
+    TLoadedTab loaded;
+    try {
+        loaded = LoadTablature(text, smart);
+        const int32_t scrollMax = ScrollMaxFor(ColumnPosition(loaded.Song.TotalLength));
+        PutSong({ std::move(loaded.Song), scrollMax });
+    } catch (const std::bad_alloc&) {
+        RestoreSong(std::move(previous));
+        throw NotEnoughMemory("load the tablature");
+    } catch (...) {
+        // The board is cleared even so: undo brings back the song it held.
+        SongReplaced("Load", std::move(previous));
+        throw;
+    }
+    SongReplaced("Load", std::move(previous));
+    return std::move(loaded.Note);
+}
+
+void TSongDocument::Open(const QString& fileName)
+{
+    TSong song;
+    try {
+        song = ReadSongFile(LocalPath(fileName));
+    } catch (const std::bad_alloc&) {
+        throw NotEnoughMemory("open the song file");
+    }
+    const int32_t scrollMax = ScrollMaxFor(song.TotalLength);
+    TBoardSong previous = TakeSong();
+    try {
+        PutSong({ std::move(song), scrollMax });
+    } catch (const std::bad_alloc&) {
+        RestoreSong(std::move(previous));
+        throw NotEnoughMemory("open the song file");
+    }
+    SongReplaced("Open", std::move(previous));
+}
+
+std::string TSongDocument::ReadTabFile(const QString& fileName) const
+{
+    return ReadFileBytes(LocalPath(fileName));
+}
+
+void TSongDocument::Save(const QString& fileName)
+{
+    std::string bytes;
+    try {
+        bytes = WriteSong(State.Guitar->FStrings);
+    } catch (const std::bad_alloc&) {
+        throw NotEnoughMemory("save the song");
+    }
+    WriteFileAtomically(LocalPath(fileName), bytes);
+    Steps->setClean();
+}
+
+void TSongDocument::Export(const QString& fileName, TExportKind kind, int speedPercent) const
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        ExportSong(*State.Guitar, LocalPath(fileName), kind, speedPercent);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+bool TSongDocument::ConfirmDiscard(QWidget* parent, const std::function<bool()>& save) const
+{
+    if (!IsModified())
+        return true;
+    QMessageBox box(QMessageBox::Warning, Application().Title,
+        "The song has changes that are not saved. Save them first?",
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save: {
+        bool saved = false;
+        Application().Dispatch([&] { saved = save(); });
+        return saved;
+    }
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TSongDocument::FretMoved(const TFretPlace& from, const TFretPlace& to)
+{
+    Steps->push(new TMoveFretCommand(*this, from, to));
+}
+
+void TSongDocument::FretEdited(
+    uint16_t stringNo, int32_t position, const QString& before, const QString& after)
+{
+    Steps->push(new TEditFretCommand(*this, stringNo, position, before, after));
+}
+
+void TSongDocument::MoveFret(const TFretPlace& from, const TFretPlace& to)
+{
+    TGuitar& guitar = *State.Guitar;
+    const int index = guitar.FindFret(from.StringNo, from.Position);
+    int32_t position;
+    std::string fretText;
+    guitar.GetFret(from.StringNo, index, position, fretText);
+    guitar.DeleteFret(from.StringNo, index);
+    guitar.AddFret(to.Position, to.StringNo, static_cast<uint16_t>(StrToInt(fretText)), false);
+    View.MoveFretLabel(from, to);
+}
+
+void TSongDocument::SetFret(uint16_t stringNo, int32_t position, const QString& caption)
+{
+    // A caption is the text the entry's fret was last set from, so it gives the fret back.
+    TGuitar& guitar = *State.Guitar;
+    guitar.SetFret(stringNo, guitar.FindFret(stringNo, position), caption.toStdString());
+    View.SetFretCaption(stringNo, position, caption);
+}
+
+TBoardSong TSongDocument::TakeSong()
+{
+    TBoardSong song { { std::move(State.Guitar->FStrings), State.TotalLength }, View.ScrollMax() };
+    View.ClearSong();
+    return song;
+}
+
+void TSongDocument::PutSong(TBoardSong song)
+{
+    State.Guitar->FStrings = std::move(song.Song.Strings);
+    State.TotalLength = song.Song.TotalLength;
+    View.ShowSong(song.ScrollMax);
+}
+
+void TSongDocument::RestoreSong(TBoardSong previous)
+{
+    // The new song's labels and entries go first: they hold the memory the old song needs.
+    View.ClearSong();
+    PutSong(std::move(previous));
+}
+
+void TSongDocument::SongReplaced(const QString& step, TBoardSong previous)
+{
+    Steps->push(new TReplaceSongCommand(*this, step, std::move(previous)));
+    Steps->setClean();
+}

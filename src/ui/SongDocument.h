@@ -1,0 +1,76 @@
+#pragma once
+
+#include "MainState.h"
+#include "SongCommands.h"
+#include "SongExport.h"
+#include "SongView.h"
+
+#include <QString>
+#include <QUndoStack>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+// The song as a document: the song the board shows (the guitar's store and TotalLength), the
+// steps to undo and redo, whether it has unsaved changes, and the commands that replace, write
+// and export it. It shows the song through a TSongView; every change it makes goes through there.
+class TSongDocument
+{
+public:
+    // The undo stack belongs to parent (the window); the state and the view outlive the document.
+    TSongDocument(TMainState& state, TSongView& view, QObject* parent);
+    TSongDocument(const TSongDocument&) = delete;
+    TSongDocument& operator=(const TSongDocument&) = delete;
+
+    // Drags, fret edits, Load and Open as steps to undo and redo; clean while the song has no
+    // unsaved changes.
+    QUndoStack* UndoStack() const { return Steps; }
+    bool IsModified() const { return !Steps->isClean(); }
+
+    // Replaces the song with the tab text read plainly or smartly (Load), and gives the note on
+    // what the reading found. The board is cleared even when reading fails: undo brings back the
+    // song it held.
+    std::string Load(std::string_view text, bool smart);
+    // Replaces the song with a song file's (Open). The whole file is read and checked before
+    // anything changes: a bad file or a mistyped name leaves the song as it was.
+    void Open(const QString& fileName);
+    // The bytes of a tab text file (Import), or the file's error.
+    std::string ReadTabFile(const QString& fileName) const;
+    // Writes the song as a song file and counts it as saved.
+    void Save(const QString& fileName);
+    // Writes the song to a file as kind, at the speed in percent.
+    void Export(const QString& fileName, TExportKind kind, int speedPercent) const;
+
+    // Before the song is replaced or the window closed: true when the song has no unsaved
+    // changes, or the user saved them (save gives true once written) or chose to discard them;
+    // false when the user cancelled or the save did not happen. The question is a box on parent.
+    bool ConfirmDiscard(QWidget* parent, const std::function<bool()>& save) const;
+
+    // Records changes the user made on the board as steps to undo.
+    void FretMoved(const TFretPlace& from, const TFretPlace& to);
+    void FretEdited(
+        uint16_t stringNo, int32_t position, const QString& before, const QString& after);
+
+    // What the steps replay. Moves the entry at from (and its label) to to.
+    void MoveFret(const TFretPlace& from, const TFretPlace& to);
+    // Sets the fret of the entry at position on a string from its caption text, and its label's.
+    void SetFret(uint16_t stringNo, int32_t position, const QString& caption);
+    // The song on the board, moved out; the board and the loop are cleared.
+    TBoardSong TakeSong();
+    // Lays out a song on the cleared board.
+    void PutSong(TBoardSong song);
+
+private:
+    // Puts back the song TakeSong gave when a command ran out of memory half-way.
+    void RestoreSong(TBoardSong previous);
+    // Records a command that replaced the song (step names it: "Load", "Open") as a step to
+    // undo; previous is the song TakeSong gave. The new song counts as saved.
+    void SongReplaced(const QString& step, TBoardSong previous);
+
+    TMainState& State;
+    TSongView& View;
+    QUndoStack* Steps;
+};
