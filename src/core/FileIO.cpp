@@ -109,6 +109,51 @@ std::string FollowLinks(std::string path)
     throw InOutError(ELOOP);
 }
 
+// The words for a system error that has no message of the platform's own, or null.
+const char* WhatWentWrong(int systemError)
+{
+    switch (systemError) {
+    case EIO:
+        return "the disk or device failed";
+    case ENXIO:
+    case ENODEV:
+        return "the device is not there";
+    case ENOMEM:
+        return "not enough memory";
+    case EBUSY:
+        return "the file or device is busy";
+    case ETXTBSY:
+        return "the file is a program that is running";
+    case EEXIST:
+        return "the file already exists";
+    case EXDEV:
+        return "the file is on another file system";
+    case EINVAL:
+        return "the file system refused the request";
+    case EOPNOTSUPP:
+        return "the file system does not support this";
+    case EFBIG:
+    case EOVERFLOW:
+        return "the file is too large";
+    case ENOSPC:
+        return "the disk is full";
+    case EDQUOT:
+        return "the disk quota is used up";
+    case EMLINK:
+        return "too many links to the file";
+    case ELOOP:
+        return "too many levels of symbolic links";
+    case EAGAIN:
+        return "the file is locked or busy, try again";
+    case ETIMEDOUT:
+        return "the network file system does not answer";
+    case ESTALE:
+        return "the file on the network file system is gone";
+    default:
+        return nullptr;
+    }
+}
+
 Exception NotARegularFile()
 {
     return Exception("The file is a pipe, a device or a socket, not a regular file");
@@ -152,8 +197,12 @@ EInOutError InOutError(int systemError)
     case EROFS:
         return EInOutError("File access denied", 5);
     default:
-        return EInOutError(Format("I/O error %d", systemError), systemError);
+        break;
     }
+    const char* const words = WhatWentWrong(systemError);
+    if (!words)
+        return EInOutError(Format("I/O error %d", systemError), systemError);
+    return EInOutError(Format("I/O error %d: %s", systemError, words), systemError);
 }
 
 std::string ReadFileBytes(const std::string& path, uint64_t maxSize, std::string_view tooLarge)
@@ -170,7 +219,7 @@ std::string ReadFileBytes(const std::string& path, uint64_t maxSize, std::string
     if (fstat(file.Fd, &info) != 0)
         throw InOutError(errno);
     if (S_ISDIR(info.st_mode))
-        throw InOutError(EISDIR);
+        throw EInOutError(path + " is a folder, not a file", EISDIR);
     if (!S_ISREG(info.st_mode))
         throw NotARegularFile();
     if (static_cast<uint64_t>(info.st_size) > maxSize)

@@ -8,13 +8,14 @@
 
 // The program's I/O error for a system error number (errno): "File not found" (2),
 // "Invalid filename" (3), "Too many open files" (4), "File access denied" (5), or
-// "I/O error <errno>" carrying errno itself.
+// "I/O error <errno>" carrying errno itself, followed by what went wrong in words where the
+// error is a common one ("I/O error 28: the disk is full").
 EInOutError InOutError(int systemError);
 
-// The whole content of the file. Throws EInOutError; a name whose directory does not exist, or
-// that names a directory, is an "Invalid filename". Anything else that is not a regular file (a
-// pipe, a device, a socket) is refused with an Exception without waiting on it, and so is a file
-// larger than maxSize, before a byte is read, with the message tooLarge.
+// The whole content of the file. Throws EInOutError; a name whose directory does not exist is an
+// "Invalid filename", a folder is "<path> is a folder, not a file". Anything else that is not a
+// regular file (a pipe, a device, a socket) is refused with an Exception without waiting on it, and
+// so is a file larger than maxSize, before a byte is read, with the message tooLarge.
 std::string ReadFileBytes(const std::string& path, uint64_t maxSize = UINT64_MAX,
     std::string_view tooLarge = "The file is too large");
 

@@ -67,8 +67,13 @@ TEST(InOutError, MapsSystemErrorsToThePlatformMessages)
         { EACCES, "File access denied", 5 },
         { EPERM, "File access denied", 5 },
         { EROFS, "File access denied", 5 },
-        { ENOSPC, "I/O error 28", 28 },
-        { EIO, "I/O error 5", 5 },
+        { ENOSPC, "I/O error 28: the disk is full", 28 },
+        { ELOOP, "I/O error 40: too many levels of symbolic links", 40 },
+        { EFBIG, "I/O error 27: the file is too large", 27 },
+        { EDQUOT, "I/O error 122: the disk quota is used up", 122 },
+        { EIO, "I/O error 5: the disk or device failed", 5 },
+        { EBUSY, "I/O error 16: the file or device is busy", 16 },
+        { ESRCH, "I/O error 3", 3 },
     };
     for (const auto& [systemError, message, code] : cases) {
         const EInOutError error = InOutError(systemError);
@@ -93,7 +98,8 @@ TEST_F(FileIO, ReadingReportsWhyTheFileCannotBeRead)
         { PathOf("missing.slt"), "File not found", 2 },
         { PathOf("no-such-dir/song.slt"), "Invalid filename", 3 },
         { PathOf("plain/song.slt"), "Invalid filename", 3 },
-        { Dir.string(), "Invalid filename", 3 },
+        { Dir.string(), Dir.string() + " is a folder, not a file", EISDIR },
+        { PathOf("."), PathOf(".") + " is a folder, not a file", EISDIR },
         { "", "Invalid filename", 3 },
         { PathOf(std::string(300, 'a')), "Invalid filename", 3 },
     };
@@ -164,7 +170,7 @@ TEST_F(FileIO, AFailedWriteKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_EQ(error, std::make_pair(std::string("I/O error 27"), EFBIG));
+    EXPECT_EQ(error, std::make_pair(std::string("I/O error 27: the file is too large"), EFBIG));
     EXPECT_EQ(ReadFileBytes(PathOf("song.slt")), "|8-1:|||||");
     EXPECT_EQ(Names(), (std::vector<std::string> { "song.slt" }));
 }
