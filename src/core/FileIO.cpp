@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -159,25 +160,85 @@ Exception NotARegularFile()
     return Exception("The file is a pipe, a device or a socket, not a regular file");
 }
 
+// Gives the errno of the first failed read, or 0.
+int ReadAll(int fd, std::string& bytes)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (count == 0)
+            return 0;
+        bytes.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+// Reserves room on the disk for the file's first size bytes without changing what it holds.
+// Gives the errno of a failure, or 0, also where the file system cannot reserve.
+int Reserve(int fd, size_t size)
+{
+    if (size == 0)
+        return 0;
+    int result;
+    while ((result = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size))) != 0
+        && errno == EINTR) { }
+    if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS)
+        return 0;
+    return errno;
+}
+
+// Puts back the old bytes a failed overwrite may have changed: the first changed ones, the file
+// cut back to its old length.
+void Restore(int fd, std::string_view old, size_t changed)
+{
+    if (lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, old.substr(0, changed)) == 0
+        && ftruncate(fd, static_cast<off_t>(old.size())) == 0)
+        fsync(fd);
+}
+
 // Overwrites the file where it is, for a folder that takes no new file: the file itself is
-// writable. Writing over the old bytes before cutting the rest needs no new room on the disk
-// for them.
+// writable. The room the new bytes need is reserved first where the file system can, and a step
+// that still fails (the disk full after all) puts the old bytes back, so the old file stays as
+// it was; only a file that may be written but not read is overwritten without that way back.
 void WriteInPlace(const std::string& target, std::string_view bytes)
 {
-    TDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    const bool readable = fd >= 0 || errno != EACCES;
+    if (!readable)
+        fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    TDescriptor file(fd);
     if (file.Fd < 0)
         RaiseForPath(errno, target);
+    std::string old;
+    if (readable) {
+        if (const int error = ReadAll(file.Fd, old))
+            RaiseForPath(error, target);
+    }
+    if (const int error = Reserve(file.Fd, bytes.size()))
+        RaiseForPath(error, target);
+
     int error = WriteAll(file.Fd, bytes);
-    if (error == 0 && ftruncate(file.Fd, static_cast<off_t>(bytes.size())) != 0)
-        error = errno;
+    // How far the new bytes reached; a cut file lost the old bytes past its new end as well.
+    off_t reached = lseek(file.Fd, 0, SEEK_CUR);
+    if (error == 0) {
+        if (ftruncate(file.Fd, static_cast<off_t>(bytes.size())) != 0)
+            error = errno;
+        else
+            reached = static_cast<off_t>(std::max(old.size(), bytes.size()));
+    }
     if (error == 0 && fsync(file.Fd) != 0)
         error = errno;
+    if (error != 0 && readable)
+        Restore(file.Fd, old, reached < 0 ? old.size() : static_cast<size_t>(reached));
     if (const int closeError = file.Close(); error == 0)
         error = closeError;
     if (error != 0)
         RaiseForPath(error, target);
 }
-
 }
 
 EInOutError InOutError(int systemError)

@@ -24,6 +24,7 @@ std::string ReadFileBytes(const std::string& path, uint64_t maxSize = UINT64_MAX
 // disk. Throws EInOutError; the old file then stays as it was and no new file is left behind.
 // A symbolic link is followed and the file it leads to is replaced. An existing file that may not
 // be written is refused ("File access denied"); one whose folder takes no new file is written in
-// place. A new file gets the permissions of a normally created file; an existing one keeps its
+// place, and gets its old bytes back when the new ones cannot be written whole (a full disk). A
+// new file gets the permissions of a normally created file; an existing one keeps its
 // permission bits, and its owner and group as far as the user may set them.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -194,10 +195,10 @@ TEST_F(FileIO, SavingThroughALinkReplacesItsTarget)
             "chained.slt", "dangling.slt", "links", "new.slt", "real.slt" }));
 }
 
-// Root may write anything, so the test saves as nobody from a forked child when it runs as root,
-// and as its own user otherwise. Gives each save's message, or "(no error)".
-std::vector<std::string> SaveAs(uid_t user, gid_t group, gid_t extraGroup,
-    const std::vector<std::string>& paths, const std::string& bytes)
+// Root may write anything, so the work runs as nobody in a forked child when the test runs as
+// root, and as the test's own user otherwise. Gives the lines the work reported.
+std::vector<std::string> AsUser(
+    uid_t user, gid_t group, gid_t extraGroup, const std::function<std::string()>& work)
 {
     int channel[2];
     if (pipe(channel) != 0)
@@ -209,8 +210,7 @@ std::vector<std::string> SaveAs(uid_t user, gid_t group, gid_t extraGroup,
         if (geteuid() == 0
             && (setgroups(1, &extraGroup) != 0 || setgid(group) != 0 || setuid(user) != 0))
             report = "(cannot drop root)\n";
-        for (const std::string& path : paths)
-            report += InOutErrorOf([&] { WriteFileAtomically(path, bytes); }).first + "\n";
+        report += work();
         (void)!write(channel[1], report.data(), report.size());
         _exit(0);
     }
@@ -226,6 +226,18 @@ std::vector<std::string> SaveAs(uid_t user, gid_t group, gid_t extraGroup,
          start = end + 1)
         messages.push_back(report.substr(start, end - start));
     return messages;
+}
+
+// Each save's message, or "(no error)", saving as AsUser does.
+std::vector<std::string> SaveAs(uid_t user, gid_t group, gid_t extraGroup,
+    const std::vector<std::string>& paths, const std::string& bytes)
+{
+    return AsUser(user, group, extraGroup, [&] {
+        std::string report;
+        for (const std::string& path : paths)
+            report += InOutErrorOf([&] { WriteFileAtomically(path, bytes); }).first + "\n";
+        return report;
+    });
 }
 
 TEST_F(FileIO, SavingAsAUserRespectsTheFileAndItsFolder)
@@ -316,6 +328,56 @@ TEST_F(FileIO, PermissionBitsRefuseTheReadAndTheSave)
         std::make_pair(std::string("File access denied"), 5));
     EXPECT_EQ(ReadFileBytes(PathOf("song.slt")), "|8-1:|||||");
     EXPECT_EQ(Names(), (std::vector<std::string> { "locked.slt", "song.slt" }));
+}
+
+// A save in place (the folder takes no new file) that fails half-way, here at the file size
+// limit as it would on a full disk, puts the old bytes back: also those past the limit, which the
+// write never reached, and those past the new end when the new song is the shorter.
+TEST_F(FileIO, AFailedSaveInPlaceKeepsTheOldFile)
+{
+    const bool root = geteuid() == 0;
+    const uid_t user = root ? 65534 : geteuid();
+    const gid_t group = root ? 65534 : getegid();
+    using fs::perms;
+    const perms readOnly = perms::owner_read | perms::owner_exec | perms::group_read
+        | perms::group_exec | perms::others_read | perms::others_exec;
+    fs::permissions(Dir, readOnly | perms::owner_write);
+    fs::create_directory(PathOf("closed"));
+    const std::string shortSong = "|8-1:|||||";
+    const std::string longSong = "|" + std::string(6000, '8') + "-1:|||||";
+    Put("closed/short.slt", shortSong);
+    Put("closed/long.slt", longSong);
+    for (const char* name : { "closed/short.slt", "closed/long.slt" }) {
+        ASSERT_EQ(chown(PathOf(name).c_str(), user, group), 0) << name;
+        fs::permissions(PathOf(name), perms::owner_read | perms::owner_write);
+    }
+    fs::permissions(PathOf("closed"), readOnly);
+
+    const std::vector<std::string> messages = AsUser(user, group, group, [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return std::string("(no limit)\n");
+        std::string report;
+        for (const char* name : { "closed/short.slt", "closed/long.slt" })
+            report += InOutErrorOf([&] {
+                WriteFileAtomically(PathOf(name), std::string(10000, '|'));
+            }).first
+                + "\n";
+        return report;
+    });
+
+    const std::string tooLarge = "I/O error 27: the file is too large";
+    EXPECT_EQ(messages, (std::vector<std::string> { tooLarge, tooLarge }));
+    EXPECT_EQ(ReadFileBytes(PathOf("closed/short.slt")), shortSong);
+    EXPECT_EQ(ReadFileBytes(PathOf("closed/long.slt")), longSong);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(PathOf("closed")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "long.slt", "short.slt" }));
 }
 
 }
