@@ -160,6 +160,20 @@ Exception NotARegularFile()
     return Exception("The file is a pipe, a device or a socket, not a regular file");
 }
 
+// The refusal to write over a pipe, a device or a socket, naming it and the file a link leads to.
+Exception NotARegularTarget(const std::string& path, const std::string& target, mode_t mode)
+{
+    const char* const kind = S_ISFIFO(mode) ? "a pipe" : S_ISSOCK(mode) ? "a socket" : "a device";
+    if (target == path)
+        return Exception(
+            Format("%s is %s, not a regular file: nothing was written", path.c_str(), kind));
+    char* const real = realpath(target.c_str(), nullptr);
+    const std::string name = real ? real : target;
+    std::free(real);
+    return Exception(Format("%s leads to %s, %s, not a regular file: nothing was written",
+        path.c_str(), name.c_str(), kind));
+}
+
 // Gives the errno of the first failed read, or 0.
 int ReadAll(int fd, std::string& bytes)
 {
@@ -204,15 +218,22 @@ void Restore(int fd, std::string_view old, size_t changed)
 // writable. The room the new bytes need is reserved first where the file system can, and a step
 // that still fails (the disk full after all) puts the old bytes back, so the old file stays as
 // it was; only a file that may be written but not read is overwritten without that way back.
-void WriteInPlace(const std::string& target, std::string_view bytes)
+void WriteInPlace(const std::string& path, const std::string& target, std::string_view bytes)
 {
-    int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    // Without waiting on a pipe that took the file's place since it was looked at.
+    constexpr int Flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(target.c_str(), O_RDWR | Flags);
     const bool readable = fd >= 0 || errno != EACCES;
     if (!readable)
-        fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(target.c_str(), O_WRONLY | Flags);
     TDescriptor file(fd);
     if (file.Fd < 0)
         RaiseForPath(errno, target);
+    struct stat info;
+    if (fstat(file.Fd, &info) != 0)
+        throw InOutError(errno);
+    if (!S_ISREG(info.st_mode))
+        throw NotARegularTarget(path, target, info.st_mode);
     std::string old;
     if (readable) {
         if (const int error = ReadAll(file.Fd, old))
@@ -317,6 +338,9 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
     const bool exists = stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         throw InOutError(EISDIR);
+    // The rename would put a regular file in its place.
+    if (exists && !S_ISREG(existing.st_mode))
+        throw NotARegularTarget(path, target, existing.st_mode);
     if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         RaiseForPath(errno, target);
 
@@ -327,7 +351,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
     if (file.Fd < 0) {
         const int error = errno;
         if (exists && (error == EACCES || error == EPERM))
-            return WriteInPlace(target, bytes);
+            return WriteInPlace(path, target, bytes);
         RaiseForPath(error, target);
     }
 
@@ -355,7 +379,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
         // A folder that lets nobody replace another's file (the sticky bit) still lets them write
         // it.
         if (exists && (error == EACCES || error == EPERM))
-            return WriteInPlace(target, bytes);
+            return WriteInPlace(path, target, bytes);
         RaiseForPath(error, target);
     }
 

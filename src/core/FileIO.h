@@ -22,7 +22,8 @@ std::string ReadFileBytes(const std::string& path, uint64_t maxSize = UINT64_MAX
 // Replaces the file's content with the bytes, or creates the file: the bytes go to a new file
 // beside it, which takes the old file's place only once everything is written and flushed to
 // disk. Throws EInOutError; the old file then stays as it was and no new file is left behind.
-// A symbolic link is followed and the file it leads to is replaced. An existing file that may not
+// A symbolic link is followed and the file it leads to is replaced. A pipe, a device or a socket
+// is refused with an Exception naming it, and left as it is. An existing file that may not
 // be written is refused ("File access denied"); one whose folder takes no new file is written in
 // place, and gets its old bytes back when the new ones cannot be written whole (a full disk). A
 // new file gets the permissions of a normally created file; an existing one keeps its

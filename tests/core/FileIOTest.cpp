@@ -11,7 +11,9 @@
 #include <functional>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -193,6 +195,40 @@ TEST_F(FileIO, SavingThroughALinkReplacesItsTarget)
     EXPECT_EQ(Names(),
         (std::vector<std::string> {
             "chained.slt", "dangling.slt", "links", "new.slt", "real.slt" }));
+}
+
+// A save or an export never puts a regular file in the place of a pipe or a socket, nor of
+// the one a link leads to, also where the folder takes no new file and the file would be written
+// in place.
+TEST_F(FileIO, SavingRefusesWhatIsNotARegularFile)
+{
+    ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0644), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = PathOf("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    fs::create_directory(PathOf("closed"));
+    fs::create_symlink("../pipe", PathOf("closed/pipe.mid"));
+    fs::permissions(PathOf("closed"), fs::perms::owner_read | fs::perms::owner_exec);
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        { PathOf("pipe"), PathOf("pipe") + " is a pipe, not a regular file: nothing was written" },
+        { socketPath, socketPath + " is a socket, not a regular file: nothing was written" },
+        { PathOf("closed/pipe.mid"),
+            PathOf("closed/pipe.mid") + " leads to " + fs::canonical(PathOf("pipe")).string()
+                + ", a pipe, not a regular file: nothing was written" },
+    };
+    for (const auto& [path, message] : cases)
+        EXPECT_EQ(ErrorOf([&] { WriteFileAtomically(path, "||||||"); }), message) << path;
+    close(listener);
+
+    EXPECT_TRUE(fs::is_fifo(PathOf("pipe")));
+    EXPECT_TRUE(fs::is_socket(socketPath));
+    EXPECT_TRUE(fs::is_symlink(PathOf("closed/pipe.mid")));
+    EXPECT_EQ(Names(), (std::vector<std::string> { "closed", "pipe", "socket" }));
 }
 
 // Root may write anything, so the work runs as nobody in a forked child when the test runs as
