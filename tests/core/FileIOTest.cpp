@@ -229,6 +229,7 @@ TEST_F(FileIO, SavingRefusesWhatIsNotARegularFile)
     EXPECT_TRUE(fs::is_socket(socketPath));
     EXPECT_TRUE(fs::is_symlink(PathOf("closed/pipe.mid")));
     EXPECT_EQ(Names(), (std::vector<std::string> { "closed", "pipe", "socket" }));
+    fs::permissions(PathOf("closed"), fs::perms::owner_all, fs::perm_options::add);
 }
 
 // Root may write anything, so the work runs as nobody in a forked child when the test runs as
@@ -414,6 +415,7 @@ TEST_F(FileIO, AFailedSaveInPlaceKeepsTheOldFile)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string> { "long.slt", "short.slt" }));
+    fs::permissions(PathOf("closed"), perms::owner_all, fs::perm_options::add);
 }
 
 }
