@@ -359,10 +359,15 @@ TEST_F(FileIO, PermissionBitsRefuseTheReadAndTheSave)
     EXPECT_EQ(InOutErrorOf([&] { ReadFileBytes(PathOf("locked.slt")); }),
         std::make_pair(std::string("File access denied"), 5));
 
+    // A folder that takes no new file refuses a new name, and a read-only file in it is not
+    // written in place.
     Put("song.slt", "|8-1:|||||");
+    fs::permissions(PathOf("song.slt"), fs::perms::owner_read);
     fs::permissions(Dir, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(InOutErrorOf([&] { WriteFileAtomically(PathOf("song.slt"), "||||||"); }),
-        std::make_pair(std::string("File access denied"), 5));
+    for (const char* name : { "song.slt", "new.slt" })
+        EXPECT_EQ(InOutErrorOf([&] { WriteFileAtomically(PathOf(name), "||||||"); }),
+            std::make_pair(std::string("File access denied"), 5))
+            << name;
     EXPECT_EQ(ReadFileBytes(PathOf("song.slt")), "|8-1:|||||");
     EXPECT_EQ(Names(), (std::vector<std::string> { "locked.slt", "song.slt" }));
 }
