@@ -260,6 +260,7 @@ void WriteInPlace(const std::string& path, const std::string& target, std::strin
     if (error != 0)
         RaiseForPath(error, target);
 }
+
 }
 
 EInOutError InOutError(int systemError)
