@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -109,24 +110,151 @@ std::string FollowLinks(std::string path)
     throw InOutError(ELOOP);
 }
 
+// The words for a system error that has no message of the platform's own, or null.
+const char* WhatWentWrong(int systemError)
+{
+    switch (systemError) {
+    case EIO:
+        return "the disk or device failed";
+    case ENXIO:
+    case ENODEV:
+        return "the device is not there";
+    case ENOMEM:
+        return "not enough memory";
+    case EBUSY:
+        return "the file or device is busy";
+    case ETXTBSY:
+        return "the file is a program that is running";
+    case EEXIST:
+        return "the file already exists";
+    case EXDEV:
+        return "the file is on another file system";
+    case EINVAL:
+        return "the file system refused the request";
+    case EOPNOTSUPP:
+        return "the file system does not support this";
+    case EFBIG:
+    case EOVERFLOW:
+        return "the file is too large";
+    case ENOSPC:
+        return "the disk is full";
+    case EDQUOT:
+        return "the disk quota is used up";
+    case EMLINK:
+        return "too many links to the file";
+    case ELOOP:
+        return "too many levels of symbolic links";
+    case EAGAIN:
+        return "the file is locked or busy, try again";
+    case ETIMEDOUT:
+        return "the network file system does not answer";
+    case ESTALE:
+        return "the file on the network file system is gone";
+    default:
+        return nullptr;
+    }
+}
+
 Exception NotARegularFile()
 {
     return Exception("The file is a pipe, a device or a socket, not a regular file");
 }
 
-// Overwrites the file where it is, for a folder that takes no new file: the file itself is
-// writable. Writing over the old bytes before cutting the rest needs no new room on the disk
-// for them.
-void WriteInPlace(const std::string& target, std::string_view bytes)
+// The refusal to write over a pipe, a device or a socket, naming it and the file a link leads to.
+Exception NotARegularTarget(const std::string& path, const std::string& target, mode_t mode)
 {
-    TDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    const char* const kind = S_ISFIFO(mode) ? "a pipe" : S_ISSOCK(mode) ? "a socket" : "a device";
+    if (target == path)
+        return Exception(
+            Format("%s is %s, not a regular file: nothing was written", path.c_str(), kind));
+    char* const real = realpath(target.c_str(), nullptr);
+    const std::string name = real ? real : target;
+    std::free(real);
+    return Exception(Format("%s leads to %s, %s, not a regular file: nothing was written",
+        path.c_str(), name.c_str(), kind));
+}
+
+// Gives the errno of the first failed read, or 0.
+int ReadAll(int fd, std::string& bytes)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (count == 0)
+            return 0;
+        bytes.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+// Reserves room on the disk for the file's first size bytes without changing what it holds.
+// Gives the errno of a failure, or 0, also where the file system cannot reserve.
+int Reserve(int fd, size_t size)
+{
+    if (size == 0)
+        return 0;
+    int result;
+    while ((result = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size))) != 0
+        && errno == EINTR) { }
+    if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS)
+        return 0;
+    return errno;
+}
+
+// Puts back the old bytes a failed overwrite may have changed: the first changed ones, the file
+// cut back to its old length.
+void Restore(int fd, std::string_view old, size_t changed)
+{
+    if (lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, old.substr(0, changed)) == 0
+        && ftruncate(fd, static_cast<off_t>(old.size())) == 0)
+        fsync(fd);
+}
+
+// Overwrites the file where it is, for a folder that takes no new file: the file itself is
+// writable. The room the new bytes need is reserved first where the file system can, and a step
+// that still fails (the disk full after all) puts the old bytes back, so the old file stays as
+// it was; only a file that may be written but not read is overwritten without that way back.
+void WriteInPlace(const std::string& path, const std::string& target, std::string_view bytes)
+{
+    // Without waiting on a pipe that took the file's place since it was looked at.
+    constexpr int Flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(target.c_str(), O_RDWR | Flags);
+    const bool readable = fd >= 0 || errno != EACCES;
+    if (!readable)
+        fd = ::open(target.c_str(), O_WRONLY | Flags);
+    TDescriptor file(fd);
     if (file.Fd < 0)
         RaiseForPath(errno, target);
+    struct stat info;
+    if (fstat(file.Fd, &info) != 0)
+        throw InOutError(errno);
+    if (!S_ISREG(info.st_mode))
+        throw NotARegularTarget(path, target, info.st_mode);
+    std::string old;
+    if (readable) {
+        if (const int error = ReadAll(file.Fd, old))
+            RaiseForPath(error, target);
+    }
+    if (const int error = Reserve(file.Fd, bytes.size()))
+        RaiseForPath(error, target);
+
     int error = WriteAll(file.Fd, bytes);
-    if (error == 0 && ftruncate(file.Fd, static_cast<off_t>(bytes.size())) != 0)
-        error = errno;
+    // How far the new bytes reached; a cut file lost the old bytes past its new end as well.
+    off_t reached = lseek(file.Fd, 0, SEEK_CUR);
+    if (error == 0) {
+        if (ftruncate(file.Fd, static_cast<off_t>(bytes.size())) != 0)
+            error = errno;
+        else
+            reached = static_cast<off_t>(std::max(old.size(), bytes.size()));
+    }
     if (error == 0 && fsync(file.Fd) != 0)
         error = errno;
+    if (error != 0 && readable)
+        Restore(file.Fd, old, reached < 0 ? old.size() : static_cast<size_t>(reached));
     if (const int closeError = file.Close(); error == 0)
         error = closeError;
     if (error != 0)
@@ -152,8 +280,12 @@ EInOutError InOutError(int systemError)
     case EROFS:
         return EInOutError("File access denied", 5);
     default:
-        return EInOutError(Format("I/O error %d", systemError), systemError);
+        break;
     }
+    const char* const words = WhatWentWrong(systemError);
+    if (!words)
+        return EInOutError(Format("I/O error %d", systemError), systemError);
+    return EInOutError(Format("I/O error %d: %s", systemError, words), systemError);
 }
 
 std::string ReadFileBytes(const std::string& path, uint64_t maxSize, std::string_view tooLarge)
@@ -170,7 +302,7 @@ std::string ReadFileBytes(const std::string& path, uint64_t maxSize, std::string
     if (fstat(file.Fd, &info) != 0)
         throw InOutError(errno);
     if (S_ISDIR(info.st_mode))
-        throw InOutError(EISDIR);
+        throw EInOutError(path + " is a folder, not a file", EISDIR);
     if (!S_ISREG(info.st_mode))
         throw NotARegularFile();
     if (static_cast<uint64_t>(info.st_size) > maxSize)
@@ -207,6 +339,9 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
     const bool exists = stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         throw InOutError(EISDIR);
+    // The rename would put a regular file in its place.
+    if (exists && !S_ISREG(existing.st_mode))
+        throw NotARegularTarget(path, target, existing.st_mode);
     if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         RaiseForPath(errno, target);
 
@@ -217,7 +352,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
     if (file.Fd < 0) {
         const int error = errno;
         if (exists && (error == EACCES || error == EPERM))
-            return WriteInPlace(target, bytes);
+            return WriteInPlace(path, target, bytes);
         RaiseForPath(error, target);
     }
 
@@ -245,7 +380,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
         // A folder that lets nobody replace another's file (the sticky bit) still lets them write
         // it.
         if (exists && (error == EACCES || error == EPERM))
-            return WriteInPlace(target, bytes);
+            return WriteInPlace(path, target, bytes);
         RaiseForPath(error, target);
     }
 

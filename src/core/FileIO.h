@@ -8,21 +8,24 @@
 
 // The program's I/O error for a system error number (errno): "File not found" (2),
 // "Invalid filename" (3), "Too many open files" (4), "File access denied" (5), or
-// "I/O error <errno>" carrying errno itself.
+// "I/O error <errno>" carrying errno itself, followed by what went wrong in words where the
+// error is a common one ("I/O error 28: the disk is full").
 EInOutError InOutError(int systemError);
 
-// The whole content of the file. Throws EInOutError; a name whose directory does not exist, or
-// that names a directory, is an "Invalid filename". Anything else that is not a regular file (a
-// pipe, a device, a socket) is refused with an Exception without waiting on it, and so is a file
-// larger than maxSize, before a byte is read, with the message tooLarge.
+// The whole content of the file. Throws EInOutError; a name whose directory does not exist is an
+// "Invalid filename", a folder is "<path> is a folder, not a file". Anything else that is not a
+// regular file (a pipe, a device, a socket) is refused with an Exception without waiting on it, and
+// so is a file larger than maxSize, before a byte is read, with the message tooLarge.
 std::string ReadFileBytes(const std::string& path, uint64_t maxSize = UINT64_MAX,
     std::string_view tooLarge = "The file is too large");
 
 // Replaces the file's content with the bytes, or creates the file: the bytes go to a new file
 // beside it, which takes the old file's place only once everything is written and flushed to
 // disk. Throws EInOutError; the old file then stays as it was and no new file is left behind.
-// A symbolic link is followed and the file it leads to is replaced. An existing file that may not
+// A symbolic link is followed and the file it leads to is replaced. A pipe, a device or a socket
+// is refused with an Exception naming it, and left as it is. An existing file that may not
 // be written is refused ("File access denied"); one whose folder takes no new file is written in
-// place. A new file gets the permissions of a normally created file; an existing one keeps its
+// place, and gets its old bytes back when the new ones cannot be written whole (a full disk). A
+// new file gets the permissions of a normally created file; an existing one keeps its
 // permission bits, and its owner and group as far as the user may set them.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);

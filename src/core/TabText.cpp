@@ -8,6 +8,10 @@ namespace {
 
 constexpr char StringNames[] = "eBGDAE";
 
+// Dashes in a row that every line of a staff keeps: one makes a string line for Smart reading,
+// plain reading needs two.
+constexpr int64_t MinDashes = 2;
+
 // The last digit of a run of digits when a reader that takes two digits at a time only for
 // frets 10 to 24 would read it as a fret of its own; -1 when it ends a two-digit fret.
 int OpenLastDigit(const std::string& digits)
@@ -69,6 +73,8 @@ std::vector<TPlacedFret> PlaceString(const TFretList& list)
     placed.reserve(entries.size());
     int64_t free = 0; // the first column the next fret may use
     int open = -1; // the open last digit of the fret just before free, if it touches free
+    int64_t staff = -1; // the staff of the fret just placed
+    bool dashes = false; // that staff's line holds two dashes in a row before free
     for (const TEntryAt& entry : entries) {
         std::string digits = IntToStr(entry.Fret);
         int64_t column = std::max(entry.Column, free);
@@ -76,8 +82,21 @@ std::vector<TPlacedFret> PlaceString(const TFretList& list)
         if (column == free && column % TabStaffColumns != 0 && Joins(open, digits[0]))
             ++column;
         const auto width = static_cast<int64_t>(digits.size());
-        if (column % TabStaffColumns + width > TabStaffColumns)
-            column += TabStaffColumns - column % TabStaffColumns;
+        const int64_t staffStart = column - column % TabStaffColumns;
+        const bool sameStaff = column / TabStaffColumns == staff;
+        const bool dashesBefore
+            = (sameStaff && dashes) || column - std::max(free, staffStart) >= MinDashes;
+        const int64_t end = column % TabStaffColumns + width;
+        // Readers know a string line by its dashes: a fret that would leave its line without
+        // them goes to the next staff, as one that does not fit there does.
+        if (end > TabStaffColumns || (!dashesBefore && end + MinDashes > TabStaffColumns)) {
+            column = staffStart + TabStaffColumns;
+            staff = column / TabStaffColumns;
+            dashes = false;
+        } else {
+            staff = column / TabStaffColumns;
+            dashes = dashesBefore;
+        }
         free = column + width;
         open = OpenLastDigit(digits);
         placed.push_back({ column, std::move(digits) });

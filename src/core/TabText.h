@@ -13,5 +13,8 @@ constexpr int TabStaffColumns = 80;
 // before ends. An entry stands at the column nearest its position, or further right when its
 // string is taken there: a fret's digits never overlap the entry before, never run into a staff's
 // closing bar, and never touch the digits before them where the two would read as one fret.
-// Lines end in "\n". An empty song gives one empty staff.
+// Every line of every staff keeps two dashes in a row, so readers know it as a string line: a fret
+// that would leave its line without them goes to the first column of the next staff. Lines end
+// in "\n". An empty song gives one empty staff. Smart reading gives back every fret of 0 to 24 on
+// its string, in order, at the column where it stands.
 std::string WriteTabText(const TSongStrings& strings);

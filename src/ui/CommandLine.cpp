@@ -8,6 +8,7 @@
 #include "SongSource.h"
 
 #include <algorithm>
+#include <string_view>
 
 const char* const HelpText
     = "Usage: strumlet [FILE]\n"
@@ -21,12 +22,15 @@ const char* const HelpText
       "  --smart          read tab text with Smart reading\n"
       "  --speed PERCENT  playback speed for .mid and .wav, 10 to 1000 (default 100)\n"
       "  --help           show this text\n"
-      "  --version        show the version\n";
+      "  --version        show the version\n"
+      "\n"
+      "Options come in any order, also as --option=VALUE; after --, every argument is a file.\n";
 
 namespace {
 
 constexpr char Program[] = "strumlet";
 constexpr char Version[] = "Strumlet " STRUMLET_VERSION;
+constexpr char SeeHelp[] = " (see strumlet --help)";
 
 // The message on one line: the texts a message quotes may hold line breaks.
 std::string OneLine(std::string message)
@@ -45,48 +49,120 @@ int SpeedOf(const std::string& text)
     return speed;
 }
 
+// Qt's own options, which QApplication takes out of the arguments for the window; Qt reads them
+// with one dash or two, and those with a value also as -option=value.
+constexpr std::string_view QtOptionsWithValue[]
+    = { "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+          "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display", "geometry",
+          "name", "title", "visual", "qmljsdebugger", "dialogs", "fontengine" };
+constexpr std::string_view QtFlags[]
+    = { "reverse", "widgetcount", "nograb", "dograb", "sync", "testability" };
+
+// How many arguments from i on are one of Qt's options: 0, 1 or 2.
+size_t QtOptionAt(const std::vector<std::string>& args, size_t i)
+{
+    std::string_view name = args[i];
+    if (name.starts_with("--"))
+        name.remove_prefix(2);
+    else if (name.starts_with("-"))
+        name.remove_prefix(1);
+    else
+        return 0;
+    const size_t equals = name.find('=');
+    const std::string_view bare = name.substr(0, equals);
+    if (std::find(std::begin(QtOptionsWithValue), std::end(QtOptionsWithValue), bare)
+        != std::end(QtOptionsWithValue))
+        return equals != std::string_view::npos || i + 1 >= args.size() ? 1 : 2;
+    if (equals == std::string_view::npos
+        && std::find(std::begin(QtFlags), std::end(QtFlags), bare) != std::end(QtFlags))
+        return 1;
+    return 0;
+}
+
+// A failure about a file, naming it once.
+Exception AboutFile(const std::string& file, const std::string& message)
+{
+    if (message.starts_with(file + " "))
+        return Exception(message);
+    return Exception(file + ": " + message);
+}
+
 }
 
 bool IsHeadless(const std::vector<std::string>& args)
 {
-    return !args.empty()
-        && (args[0] == "--export" || args[0] == "--help" || args[0] == "--version");
+    try {
+        return ParseCommandLine(args).Action != TCommandLine::TAction::Window;
+    } catch (const std::exception&) {
+        return true;
+    }
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args)
 {
     TCommandLine command;
     std::vector<std::string> files;
+    std::vector<std::string> given; // our options, in order
+    bool onlyFiles = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> const std::string& {
+        if (onlyFiles || args[i].size() < 2 || args[i][0] != '-') {
+            files.push_back(args[i]);
+            continue;
+        }
+        if (const size_t qtArguments = QtOptionAt(args, i)) {
+            i += qtArguments - 1;
+            continue;
+        }
+        if (args[i] == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        const size_t equals = args[i].find('=');
+        const std::string option = args[i].substr(0, equals);
+        const bool takesValue = option == "--export" || option == "--speed";
+        if (equals != std::string::npos && !takesValue)
+            throw Exception("Unknown option " + args[i] + SeeHelp);
+        const auto value = [&]() -> std::string {
+            if (equals != std::string::npos)
+                return args[i].substr(equals + 1);
             if (i + 1 >= args.size())
-                throw Exception(arg + " needs a value");
+                throw Exception(option + " needs a value");
             return args[++i];
         };
-        if (arg == "--help" || arg == "--version") {
-            if (args.size() != 1)
-                throw Exception(arg + " takes nothing else");
-            command.Action
-                = arg == "--help" ? TCommandLine::TAction::Help : TCommandLine::TAction::Version;
-        } else if (arg == "--export" && i == 0) {
-            command.Action = TCommandLine::TAction::Export;
+        if (std::find(given.begin(), given.end(), option) != given.end())
+            throw Exception(option + " given twice" + SeeHelp);
+        if (option == "--help")
+            command.Action = TCommandLine::TAction::Help;
+        else if (option == "--version")
+            command.Action = TCommandLine::TAction::Version;
+        else if (option == "--export")
             command.Out = value();
-        } else if (arg == "--smart" && command.Action == TCommandLine::TAction::Export) {
+        else if (option == "--smart")
             command.Smart = true;
-        } else if (arg == "--speed" && command.Action == TCommandLine::TAction::Export) {
+        else if (option == "--speed")
             command.Speed = SpeedOf(value());
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            throw Exception("Unknown option " + arg + " (see " + Program + " --help)");
-        } else {
-            files.push_back(arg);
-        }
+        else
+            throw Exception("Unknown option " + option + SeeHelp);
+        given.push_back(option);
     }
+    const auto has = [&](const char* option) {
+        return std::find(given.begin(), given.end(), option) != given.end();
+    };
+    if (command.Action != TCommandLine::TAction::Window) {
+        if (given.size() > 1 || !files.empty())
+            throw Exception(
+                std::string(has("--help") ? "--help" : "--version") + " takes nothing else");
+        return command;
+    }
+    if (has("--export"))
+        command.Action = TCommandLine::TAction::Export;
+    for (const char* option : { "--smart", "--speed" })
+        if (has(option) && !has("--export"))
+            throw Exception(std::string(option) + " goes with --export" + SeeHelp);
     if (files.size() > 1)
-        throw Exception("One file at a time (see " + std::string(Program) + " --help)");
+        throw Exception(std::string("One file at a time") + SeeHelp);
     if (command.Action == TCommandLine::TAction::Export && files.empty())
-        throw Exception(
-            "--export needs the file to convert (see " + std::string(Program) + " --help)");
+        throw Exception(std::string("--export needs the file to convert") + SeeHelp);
     if (!files.empty())
         command.File = files[0];
     return command;
@@ -109,12 +185,12 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             try {
                 song.FStrings = ReadSongSource(command.File, command.Smart).Strings;
             } catch (const Exception& error) {
-                throw Exception(command.File + ": " + error.Message);
+                throw AboutFile(command.File, error.Message);
             }
             try {
                 ExportSong(song, command.Out, kind, command.Speed);
             } catch (const Exception& error) {
-                throw Exception(command.Out + ": " + error.Message);
+                throw AboutFile(command.Out, error.Message);
             }
             break;
         }

@@ -15,13 +15,15 @@ struct TCommandLine
     int Speed = 100;
 };
 
-// True when the arguments (without the program's name) ask for no window: --export, --help or
-// --version first.
+// True when the arguments (without the program's name) need no window: they ask for --export,
+// --help or --version, or cannot be read, which is told without a window too.
 bool IsHeadless(const std::vector<std::string>& args);
 
 // Reads the arguments, without the program's name:
 //   [FILE] | --export OUT IN [--smart] [--speed PERCENT] | --help | --version
-// Throws Exception with a one-line message for anything else.
+// with options and files in any order, an option's value also after "=" (--speed=80), and
+// every argument after "--" a file. Qt's own options (-platform NAME, -style=NAME, -reverse...)
+// are left to the window. Throws Exception with a one-line message for anything else.
 TCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The text --help prints.

@@ -1,14 +1,19 @@
 #include "ErrorOf.h"
+#include "FoundFret.h"
 #include "MidiFile.h"
 #include "MidiOut.h"
 #include "SmartTabReader.h"
+#include "TabReader.h"
 #include "TabText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -285,6 +290,124 @@ TEST(TabText, SmartReadingGivesBackTheSong)
             read[stringNo - 1u].Add(static_cast<int32_t>(column * 8), TFret { fret });
         });
     EXPECT_EQ(FretEntries(read), FretEntries(Song(entries)));
+}
+
+// Per string, the frets in the order of their positions.
+std::array<std::vector<uint16_t>, 6> FretsInOrder(const TSongStrings& strings)
+{
+    std::array<std::vector<uint16_t>, 6> frets;
+    for (size_t s = 0; s < 6; ++s) {
+        std::vector<std::pair<int32_t, uint16_t>> entries;
+        for (int n = 0; n < strings[s].Count(); ++n)
+            entries.emplace_back(strings[s].At(n).Position, strings[s].At(n).Fret.Fret);
+        std::sort(entries.begin(), entries.end());
+        for (const auto& entry : entries)
+            frets[s].push_back(entry.second);
+    }
+    return frets;
+}
+
+// What a reading of tab text found, string by string.
+struct TReadBack
+{
+    std::array<std::vector<uint16_t>, 6> Frets;
+    std::array<std::vector<int64_t>, 6> Columns;
+};
+
+TReadBack ReadBackSmartly(const std::string& text)
+{
+    TReadBack read;
+    ReadSmartTablature(text, [&](int64_t column, uint16_t stringNo, uint16_t fret) {
+        read.Frets.at(stringNo - 1u).push_back(fret);
+        read.Columns.at(stringNo - 1u).push_back(column);
+    });
+    return read;
+}
+
+// Checks that the text reads back as the song: with Smart reading the same frets on the same
+// strings in the same order, each at the column nearest its position or further right; plainly,
+// every line of every staff is a string line.
+void ExpectReadsBack(const TSongStrings& song, const std::string& text)
+{
+    const TReadBack read = ReadBackSmartly(text);
+    EXPECT_EQ(read.Frets, FretsInOrder(song));
+    for (size_t s = 0; s < 6; ++s) {
+        std::vector<int32_t> positions;
+        for (int n = 0; n < song[s].Count(); ++n)
+            positions.push_back(song[s].At(n).Position);
+        std::sort(positions.begin(), positions.end());
+        for (size_t n = 0; n < read.Columns[s].size() && n < positions.size(); ++n) {
+            EXPECT_GE(read.Columns[s][n], std::max<int64_t>(1, (positions[n] + 4) / 8))
+                << "string " << s + 1 << ", fret " << n;
+            if (n > 0) {
+                EXPECT_GT(read.Columns[s][n], read.Columns[s][n - 1]);
+            }
+        }
+    }
+    int64_t lines = 0;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        if (line.empty())
+            continue;
+        ++lines;
+        EXPECT_NE(line.find("--"), std::string::npos) << line;
+    }
+    const int64_t lineWidth = TabStaffColumns + 3;
+    EXPECT_EQ(ReadTablature(text, [](int64_t, uint16_t, uint16_t) {}), lines / 6 * lineWidth);
+}
+
+TEST(TabText, ALineFullOfNotesStillReadsAsAStringLine)
+{
+    std::vector<std::tuple<uint16_t, int32_t, uint16_t>> entries;
+    for (int32_t column = 1; column <= TabStaffColumns; ++column) {
+        entries.push_back({ 1, column * 8, 0 });
+        entries.push_back({ 6, column * 8, 3 });
+    }
+    entries.push_back({ 2, 8, 1 });
+    entries.push_back({ 2, 16, 12 });
+    const TSongStrings song = Song(entries);
+    const std::string text = WriteTabText(song);
+    ExpectReadsBack(song, text);
+    // Read plainly, the B string's frets stay on string 2.
+    std::vector<TFound> plain;
+    ReadTablature(text.substr(0, text.find("\n\n")), CollectInto(plain));
+    EXPECT_EQ(std::count_if(plain.begin(), plain.end(),
+                  [](const TFound& found) { return found.StringNo == 2 && found.Fret == 1; }),
+        1);
+}
+
+TEST(TabText, GeneratedSongsReadBack)
+{
+    std::mt19937 random(20240611);
+    struct TShape
+    {
+        int Entries; // per string
+        int32_t Span; // positions drawn from 0 to Span
+        uint16_t MaxFret;
+    };
+    const std::vector<TShape> shapes = {
+        { 60, 81 * 8, 9 }, // dense: most columns of a staff taken
+        { 200, 240 * 8, 24 }, // dense with two-digit frets, over three staffs
+        { 40, 81 * 8, 24 }, { 30, 2000 * 8, 24 }, // sparse, far apart
+        { 150, 160 * 8, 24 }, // more frets than columns
+    };
+    for (const TShape& shape : shapes) {
+        for (int round = 0; round < 4; ++round) {
+            TGuitar guitar;
+            for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo) {
+                std::set<int32_t> positions;
+                while (static_cast<int>(positions.size()) < shape.Entries)
+                    positions.insert(std::uniform_int_distribution<int32_t>(0, shape.Span)(random));
+                for (const int32_t position : positions)
+                    guitar.AddFret(position, stringNo,
+                        std::uniform_int_distribution<uint16_t>(0, shape.MaxFret)(random), false);
+            }
+            SCOPED_TRACE(testing::Message()
+                << shape.Entries << " frets a string over " << shape.Span << ", round " << round);
+            ExpectReadsBack(guitar.FStrings, WriteTabText(guitar.FStrings));
+        }
+    }
 }
 
 }

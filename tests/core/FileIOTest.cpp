@@ -8,9 +8,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -67,8 +70,13 @@ TEST(InOutError, MapsSystemErrorsToThePlatformMessages)
         { EACCES, "File access denied", 5 },
         { EPERM, "File access denied", 5 },
         { EROFS, "File access denied", 5 },
-        { ENOSPC, "I/O error 28", 28 },
-        { EIO, "I/O error 5", 5 },
+        { ENOSPC, "I/O error 28: the disk is full", 28 },
+        { ELOOP, "I/O error 40: too many levels of symbolic links", 40 },
+        { EFBIG, "I/O error 27: the file is too large", 27 },
+        { EDQUOT, "I/O error 122: the disk quota is used up", 122 },
+        { EIO, "I/O error 5: the disk or device failed", 5 },
+        { EBUSY, "I/O error 16: the file or device is busy", 16 },
+        { ESRCH, "I/O error 3", 3 },
     };
     for (const auto& [systemError, message, code] : cases) {
         const EInOutError error = InOutError(systemError);
@@ -93,7 +101,8 @@ TEST_F(FileIO, ReadingReportsWhyTheFileCannotBeRead)
         { PathOf("missing.slt"), "File not found", 2 },
         { PathOf("no-such-dir/song.slt"), "Invalid filename", 3 },
         { PathOf("plain/song.slt"), "Invalid filename", 3 },
-        { Dir.string(), "Invalid filename", 3 },
+        { Dir.string(), Dir.string() + " is a folder, not a file", EISDIR },
+        { PathOf("."), PathOf(".") + " is a folder, not a file", EISDIR },
         { "", "Invalid filename", 3 },
         { PathOf(std::string(300, 'a')), "Invalid filename", 3 },
     };
@@ -164,7 +173,7 @@ TEST_F(FileIO, AFailedWriteKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_EQ(error, std::make_pair(std::string("I/O error 27"), EFBIG));
+    EXPECT_EQ(error, std::make_pair(std::string("I/O error 27: the file is too large"), EFBIG));
     EXPECT_EQ(ReadFileBytes(PathOf("song.slt")), "|8-1:|||||");
     EXPECT_EQ(Names(), (std::vector<std::string> { "song.slt" }));
 }
@@ -188,10 +197,45 @@ TEST_F(FileIO, SavingThroughALinkReplacesItsTarget)
             "chained.slt", "dangling.slt", "links", "new.slt", "real.slt" }));
 }
 
-// Root may write anything, so the test saves as nobody from a forked child when it runs as root,
-// and as its own user otherwise. Gives each save's message, or "(no error)".
-std::vector<std::string> SaveAs(uid_t user, gid_t group, gid_t extraGroup,
-    const std::vector<std::string>& paths, const std::string& bytes)
+// A save or an export never puts a regular file in the place of a pipe or a socket, nor of
+// the one a link leads to, also where the folder takes no new file and the file would be written
+// in place.
+TEST_F(FileIO, SavingRefusesWhatIsNotARegularFile)
+{
+    ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0644), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = PathOf("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    fs::create_directory(PathOf("closed"));
+    fs::create_symlink("../pipe", PathOf("closed/pipe.mid"));
+    fs::permissions(PathOf("closed"), fs::perms::owner_read | fs::perms::owner_exec);
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        { PathOf("pipe"), PathOf("pipe") + " is a pipe, not a regular file: nothing was written" },
+        { socketPath, socketPath + " is a socket, not a regular file: nothing was written" },
+        { PathOf("closed/pipe.mid"),
+            PathOf("closed/pipe.mid") + " leads to " + fs::canonical(PathOf("pipe")).string()
+                + ", a pipe, not a regular file: nothing was written" },
+    };
+    for (const auto& [path, message] : cases)
+        EXPECT_EQ(ErrorOf([&] { WriteFileAtomically(path, "||||||"); }), message) << path;
+    close(listener);
+
+    EXPECT_TRUE(fs::is_fifo(PathOf("pipe")));
+    EXPECT_TRUE(fs::is_socket(socketPath));
+    EXPECT_TRUE(fs::is_symlink(PathOf("closed/pipe.mid")));
+    EXPECT_EQ(Names(), (std::vector<std::string> { "closed", "pipe", "socket" }));
+    fs::permissions(PathOf("closed"), fs::perms::owner_all, fs::perm_options::add);
+}
+
+// Root may write anything, so the work runs as nobody in a forked child when the test runs as
+// root, and as the test's own user otherwise. Gives the lines the work reported.
+std::vector<std::string> AsUser(
+    uid_t user, gid_t group, gid_t extraGroup, const std::function<std::string()>& work)
 {
     int channel[2];
     if (pipe(channel) != 0)
@@ -203,8 +247,7 @@ std::vector<std::string> SaveAs(uid_t user, gid_t group, gid_t extraGroup,
         if (geteuid() == 0
             && (setgroups(1, &extraGroup) != 0 || setgid(group) != 0 || setuid(user) != 0))
             report = "(cannot drop root)\n";
-        for (const std::string& path : paths)
-            report += InOutErrorOf([&] { WriteFileAtomically(path, bytes); }).first + "\n";
+        report += work();
         (void)!write(channel[1], report.data(), report.size());
         _exit(0);
     }
@@ -220,6 +263,18 @@ std::vector<std::string> SaveAs(uid_t user, gid_t group, gid_t extraGroup,
          start = end + 1)
         messages.push_back(report.substr(start, end - start));
     return messages;
+}
+
+// Each save's message, or "(no error)", saving as AsUser does.
+std::vector<std::string> SaveAs(uid_t user, gid_t group, gid_t extraGroup,
+    const std::vector<std::string>& paths, const std::string& bytes)
+{
+    return AsUser(user, group, extraGroup, [&] {
+        std::string report;
+        for (const std::string& path : paths)
+            report += InOutErrorOf([&] { WriteFileAtomically(path, bytes); }).first + "\n";
+        return report;
+    });
 }
 
 TEST_F(FileIO, SavingAsAUserRespectsTheFileAndItsFolder)
@@ -304,12 +359,68 @@ TEST_F(FileIO, PermissionBitsRefuseTheReadAndTheSave)
     EXPECT_EQ(InOutErrorOf([&] { ReadFileBytes(PathOf("locked.slt")); }),
         std::make_pair(std::string("File access denied"), 5));
 
+    // A folder that takes no new file refuses a new name, and a read-only file in it is not
+    // written in place.
     Put("song.slt", "|8-1:|||||");
+    fs::permissions(PathOf("song.slt"), fs::perms::owner_read);
     fs::permissions(Dir, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(InOutErrorOf([&] { WriteFileAtomically(PathOf("song.slt"), "||||||"); }),
-        std::make_pair(std::string("File access denied"), 5));
+    for (const char* name : { "song.slt", "new.slt" })
+        EXPECT_EQ(InOutErrorOf([&] { WriteFileAtomically(PathOf(name), "||||||"); }),
+            std::make_pair(std::string("File access denied"), 5))
+            << name;
     EXPECT_EQ(ReadFileBytes(PathOf("song.slt")), "|8-1:|||||");
     EXPECT_EQ(Names(), (std::vector<std::string> { "locked.slt", "song.slt" }));
+}
+
+// A save in place (the folder takes no new file) that fails half-way, here at the file size
+// limit as it would on a full disk, puts the old bytes back: also those past the limit, which the
+// write never reached, and those past the new end when the new song is the shorter.
+TEST_F(FileIO, AFailedSaveInPlaceKeepsTheOldFile)
+{
+    const bool root = geteuid() == 0;
+    const uid_t user = root ? 65534 : geteuid();
+    const gid_t group = root ? 65534 : getegid();
+    using fs::perms;
+    const perms readOnly = perms::owner_read | perms::owner_exec | perms::group_read
+        | perms::group_exec | perms::others_read | perms::others_exec;
+    fs::permissions(Dir, readOnly | perms::owner_write);
+    fs::create_directory(PathOf("closed"));
+    const std::string shortSong = "|8-1:|||||";
+    const std::string longSong = "|" + std::string(6000, '8') + "-1:|||||";
+    Put("closed/short.slt", shortSong);
+    Put("closed/long.slt", longSong);
+    for (const char* name : { "closed/short.slt", "closed/long.slt" }) {
+        ASSERT_EQ(chown(PathOf(name).c_str(), user, group), 0) << name;
+        fs::permissions(PathOf(name), perms::owner_read | perms::owner_write);
+    }
+    fs::permissions(PathOf("closed"), readOnly);
+
+    const std::vector<std::string> messages = AsUser(user, group, group, [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return std::string("(no limit)\n");
+        std::string report;
+        for (const char* name : { "closed/short.slt", "closed/long.slt" })
+            report += InOutErrorOf([&] {
+                WriteFileAtomically(PathOf(name), std::string(10000, '|'));
+            }).first
+                + "\n";
+        return report;
+    });
+
+    const std::string tooLarge = "I/O error 27: the file is too large";
+    EXPECT_EQ(messages, (std::vector<std::string> { tooLarge, tooLarge }));
+    EXPECT_EQ(ReadFileBytes(PathOf("closed/short.slt")), shortSong);
+    EXPECT_EQ(ReadFileBytes(PathOf("closed/long.slt")), longSong);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(PathOf("closed")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "long.slt", "short.slt" }));
+    fs::permissions(PathOf("closed"), perms::owner_all, fs::perm_options::add);
 }
 
 }

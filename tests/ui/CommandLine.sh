@@ -25,6 +25,7 @@ expect() {
 printf 'e|-0---|\nB|---1-|\nG|-----|\nD|-----|\nA|-----|\nE|-----|\n' >"$dir/riff.txt"
 printf '|16-3:8-0:||24-2:|||' >"$dir/riff.slt"
 printf '|16-x:|||||' >"$dir/bad.slt"
+mkdir "$dir/sub"
 
 expect 0 "" --version
 grep -qx 'Strumlet 1.0' "$dir/out" || { echo "FAIL: --version printed '$(cat "$dir/out")'"; failures=$((failures + 1)); }
@@ -42,6 +43,19 @@ expect 0 "" --export "$dir/tab.slt" "$dir/riff.txt" --speed 50
 # Smart reading takes no time for the names and the opening bar: the first dash is position 8.
 expect 0 "" --export "$dir/smart.slt" "$dir/riff.txt" --smart
 [ "$(cat "$dir/smart.slt")" = '|16-0:|32-1:||||' ] || { echo "FAIL: tab text read smartly as '$(cat "$dir/smart.slt")'"; failures=$((failures + 1)); }
+# Options come in any order, before and after the files, also in the --option=value form.
+expect 0 "" --smart --export "$dir/smart2.slt" "$dir/riff.txt"
+cmp -s "$dir/smart2.slt" "$dir/smart.slt" || { echo "FAIL: --smart before --export read '$(cat "$dir/smart2.slt")'"; failures=$((failures + 1)); }
+expect 0 "" --speed 50 "$dir/riff.txt" --export "$dir/tab2.slt"
+cmp -s "$dir/tab2.slt" "$dir/tab.slt" || { echo "FAIL: the file before --export read '$(cat "$dir/tab2.slt")'"; failures=$((failures + 1)); }
+expect 0 "" --export="$dir/smart3.slt" --speed=50 --smart "$dir/riff.txt"
+cmp -s "$dir/smart3.slt" "$dir/smart.slt" || { echo "FAIL: --export= read '$(cat "$dir/smart3.slt")'"; failures=$((failures + 1)); }
+# After --, a name that starts with a dash is a file.
+cp "$dir/riff.slt" "$dir/-riff.slt"
+(cd "$dir" && expect 0 "" --export dash.slt -- -riff.slt)
+cmp -s "$dir/dash.slt" "$dir/riff.slt" || { echo "FAIL: -- -riff.slt was not converted"; failures=$((failures + 1)); }
+# Qt's own options belong to the window and are no error without one.
+expect 0 "" -platform offscreen --version -reverse
 head -c 4 "$dir/song.mid" | grep -q MThd || { echo "FAIL: song.mid is no MIDI file"; failures=$((failures + 1)); }
 head -c 4 "$dir/song.wav" | grep -q RIFF || { echo "FAIL: song.wav is no WAV file"; failures=$((failures + 1)); }
 
@@ -54,11 +68,26 @@ expect 1 "strumlet: Speed must be a whole percent from 10 to 1000" --export "$di
 expect 1 "strumlet: Speed must be a whole percent from 10 to 1000" --export "$dir/x.mid" "$dir/riff.slt" --speed fast
 expect 1 "strumlet: --export needs the file to convert (see strumlet --help)" --export "$dir/x.mid"
 expect 1 "strumlet: Unknown option --loud (see strumlet --help)" --export "$dir/x.mid" "$dir/riff.slt" --loud
+expect 1 "strumlet: $dir/sub is a folder, not a file" --export "$dir/x.mid" "$dir/sub"
+mkfifo "$dir/pipe.mid"
+expect 1 "strumlet: $dir/pipe.mid is a pipe, not a regular file: nothing was written" --export "$dir/pipe.mid" "$dir/riff.slt"
+[ -p "$dir/pipe.mid" ] || { echo "FAIL: the export replaced a pipe"; failures=$((failures + 1)); }
+rm "$dir/pipe.mid"
+# Command-line errors without a display: one line each, whatever comes first.
+expect 1 "strumlet: --smart goes with --export (see strumlet --help)" --smart
+expect 1 "strumlet: --speed goes with --export (see strumlet --help)" --speed 50 "$dir/riff.txt"
+expect 1 "strumlet: Unknown option --loud (see strumlet --help)" --loud
+expect 1 "strumlet: Unknown option -x (see strumlet --help)" -x "$dir/riff.txt"
+expect 1 "strumlet: One file at a time (see strumlet --help)" "$dir/riff.txt" "$dir/riff.slt"
+expect 1 "strumlet: --export given twice (see strumlet --help)" --export "$dir/x.mid" --export "$dir/x.mid" "$dir/riff.slt"
+expect 1 "strumlet: --speed needs a value" --export "$dir/x.mid" "$dir/riff.slt" --speed
+expect 1 "strumlet: --version takes nothing else" "$dir/riff.txt" --version
+expect 1 "strumlet: --help takes nothing else" --smart --help
 [ ! -e "$dir/x.mid" ] && [ ! -e "$dir/x.mp3" ] || { echo "FAIL: a failed conversion left a file"; failures=$((failures + 1)); }
 # A failed conversion leaves an existing file as it was.
 expect 1 "strumlet: $dir/bad.slt: 'x' is not a valid integer value" --export "$dir/song.slt" "$dir/bad.slt"
 cmp -s "$dir/song.slt" "$dir/riff.slt" || { echo "FAIL: a failed conversion changed its output file"; failures=$((failures + 1)); }
-[ -z "$(ls "$dir" | grep -v -e '^song\.' -e '^riff\.' -e '^bad\.slt$' -e '^tab\.slt$' -e '^smart\.slt$' -e '^out$' -e '^err$')" ] ||
+[ -z "$(ls "$dir" | grep -v -e '^song\.' -e '^riff\.' -e '^bad\.slt$' -e '^tab2\?\.slt$' -e '^smart[23]\?\.slt$' -e '^-riff\.slt$' -e '^dash\.slt$' -e '^sub$' -e '^out$' -e '^err$')" ] ||
   { echo "FAIL: files left behind: $(ls "$dir")"; failures=$((failures + 1)); }
 
 [ "$failures" = 0 ] && echo "PASS" || exit 1
