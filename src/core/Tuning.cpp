@@ -354,19 +354,19 @@ std::optional<TTuning> TuningOfNoteList(std::string_view text, bool stated)
 bool ReadTuningValue(std::string_view text, TTuning& tuning, bool stated)
 {
     text = Trim(text);
-    // A name in brackets after the strings set one by one: "6 = D (drop D)".
+    // A name in brackets after the tuning: "D A D G B E (drop D)", "6 = D (drop D)".
     if (const size_t open = text.rfind('(');
         open != 0 && open != std::string_view::npos && text.ends_with(')'))
         text = Trim(text.substr(0, open));
     if (ReadStringSettings(text, tuning))
         return true;
-    // What follows the tuning: its name in brackets, a capo after a comma.
+    // Notes may stand apart by commas; else a comma ends the tuning ("Drop D (DADGBE), capo 2").
+    std::optional<TTuning> found = TuningOfNoteList(text, stated);
     const std::string_view value = Trim(text.substr(0, text.find_first_of("(,;")));
-    std::optional<TTuning> found = TuningOfPhrase(value, stated);
+    if (!found)
+        found = TuningOfPhrase(value, stated);
     if (!found)
         found = TuningOfNoteList(value, stated);
-    if (!found)
-        found = TuningOfNoteList(text.substr(0, text.find('(')), stated);
     if (!found)
         return false;
     tuning = *found;
@@ -585,8 +585,10 @@ std::optional<uint8_t> ReadCapoLine(std::string_view line)
         fret = at->Value;
     } else if (at->Text == "none" || at->Text == "no") {
         fret = 0;
-    } else if (at->Upper) {
-        // Written in capitals, so "capo, I think" is no first fret.
+    } else if (at->Upper && std::all_of(at + 1, tokens.end(), [](const TToken& token) {
+                   return token.Text == "fret";
+               })) {
+        // In capitals and last, so "capo, I think" is no first fret.
         const auto roman = std::find(std::begin(RomanNumerals), std::end(RomanNumerals), at->Text);
         if (roman == std::end(RomanNumerals))
             return std::nullopt;
