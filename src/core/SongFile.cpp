@@ -33,8 +33,9 @@ bool IsSeparator(char byte)
     return byte == SectionMark || byte == FretMark || byte == EntryEnd;
 }
 
-// Where the extension starts: after the sixth "|" and whole entries, and blanks. npos when the
-// input has none; an earlier version dropped whatever followed there, so nothing else is taken.
+// Where the extension starts: after the sixth "|" and whole entries, and blanks; npos when the
+// input has none. From there an earlier version dropped the text as an unfinished entry, or refused
+// the file when a ":" followed, so no file it opened reads differently unless it held the mark.
 size_t ExtensionStart(std::string_view input)
 {
     size_t at = 0;
