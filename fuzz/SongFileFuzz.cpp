@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-// Whatever the reader accepts, the writer writes back into a file that reads as the same song.
+// Whatever the reader accepts, the writer writes back into a file that reads as the same song,
+// tuning and capo included.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -20,12 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const Exception&) {
         return 0;
     }
-    if (song.TotalLength < 0)
+    if (song.TotalLength < 0 || song.Capo > MaxCapo
+        || std::any_of(
+            song.Tuning.begin(), song.Tuning.end(), [](uint8_t note) { return note > 127; }))
         std::abort();
 
     std::string written;
     try {
-        written = WriteSong(song.Strings);
+        written = WriteSong(song);
     } catch (const Exception&) {
         // Only a position below 0, which a hexadecimal text can give, may stop the writer.
         const std::vector<TFretEntry> entries = FretEntries(song.Strings);
@@ -36,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const TSong again = ReadSong(written);
     if (again.TotalLength != song.TotalLength
-        || FretEntries(again.Strings) != FretEntries(song.Strings)
-        || WriteSong(again.Strings) != written)
+        || FretEntries(again.Strings) != FretEntries(song.Strings) || again.Tuning != song.Tuning
+        || again.Capo != song.Capo || WriteSong(again) != written)
+        std::abort();
+    // Without tuning and capo the file is the sections alone, as an earlier version wrote it.
+    if (song.Tuning == StandardTuning && song.Capo == 0 && written != WriteSong(song.Strings))
         std::abort();
     return 0;
 }

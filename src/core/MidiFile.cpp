@@ -38,9 +38,10 @@ struct TEvent
 
 }
 
-std::string WriteMidiFile(const TSongStrings& strings, int speedPercent)
+std::string WriteMidiFile(
+    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
 {
-    const std::vector<TSongNote> notes = SongNotes(strings, speedPercent);
+    const std::vector<TSongNote> notes = SongNotes(strings, speedPercent, tuning, capo);
     std::vector<TEvent> events;
     events.reserve(notes.size() * 2);
     const auto noteOff = static_cast<uint8_t>(MidiNoteOff | GuitarChannel);

@@ -22,9 +22,6 @@ uint16_t ResultCode(uint32_t result)
     return static_cast<uint16_t>(result & 0xFFFF);
 }
 
-// Open-string notes of standard tuning, string 1 (high E) to 6 (low E).
-constexpr std::array<uint8_t, 6> OpenStringNotes = { 64, 59, 55, 50, 45, 40 };
-
 constexpr uint8_t ProgramChange = MidiProgramChange;
 constexpr uint8_t NoteOn = MidiNoteOn;
 
@@ -269,14 +266,12 @@ void TGuitar::Check(uint32_t result)
 
 uint8_t NoteOf(uint16_t stringNo, uint8_t fret)
 {
-    if (stringNo < 1 || stringNo > OpenStringNotes.size())
-        return 0;
-    return static_cast<uint8_t>(OpenStringNotes[stringNo - 1u] + fret); // wraps in 8 bits
+    return SoundingNote(StandardTuning, 0, stringNo, fret);
 }
 
 void TGuitar::PlayNote(uint16_t stringNo, uint8_t fret)
 {
-    SendShortMsg(NoteOn, NoteOf(stringNo, fret), GuitarVelocity);
+    SendShortMsg(NoteOn, SoundingNote(FTuning, FCapo, stringNo, fret), GuitarVelocity);
 }
 
 void TGuitar::PlayPosition()

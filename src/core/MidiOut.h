@@ -2,6 +2,7 @@
 
 #include "MidiCommon.h"
 #include "MidiService.h"
+#include "Tuning.h"
 
 #include <array>
 #include <cstdint>
@@ -83,8 +84,9 @@ constexpr uint8_t GuitarProgram = 25;
 constexpr uint8_t GuitarChannel = 10;
 constexpr uint8_t GuitarVelocity = 120;
 
-// The note a fret sounds on a string: the open string's note (64, 59, 55, 50, 45, 40 for strings
-// 1 to 6) plus the fret, wrapping in 8 bits; 0 for any other string number, without the fret.
+// The note a fret sounds on a string in standard tuning without a capo: the open string's note
+// (64, 59, 55, 50, 45, 40 for strings 1 to 6) plus the fret, wrapping in 8 bits; 0 for any other
+// string number, without the fret. SoundingNote gives it for any tuning and capo.
 uint8_t NoteOf(uint16_t stringNo, uint8_t fret);
 
 // The fret a stored entry sounds: the low 8 bits of its fret number.
@@ -108,6 +110,7 @@ public:
     virtual bool Close();
     void SetDeviceID(int32_t deviceId);
     void SendShortMsg(uint8_t status, uint8_t data1, uint8_t data2);
+    // Sounds the note of the fret on the string in FTuning with FCapo (SoundingNote).
     void PlayNote(uint16_t stringNo, uint8_t fret);
     // Sounds every entry at FPosition, string 1 first.
     void PlayPosition();
@@ -137,6 +140,9 @@ public:
     uint32_t FSupport = 0;
     int32_t FPosition = 0;
     TSongStrings FStrings;
+    // What the strings sound: fret numbers count from the capo.
+    TTuning FTuning = StandardTuning;
+    uint8_t FCapo = 0;
 
 private:
     // Keeps a device result code in FError and raises its text when it is not success.

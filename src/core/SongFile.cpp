@@ -2,8 +2,11 @@
 
 #include "Errors.h"
 #include "IntText.h"
+#include "TextLines.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -19,9 +22,116 @@ constexpr uint16_t StringCount = 6;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view Blanks = " \t\r\n";
 
+// The extension's first line is this and its version.
+constexpr std::string_view ExtensionMark = "Strumlet song ";
+constexpr int ExtensionVersion = 1;
+constexpr std::string_view TuningAttribute = "tuning";
+constexpr std::string_view CapoAttribute = "capo";
+
 bool IsSeparator(char byte)
 {
     return byte == SectionMark || byte == FretMark || byte == EntryEnd;
+}
+
+// Where the extension starts: after the sixth "|" and whole entries, and blanks; npos when the
+// input has none. From there an earlier version dropped the text as an unfinished entry, or refused
+// the file when a ":" followed, so no file it opened reads differently unless it held the mark.
+size_t ExtensionStart(std::string_view input)
+{
+    size_t at = 0;
+    for (uint16_t mark = 0; mark < StringCount; ++mark) {
+        at = input.find(SectionMark, at);
+        if (at == std::string_view::npos)
+            return at;
+        ++at;
+    }
+    for (;;) {
+        const size_t text = input.find_first_not_of(Blanks, at);
+        if (text == std::string_view::npos || input.substr(text).starts_with(ExtensionMark))
+            return text;
+        at = input.find(EntryEnd, text);
+        if (at == std::string_view::npos)
+            return at;
+        ++at;
+    }
+}
+
+[[noreturn]] void ThrowDamaged(std::string_view line, const char* what)
+{
+    throw Exception("The song file's extension is damaged: '" + QuotedText(line) + "' " + what);
+}
+
+// The number of plain decimal digits, when it is at most largest.
+std::optional<int> Number(std::string_view text, int largest)
+{
+    if (text.empty() || text.size() > 3
+        || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    int value = 0;
+    for (char digit : text)
+        value = value * 10 + (digit - '0');
+    if (value > largest)
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> Words(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    size_t at = 0;
+    while ((at = line.find_first_not_of(" \t", at)) != std::string_view::npos) {
+        const size_t end = std::min(line.find_first_of(" \t", at), line.size());
+        words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+void ReadExtension(std::string_view text, TSong& song)
+{
+    bool versionRead = false;
+    bool tuningRead = false;
+    bool capoRead = false;
+    ForEachLine(text, [&](std::string_view line) {
+        const std::vector<std::string_view> words = Words(line);
+        if (words.empty())
+            return;
+        if (!versionRead) {
+            // ExtensionStart found the mark: the words are "Strumlet", "song" and more.
+            const bool digits = words.size() == 3
+                && words[2].find_first_not_of("0123456789") == std::string_view::npos;
+            if (!digits || words[2].find_first_not_of('0') == std::string_view::npos)
+                ThrowDamaged(line, "does not give its version");
+            if (!Number(words[2], ExtensionVersion))
+                throw Exception(Format("The song file needs a newer version of Strumlet: its "
+                                       "extension is version %s, this version reads version %d",
+                    QuotedText(words[2]).c_str(), ExtensionVersion));
+            versionRead = true;
+        } else if (words[0] == TuningAttribute) {
+            if (tuningRead)
+                ThrowDamaged(line, "gives the tuning a second time");
+            if (words.size() != 7)
+                ThrowDamaged(line, "is not six notes from 0 to 127");
+            for (size_t n = 0; n < song.Tuning.size(); ++n) {
+                const std::optional<int> note = Number(words[n + 1], 127);
+                if (!note)
+                    ThrowDamaged(line, "is not six notes from 0 to 127");
+                song.Tuning[n] = static_cast<uint8_t>(*note);
+            }
+            tuningRead = true;
+        } else if (words[0] == CapoAttribute) {
+            if (capoRead)
+                ThrowDamaged(line, "gives the capo a second time");
+            const std::optional<int> capo
+                = words.size() == 2 ? Number(words[1], MaxCapo) : std::nullopt;
+            if (!capo)
+                ThrowDamaged(line, "is not a capo fret from 0 to 12");
+            song.Capo = static_cast<uint8_t>(*capo);
+            capoRead = true;
+        } else {
+            ThrowDamaged(line, "is a line this version cannot read");
+        }
+    });
 }
 
 enum class TReadState : uint8_t { Start, ReadingPosition, ReadingFret };
@@ -51,6 +161,33 @@ std::string WriteSong(const TSongStrings& strings)
     return bytes;
 }
 
+std::string WriteSong(const TSong& song)
+{
+    for (size_t n = 0; n < song.Tuning.size(); ++n)
+        if (song.Tuning[n] > 127)
+            throw Exception(Format("String %zu is tuned to note %u, above the highest MIDI note, "
+                                   "and the song cannot be saved",
+                n + 1, static_cast<unsigned>(song.Tuning[n])));
+    if (song.Capo > MaxCapo)
+        throw Exception(Format("A capo at fret %u cannot be saved: the highest is fret %u",
+            static_cast<unsigned>(song.Capo), static_cast<unsigned>(MaxCapo)));
+    std::string bytes = WriteSong(song.Strings);
+    if (song.Tuning == StandardTuning && song.Capo == 0)
+        return bytes;
+    bytes += '\n';
+    bytes += ExtensionMark;
+    bytes += IntToStr(ExtensionVersion) + "\n";
+    if (song.Tuning != StandardTuning) {
+        bytes += TuningAttribute;
+        for (uint8_t note : song.Tuning)
+            bytes += " " + IntToStr(note);
+        bytes += '\n';
+    }
+    if (song.Capo != 0)
+        bytes += std::string(CapoAttribute) + " " + IntToStr(song.Capo) + "\n";
+    return bytes;
+}
+
 TSong ReadSong(std::string_view bytes)
 {
     // Every file Save writes starts with "|": anything else is some other kind of file, which
@@ -68,7 +205,11 @@ TSong ReadSong(std::string_view bytes)
     std::string positionText;
     std::string fretText;
 
-    const std::string_view input = bytes.substr(0, bytes.find(EndOfFile));
+    std::string_view input = bytes.substr(0, bytes.find(EndOfFile));
+    if (const size_t extension = ExtensionStart(input); extension != std::string_view::npos) {
+        ReadExtension(input.substr(extension), song);
+        input = input.substr(0, extension);
+    }
     size_t at = 0;
     while (at < input.size()) {
         const char byte = input[at];

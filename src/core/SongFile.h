@@ -7,16 +7,40 @@
 #include <string>
 #include <string_view>
 
-// The bytes of a song file: for strings 1 to 6 a "|", then each entry of the string in the
-// store's order as position "-" fret ":" in decimal. Throws Exception for an entry at a negative
-// position, which the format cannot carry, and then gives nothing.
+// A song file is text:
+//
+//   sections   for strings 1 to 6 a "|", then each entry of the string in the store's order as
+//              position "-" fret ":" in decimal;
+//   extension  only when the song holds more than frets (a tuning other than standard, a capo):
+//              after the sections, "\n" and lines that each end in "\n":
+//                "Strumlet song 1"            the extension and its version
+//                "tuning N1 N2 N3 N4 N5 N6"   the open strings' MIDI notes (0 to 127), string 1
+//                                             first; without this line, standard tuning
+//                "capo F"                     the capo fret (0 to 12); without it, no capo
+//              Numbers are decimal digits; words are apart by blanks; each attribute comes at most
+//              once, in any order; a line end may be CR LF and empty lines count for nothing.
+//
+// An extension holds no ":" and no "|": an earlier version of the program takes it for an
+// unfinished entry, drops it and opens the frets. Later attributes (technique marks, bar lines)
+// come as further lines under a higher version; this version refuses an extension of a higher
+// version and every line it does not know, so that a Save never drops what it could not read.
+
+// The sections of a song's strings. Throws Exception for an entry at a negative position, which
+// the format cannot carry, and then gives nothing.
 std::string WriteSong(const TSongStrings& strings);
+
+// The whole song: its sections, then the extension when the tuning is not standard or there is a
+// capo; byte for byte WriteSong(song.Strings) otherwise. Also throws Exception for a string tuned
+// above note 127 or a capo above MaxCapo.
+std::string WriteSong(const TSong& song);
 
 // Open reads no larger file: a song of a million entries takes about 12 MB.
 constexpr uint64_t MaxSongFileSize = 64 << 20;
 
 // Reads a whole song file. A byte 26 ends the input; an entry left without its ":" is dropped.
-// Throws on any failure: an empty file, one whose first byte after blanks and a UTF-8 byte order
-// mark is not "|", a text that is not an integer, a position below 0 or above MaxPosition, a
-// position taken twice on a string, a seventh string.
+// The extension starts at the first line that, after the sixth "|" and whole entries, begins with
+// "Strumlet song ". Throws on any failure: an empty file, one whose first byte after blanks and a
+// UTF-8 byte order mark is not "|", a text that is not an integer, a position below 0 or above
+// MaxPosition, a position taken twice on a string, a seventh string, an extension of a higher
+// version, a damaged extension.
 TSong ReadSong(std::string_view bytes);

@@ -11,7 +11,8 @@ void CheckSpeed(int speedPercent)
             "Speed must be a whole percent from %d to %d", MinSpeedPercent, MaxSpeedPercent));
 }
 
-std::vector<TSongNote> SongNotes(const TSongStrings& strings, int speedPercent)
+std::vector<TSongNote> SongNotes(
+    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
 {
     CheckSpeed(speedPercent);
     // Two seconds are 128 pixels at 100 %.
@@ -29,7 +30,8 @@ std::vector<TSongNote> SongNotes(const TSongStrings& strings, int speedPercent)
         for (int n = 0; n < list.Count(); ++n) {
             const TFretList::TEntry& entry = list.At(n);
             if (entry.Position > 0)
-                placed.push_back({ entry.Position, NoteOf(stringNo, SoundedFret(entry.Fret)) });
+                placed.push_back({ entry.Position,
+                    SoundingNote(tuning, capo, stringNo, SoundedFret(entry.Fret)) });
         }
         // The store keeps its keys in text order; time runs in numeric order.
         std::sort(placed.begin(), placed.end(),

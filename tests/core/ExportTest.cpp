@@ -217,6 +217,39 @@ TEST(MidiFile, RefusesSpeedsOutsideTheRangeAndSongsTooLongToTime)
         "(no error)");
 }
 
+TEST(MidiFile, SoundsTheTuningAndCapoAtTheSameTimes)
+{
+    const TSongStrings song = Song({
+        { 6, 8, 0 },
+        { 6, 16, 3 },
+        { 1, 16,
+            62 }, // 64 + 62 = 126 sounds; 62 + 4 + 62 = 128 in open D with the capo does not ...
+        { 1, 24, 0 }, // ... and still ends where this one starts
+        { 3, 24, 2 },
+    });
+    const TTuning openD { 62, 57, 54, 50, 45, 38 };
+    const auto keysAndTimes = [](const TParsedMidi& midi) {
+        std::vector<std::tuple<double, double, int>> notes;
+        for (const TParsedMidi::TNote& note : midi.Notes)
+            notes.emplace_back(note.Start, note.End, note.Key);
+        return notes;
+    };
+    const double s = 1.0 / 64;
+    EXPECT_EQ(keysAndTimes(ParseMidi(WriteMidiFile(song, 100))),
+        (std::vector<std::tuple<double, double, int>> { { 8 * s, 16 * s, 40 },
+            { 16 * s, 16 * s + 2, 43 }, { 16 * s, 24 * s, 126 }, { 24 * s, 24 * s + 2, 57 },
+            { 24 * s, 24 * s + 2, 64 } }));
+    EXPECT_EQ(keysAndTimes(ParseMidi(WriteMidiFile(song, 100, openD, 4))),
+        (std::vector<std::tuple<double, double, int>> { { 8 * s, 16 * s, 42 },
+            { 16 * s, 16 * s + 2, 45 }, { 24 * s, 24 * s + 2, 60 }, { 24 * s, 24 * s + 2, 66 } }));
+
+    // SongNotes, which the audio export sounds, gives the same keys.
+    std::vector<int> keys;
+    for (const TSongNote& note : SongNotes(song, 100, openD, 4))
+        keys.push_back(note.Key);
+    EXPECT_EQ(keys, (std::vector<int> { 42, 45, 66, 60 }));
+}
+
 std::string Staff(const std::vector<std::string>& lines)
 {
     std::string text;

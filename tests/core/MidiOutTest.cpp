@@ -235,6 +235,35 @@ TEST(MidiOut, PlayPositionSoundsEachStringAtThePosition)
     EXPECT_EQ(service.Messages().size(), 1u);
 }
 
+TEST(MidiOut, PlayNoteAndPlayPositionSoundTheTuningAndCapo)
+{
+    TFakeMidiService service;
+    TGuitar guitar;
+    guitar.FTuning = { 62, 57, 55, 50, 45, 38 }; // DADGAD
+    guitar.FCapo = 2;
+    ASSERT_TRUE(guitar.Open());
+    const struct
+    {
+        uint16_t String;
+        uint8_t Fret;
+        uint32_t Message;
+    } cases[] = { { 6, 0, 0x0078289A }, { 1, 3, 0x0078439A }, { 2, 0, 0x00783B9A },
+        { 1, 250, 0x00783A9A }, { 7, 5, 0x0078009A } };
+    for (const auto& c : cases) {
+        service.Calls.clear();
+        guitar.PlayNote(c.String, c.Fret);
+        EXPECT_EQ(service.Messages(), std::vector<uint32_t> { c.Message })
+            << "string " << c.String << " fret " << int { c.Fret };
+    }
+
+    guitar.AddFret(40, 6, 0, false);
+    guitar.AddFret(40, 3, 5, false);
+    guitar.FPosition = 40;
+    service.Calls.clear();
+    guitar.PlayPosition();
+    EXPECT_EQ(service.Messages(), (std::vector<uint32_t> { 0x00783E9A, 0x0078289A }));
+}
+
 TEST(MidiCommon, ErrorTextFallsBackForUnknownCodes)
 {
     TFakeMidiService service;

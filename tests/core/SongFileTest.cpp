@@ -91,11 +91,20 @@ TEST(SongFile, ReadsOddButHarmlessFiles)
         { "leading blanks and hexadecimal", "| 8-$10:", { { 1, 8, 16 } }, 8 },
         { "position 0 only", "|0-5:", { { 1, 0, 5 } }, 0 },
         { "seventh bar after byte 26", std::string("||||||\x1a|", 8), {}, 0 },
+        // Tails an earlier version dropped, which only look like the extension.
+        { "mark in other letters", "|8-1:|||||\nstrumlet song 1\ncapo 2\n", { { 1, 8, 1 } }, 8 },
+        { "mark without its blank", "||||||8-1:Strumlet song", { { 6, 8, 1 } }, 8 },
+        { "mark after an unfinished entry", "||||||8-1\nStrumlet song 1\ncapo 2\n", {}, 0 },
+        { "mark before the sixth bar", "|8-1:\nStrumlet song 1\n|||||", { { 1, 8, 1 } }, 8 },
+        { "mark after five bars", "|||||\nStrumlet song 1\ncapo 2\n", {}, 0 },
+        { "mark after byte 26", std::string("||||||\x1a\nStrumlet song 1\ncapo 2\n", 31), {}, 0 },
     };
     for (const TReadCase& c : cases) {
         const TSong song = ReadSong(c.Bytes);
         EXPECT_EQ(song.TotalLength, c.TotalLength) << c.Name;
         EXPECT_EQ(FretEntries(song.Strings), c.Entries) << c.Name;
+        EXPECT_EQ(song.Tuning, StandardTuning) << c.Name;
+        EXPECT_EQ(song.Capo, 0) << c.Name;
     }
 }
 
@@ -132,10 +141,144 @@ TEST(SongFile, RefusesBadFiles)
         { "seventh section with an entry", "|||||||8-1:", "The file holds more than six strings" },
         { "seventh bar alone", "|||||||", "The file holds more than six strings" },
         { "bad entry after good ones", "|8-1:16-2:|24-x:", "'x' is not a valid integer value" },
+        { "damaged entry before an extension", "||||||8-x:\nStrumlet song 1\ncapo 2\n",
+            "'x' is not a valid integer value" },
     };
     for (const TBadCase& c : cases) {
         EXPECT_EQ(ErrorOf([&] { ReadSong(c.Bytes); }), c.Message) << c.Name;
     }
+}
+
+TSong SongOf(const TTuning& tuning, uint8_t capo)
+{
+    TSong song;
+    song.Strings[0].Add(16, TFret { 3 });
+    song.Strings[5].Add(8, TFret { 0 });
+    song.TotalLength = 16;
+    song.Tuning = tuning;
+    song.Capo = capo;
+    return song;
+}
+
+const std::string Sections = "|16-3:|||||8-0:";
+
+TEST(SongFile, TuningAndCapoGoIntoOneExtensionAfterTheSections)
+{
+    const TTuning dropD { 64, 59, 55, 50, 45, 38 };
+    const struct
+    {
+        TTuning Tuning;
+        uint8_t Capo;
+        std::string Bytes;
+    } cases[] = {
+        { StandardTuning, 0, Sections },
+        { dropD, 2, Sections + "\nStrumlet song 1\ntuning 64 59 55 50 45 38\ncapo 2\n" },
+        { dropD, 0, Sections + "\nStrumlet song 1\ntuning 64 59 55 50 45 38\n" },
+        { StandardTuning, 12, Sections + "\nStrumlet song 1\ncapo 12\n" },
+        { { 127, 0, 9, 100, 10, 99 }, 1,
+            Sections + "\nStrumlet song 1\ntuning 127 0 9 100 10 99\ncapo 1\n" },
+    };
+    for (const auto& c : cases) {
+        const TSong song = SongOf(c.Tuning, c.Capo);
+        SCOPED_TRACE(c.Bytes);
+        EXPECT_EQ(WriteSong(song), c.Bytes);
+        const TSong again = ReadSong(c.Bytes);
+        EXPECT_EQ(FretEntries(again.Strings), FretEntries(song.Strings));
+        EXPECT_EQ(again.TotalLength, 16);
+        EXPECT_EQ(again.Tuning, c.Tuning);
+        EXPECT_EQ(again.Capo, c.Capo);
+    }
+    // An empty song with a capo, and the sections alone for the fret store.
+    TSong empty;
+    empty.Capo = 3;
+    EXPECT_EQ(WriteSong(empty), "||||||\nStrumlet song 1\ncapo 3\n");
+    EXPECT_EQ(WriteSong(SongOf(dropD, 2).Strings), Sections);
+}
+
+TEST(SongFile, ReadsExtensionsAsEditorsLeaveThem)
+{
+    const struct
+    {
+        const char* Name;
+        std::string Extension;
+        TTuning Tuning;
+        uint8_t Capo;
+    } cases[] = {
+        { "line ends CR LF, no last line end", "\r\nStrumlet song 1\r\ncapo 2", StandardTuning, 2 },
+        { "attributes in any order", "\nStrumlet song 1\ncapo 4\ntuning 62 57 55 50 45 38\n",
+            { 62, 57, 55, 50, 45, 38 }, 4 },
+        { "empty lines and blanks", "\n\nStrumlet song 1\n\n\t capo  5 \n\n", StandardTuning, 5 },
+        { "right after the sections", "Strumlet song 1\ncapo 1\n", StandardTuning, 1 },
+        { "standard tuning and no capo said aloud",
+            "\nStrumlet song 1\ntuning 64 59 55 50 45 40\ncapo 0\n", StandardTuning, 0 },
+        { "version line alone", "\nStrumlet song 1\n", StandardTuning, 0 },
+        { "byte 26 ends it", std::string("\nStrumlet song 1\ncapo 7\n\x1a junk|:", 32),
+            StandardTuning, 7 },
+    };
+    for (const auto& c : cases) {
+        const TSong song = ReadSong(Sections + c.Extension);
+        EXPECT_EQ(FretEntries(song.Strings), FretEntries(SongOf(c.Tuning, c.Capo).Strings))
+            << c.Name;
+        EXPECT_EQ(song.Tuning, c.Tuning) << c.Name;
+        EXPECT_EQ(song.Capo, c.Capo) << c.Name;
+    }
+}
+
+TEST(SongFile, RefusesDamagedAndNewerExtensions)
+{
+    const std::string Damaged = "The song file's extension is damaged: '";
+    const struct
+    {
+        std::string Extension;
+        std::string Message;
+    } cases[] = {
+        { "Strumlet song 2\nmarks 1 16 h\n",
+            "The song file needs a newer version of Strumlet: its extension is version 2, this "
+            "version reads version 1" },
+        { "Strumlet song 99999\n",
+            "The song file needs a newer version of Strumlet: its extension is version 99999, "
+            "this version reads version 1" },
+        { "Strumlet song 0\n", Damaged + "Strumlet song 0' does not give its version" },
+        { "Strumlet song x\n", Damaged + "Strumlet song x' does not give its version" },
+        { "Strumlet song \n", Damaged + "Strumlet song ' does not give its version" },
+        { "Strumlet song 1 2\n", Damaged + "Strumlet song 1 2' does not give its version" },
+        { "Strumlet song 1\ncapo 13\n", Damaged + "capo 13' is not a capo fret from 0 to 12" },
+        { "Strumlet song 1\ncapo -1\n", Damaged + "capo -1' is not a capo fret from 0 to 12" },
+        { "Strumlet song 1\ncapo\n", Damaged + "capo' is not a capo fret from 0 to 12" },
+        { "Strumlet song 1\ncapo 2 3\n", Damaged + "capo 2 3' is not a capo fret from 0 to 12" },
+        { "Strumlet song 1\ncapo $2\n", Damaged + "capo $2' is not a capo fret from 0 to 12" },
+        { "Strumlet song 1\ncapo 2\ncapo 2\n", Damaged + "capo 2' gives the capo a second time" },
+        { "Strumlet song 1\ntuning 64 59 55\n",
+            Damaged + "tuning 64 59 55' is not six notes from 0 to 127" },
+        { "Strumlet song 1\ntuning 64 59 55 50 45 128\n",
+            Damaged + "tuning 64 59 55 50 45 128' is not six notes from 0 to 127" },
+        { "Strumlet song 1\ntuning 64 59 55 50 45 40 38\n",
+            Damaged + "tuning 64 59 55 50 45 40 38' is not six notes from 0 to 127" },
+        { "Strumlet song 1\ntuning E B G D A E\n",
+            Damaged + "tuning E B G D A E' is not six notes from 0 to 127" },
+        { "Strumlet song 1\ntuning 64 59 55 50 45 40\ntuning 64 59 55 50 45 40\n",
+            Damaged + "tuning 64 59 55 50 45 40' gives the tuning a second time" },
+        { "Strumlet song 1\nbars 8 16\n",
+            Damaged + "bars 8 16' is a line this version cannot read" },
+        { "Strumlet song 1\ncapo: 2\n", Damaged + "capo: 2' is a line this version cannot read" },
+        { "Strumlet song 1\nCapo 2\n", Damaged + "Capo 2' is a line this version cannot read" },
+        { "Strumlet song 1\ncapo 2|\n", Damaged + "capo 2|' is not a capo fret from 0 to 12" },
+        { "Strumlet song 1\n8-1:\n", Damaged + "8-1:' is a line this version cannot read" },
+        { "Strumlet song 1\n\x01\n", Damaged + "\xEF\xBF\xBD' is a line this version cannot read" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf([&] { ReadSong(Sections + "\n" + c.Extension); }), c.Message)
+            << c.Extension;
+}
+
+TEST(SongFile, RefusesToWriteATuningOrCapoItCannotRead)
+{
+    TSong song = SongOf({ 64, 59, 55, 50, 128, 40 }, 0);
+    EXPECT_EQ(ErrorOf([&] { WriteSong(song); }),
+        "String 5 is tuned to note 128, above the highest MIDI note, and the song cannot be saved");
+    song = SongOf(StandardTuning, 13);
+    EXPECT_EQ(ErrorOf([&] { WriteSong(song); }),
+        "A capo at fret 13 cannot be saved: the highest is fret 12");
 }
 
 }
