@@ -72,12 +72,14 @@ struct TBuiltinSynthOptions
 //   for it: it finishes the load on its own and frees the device's engine when done.
 // - The audio thread: the sound server stream's thread, FluidSynth's driver thread, or the
 //   caller of Render when offline. It renders, starting each queued note at its frame.
-// The engine's parts share no lock. Every call of FluidSynth's synth, from any of the three
-// threads, takes the synth's lock, the innermost one (GuardedSynth.h); the audio thread never
-// waits for the SoundFont's load, but may wait for a channel message sent at the same moment.
-// Otherwise locks are taken in one order: the output's (starting, stopping, deleting it), the
-// sound server loop's (held around the audio thread's callbacks), the output's state, the note
-// queue's (OutputSupervisor.h); the loader's lock is taken alone.
+// Locks: each part of the engine has its own. Every call of FluidSynth's synth, from any of the
+// three threads, takes the synth's lock, the innermost (GuardedSynth.h); until the SoundFont has
+// loaded the audio thread renders silence without the synth, so it never waits for the load, but
+// it does wait for a channel message applied at the same moment (a program change reads its
+// preset's samples). The other locks are held briefly and taken in one order: the output's
+// (starting, resting, deleting it; never on the audio thread), the sound server loop's (held
+// around the audio thread's callbacks), the output's state, the note queue's
+// (OutputSupervisor.h); the loader's is taken alone. The audio thread allocates nothing.
 class TBuiltinSynth : public TMidiOutService
 {
 public:
