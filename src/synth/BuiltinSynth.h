@@ -79,7 +79,8 @@ struct TBuiltinSynthOptions
 // preset's samples). The other locks are held briefly and taken in one order: the output's
 // (starting, resting, deleting it; never on the audio thread), the sound server loop's (held
 // around the audio thread's callbacks), the output's state, the note queue's
-// (OutputSupervisor.h); the loader's is taken alone. The audio thread allocates nothing.
+// (OutputSupervisor.h); the loader's is taken alone. Nothing of ours allocates on the audio
+// thread.
 class TBuiltinSynth : public TMidiOutService
 {
 public:
