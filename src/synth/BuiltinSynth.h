@@ -3,8 +3,6 @@
 #include "MidiService.h"
 #include "SoundFonts.h"
 
-#include <fluidsynth.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,13 +40,11 @@ struct TBuiltinSynthOptions
     std::function<void(int64_t frame, TShortMsg message)> NoteApplied;
 };
 
-// Owners of FluidSynth's objects; each deletes its object with the library's own function.
-using TFluidSettings = std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)>;
-using TFluidSynth = std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)>;
-using TFluidDriver = std::unique_ptr<fluid_audio_driver_t, decltype(&delete_fluid_audio_driver)>;
-
 // The built-in synth as MIDI output device 0 (and the mapper, -1): FluidSynth with a General
-// MIDI SoundFont, playing through the sound server (PulseOutput.h) or, with none, ALSA.
+// MIDI SoundFont, playing through the sound server (PulseOutput.h) or, with none, ALSA. Each open
+// device has an engine of four parts: the synth behind its lock (GuardedSynth.h), the SoundFont
+// loader (SoundFontLoader.h), the note scheduler with the stream's clock (NoteScheduler.h) and
+// the output supervisor (OutputSupervisor.h).
 //
 // Timing: every note sounds at its due time (DueTime.h) plus the constant latency, placed at
 // that frame of the output stream (FluidSynth starts voices on its 64-frame blocks), whenever
@@ -69,15 +65,22 @@ using TFluidDriver = std::unique_ptr<fluid_audio_driver_t, decltype(&delete_flui
 // Threads:
 // - The caller's thread (one thread, the window's): every TMidiOutService call, WaitForSoundFont,
 //   SoundFontFile, ChannelPresetName, SampleRate, OutputRunning, and the constructor and
-//   destructor. The open callback is called on it.
-// - The loading thread, one per open device: loads the SoundFont, then stops the audio output
-//   when it has been quiet long enough or its thread has died. Close does not wait for it: it
-//   finishes the load on its own and frees the device's synth when done.
+//   destructor. The open callback is called on it. Channel messages go to the synth at once;
+//   notes go to the note scheduler's queue.
+// - The loading thread, one per open device: loads the SoundFont, then watches the output,
+//   stopping it when it has been quiet long enough or its thread has died. Close does not wait
+//   for it: it finishes the load on its own and frees the device's engine when done.
 // - The audio thread: the sound server stream's thread, FluidSynth's driver thread, or the
-//   caller of Render when offline. It renders, applying each queued message at its frame.
-// They share one engine object (guarded by its mutex); only the audio thread touches the
-// stream's clock mapping. Locks are taken in one order: the output's (starting, stopping,
-// deleting it), the stream loop's (held around the audio thread's callbacks), the engine's.
+//   caller of Render when offline. It renders, starting each queued note at its frame.
+// Locks: each part of the engine has its own. Every call of FluidSynth's synth, from any of the
+// three threads, takes the synth's lock, the innermost (GuardedSynth.h); until the SoundFont has
+// loaded the audio thread renders silence without the synth, so it never waits for the load, but
+// it does wait for a channel message applied at the same moment (a program change reads its
+// preset's samples). The other locks are held briefly and taken in one order: the output's
+// (starting, resting, deleting it; never on the audio thread), the sound server loop's (held
+// around the audio thread's callbacks), the output's state, the note queue's
+// (OutputSupervisor.h); the loader's is taken alone. Nothing of ours allocates on the audio
+// thread.
 class TBuiltinSynth : public TMidiOutService
 {
 public:

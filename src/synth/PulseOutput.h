@@ -9,6 +9,17 @@ struct pa_context;
 struct pa_stream;
 struct pa_threaded_mainloop;
 
+// Owners of libpulse's objects; each releases its object with the library's own function.
+struct TPulseRelease
+{
+    void operator()(pa_threaded_mainloop* loop) const noexcept;
+    void operator()(pa_context* context) const noexcept;
+    void operator()(pa_stream* stream) const noexcept;
+};
+using TPulseLoop = std::unique_ptr<pa_threaded_mainloop, TPulseRelease>;
+using TPulseContext = std::unique_ptr<pa_context, TPulseRelease>;
+using TPulseStream = std::unique_ptr<pa_stream, TPulseRelease>;
+
 // A playback stream on the sound server (PulseAudio, or PipeWire speaking its protocol), fed on
 // the stream's own thread by a render function that is told when its first frame will be heard.
 //
@@ -21,7 +32,10 @@ struct pa_threaded_mainloop;
 // something to play (Play, Rest), so an idle program costs nothing and lets the sound card sleep.
 //
 // Threads: Connect, Play, Rest, Connected and the destructor are called on one thread (never the
-// stream's); the render function is called on the stream's thread.
+// stream's); the render function is called on the stream's thread, with the loop's lock held. That
+// thread asks for real-time priority once as it starts, before any stream exists; around the
+// render function the output neither allocates nor changes the thread (its scratch buffers are
+// sized by Play, and a request larger than they are is rendered in parts).
 class TPulseOutput
 {
 public:
@@ -64,11 +78,11 @@ private:
 
     const TOptions FOptions;
     const TRender FRender;
-    pa_threaded_mainloop* FLoop = nullptr;
-    pa_context* FContext = nullptr;
-    pa_stream* FStream = nullptr;
+    // Declared loop, context, stream: destroyed stream, context, loop.
+    TPulseLoop FLoop;
+    TPulseContext FContext;
+    TPulseStream FStream;
     // The stream thread's scratch: one channel each before interleaving.
     std::vector<float> FLeft, FRight;
-    bool FPriorityAsked = false;
     int64_t FStreamFrames = 0;
 };

@@ -5,11 +5,45 @@
 
 #include <algorithm>
 
-TTimer::TTimer()
+TMonotonicClock::TMonotonicClock()
 {
     Trigger.setSingleShot(true);
     Trigger.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&Trigger, &QTimer::timeout, [this] { Fire(); });
+    QObject::connect(&Trigger, &QTimer::timeout, [this] {
+        if (Wake)
+            Wake();
+    });
+}
+
+int64_t TMonotonicClock::NowNs() const
+{
+    return MonotonicNs();
+}
+
+void TMonotonicClock::WakeAt(int64_t atNs, std::function<void()> wake)
+{
+    Wake = std::move(wake);
+    const int64_t waitNs = std::max<int64_t>(atNs - NowNs(), 0);
+    Trigger.start(static_cast<int>((waitNs + 999'999) / 1'000'000));
+}
+
+void TMonotonicClock::CancelWake()
+{
+    Trigger.stop();
+}
+
+TTimer::TTimer()
+    : OwnClock(std::make_unique<TMonotonicClock>())
+    , Clock(*OwnClock)
+{ }
+
+TTimer::TTimer(TTimerClock& clock)
+    : Clock(clock)
+{ }
+
+TTimer::~TTimer()
+{
+    Clock.CancelWake();
 }
 
 int64_t TTimer::PeriodNs() const
@@ -30,11 +64,10 @@ void TTimer::SetEnabled(bool enabled)
         return;
     IsEnabled = enabled;
     if (!enabled) {
-        Trigger.stop();
+        Clock.CancelWake();
         return;
     }
-    Clock.start();
-    GridOriginNs = 0;
+    GridOriginNs = Clock.NowNs();
     NextTick = 1;
     ScheduleNext();
 }
@@ -73,24 +106,23 @@ void TTimer::SkipMissed(int64_t now)
 
 void TTimer::ScheduleNext()
 {
-    const int64_t now = Clock.nsecsElapsed();
-    SkipMissed(now);
-    const int64_t waitNs = std::max<int64_t>(DeadlineNs(NextTick) - now, 0);
-    Trigger.start(static_cast<int>((waitNs + 999'999) / 1'000'000));
+    SkipMissed(Clock.NowNs());
+    Clock.WakeAt(DeadlineNs(NextTick), [this] { Fire(); });
 }
 
 void TTimer::Fire()
 {
     if (!IsEnabled)
         return;
-    SkipMissed(Clock.nsecsElapsed());
-    if (Clock.nsecsElapsed() < DeadlineNs(NextTick)) {
-        // Woken early by the millisecond rounding of the trigger (or all its ticks were skipped).
+    const int64_t now = Clock.NowNs();
+    SkipMissed(now);
+    if (now < DeadlineNs(NextTick)) {
+        // Woken early (or all the ticks it was woken for were skipped).
         ScheduleNext();
         return;
     }
-    // The deadline this tick belongs to, on the clock message due times are read on.
-    const int64_t dueNs = MonotonicNs() - (Clock.nsecsElapsed() - DeadlineNs(NextTick));
+    // The deadline is on the clock message due times are read on.
+    const int64_t dueNs = DeadlineNs(NextTick);
     ++NextTick;
     ScheduleNext();
     // Messages sent by the handler are due at the deadline, however late it runs.

@@ -1,9 +1,38 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+
+// What a timer reads the time on and is woken by; one timer a clock.
+class TTimerClock
+{
+public:
+    virtual ~TTimerClock() = default;
+    // Now in nanoseconds, on the clock message due times are read on (DueTime.h).
+    virtual int64_t NowNs() const = 0;
+    // Calls wake once, at atNs or soon after; replaces the wake-up asked for before.
+    virtual void WakeAt(int64_t atNs, std::function<void()> wake) = 0;
+    // Forgets the wake-up asked for, if any.
+    virtual void CancelWake() = 0;
+};
+
+// The monotonic clock (MonotonicNs), woken by a precise Qt timer on the thread's event loop (to
+// the millisecond, never early).
+class TMonotonicClock : public TTimerClock
+{
+public:
+    TMonotonicClock();
+    int64_t NowNs() const override;
+    void WakeAt(int64_t atNs, std::function<void()> wake) override;
+    void CancelWake() override;
+
+private:
+    QTimer Trigger;
+    std::function<void()> Wake;
+};
 
 // The window's timer, whose handler runs through the application's dispatch. An interval below
 // the system tick (15.625 ms) ticks on a drift-free 64 Hz grid, as the original platform's
@@ -16,7 +45,11 @@
 class TTimer
 {
 public:
+    // A timer on the monotonic clock.
     TTimer();
+    // A timer on clock, which must outlive it (tests).
+    explicit TTimer(TTimerClock& clock);
+    ~TTimer();
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;
 
@@ -41,14 +74,14 @@ public:
     static constexpr int64_t CatchUpNs = 40'000'000;
 
 private:
-    // Deadline of the grid's tick number tick, on Clock; tick 0 is the grid's origin.
+    // Deadline of the grid's tick number tick, on the clock; tick 0 is the grid's origin.
     int64_t DeadlineNs(int64_t tick) const;
     void SkipMissed(int64_t now);
     void ScheduleNext();
     void Fire();
 
-    QTimer Trigger;
-    QElapsedTimer Clock;
+    std::unique_ptr<TTimerClock> OwnClock;
+    TTimerClock& Clock;
     bool IsEnabled = false;
     int IntervalMs = 1000;
     int SpeedPercent = 100;

@@ -2,63 +2,255 @@
 #include "DueTime.h"
 #include "UiTest.h"
 
-#include <chrono>
-#include <cmath>
-#include <thread>
+#include <functional>
 #include <vector>
+
+namespace {
+
+constexpr int64_t Ms = 1'000'000;
+
+// A clock that stands still until the test moves it. A handler that keeps the thread busy moves
+// it with Spend; a wake-up whose time has passed then comes late, as on a busy thread.
+class TFakeClock : public TTimerClock
+{
+public:
+    int64_t NowNs() const override { return Now; }
+    void WakeAt(int64_t atNs, std::function<void()> wake) override
+    {
+        WakeNs = atNs;
+        Wake = std::move(wake);
+    }
+    void CancelWake() override { Wake = nullptr; }
+
+    // Moves the clock on to atNs, waking the timer at each moment it asks for on the way.
+    void RunUntil(int64_t atNs)
+    {
+        while (Wake && std::max(WakeNs, Now) <= atNs) {
+            Now = std::max(Now, WakeNs);
+            std::function<void()> wake = std::move(Wake);
+            Wake = nullptr;
+            wake();
+        }
+        Now = std::max(Now, atNs);
+    }
+    void Spend(int64_t ns) { Now += ns; }
+
+    int64_t Now = 5'000'000'000;
+
+private:
+    int64_t WakeNs = 0;
+    std::function<void()> Wake;
+};
+
+// Grid ticks taken and how late each was handled.
+using TTaken = QList<QPair<int, qint64>>;
+
+struct TTickSeen
+{
+    int64_t DueNs; // the due time of a message sent by the handler
+    int64_t HandledNs;
+};
+
+// A timer on the fake clock that records every tick.
+struct TTimerRig
+{
+    TTimerRig()
+        : Timer(Clock)
+    {
+        Timer.SetInterval(1);
+        Timer.OnTimer = [this] {
+            Ticks.push_back({ MessageDueNs(), Clock.NowNs() });
+            if (InHandler)
+                InHandler(Ticks.size());
+        };
+    }
+
+    TFakeClock Clock;
+    TTimer Timer;
+    std::vector<TTickSeen> Ticks;
+    std::function<void(size_t count)> InHandler;
+};
+
+}
 
 class TimerTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    // The messages a tick sends are due at its deadline on the 64 Hz grid, also when the window
-    // thread handles the tick late. A thread busy for a while takes the ticks it missed late, one
-    // after another, while they are late by CatchUpNs or less; a longer stall skips the older
-    // ones. A message sent outside a tick is due when it is sent.
-    void tickMessagesAreDueAtTheirGridDeadline_data()
+    // Ticks fall on a grid counted from the moment the timer is enabled: an interval below the
+    // system tick gives 64 ticks a second, scaled by the speed; each deadline comes from the
+    // origin, so a period that is not a whole number of nanoseconds does not drift. A message sent
+    // by the handler is due at the tick's deadline.
+    void ticksFallOnTheGridFromTheOrigin_data()
     {
-        QTest::addColumn<int>("busyMs");
-        QTest::addColumn<bool>("skips");
-        QTest::newRow("busy 40 ms: every tick taken") << 40 << false;
-        QTest::newRow("stalled 150 ms: old ticks skipped") << 150 << true;
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<qint64>("period");
+        QTest::addColumn<int>("tick");
+        QTest::addColumn<qint64>("tickNs"); // where tick falls after the origin
+        QTest::newRow("1 ms: 64 Hz") << 1 << 100 << qint64(15'625'000) << 64 << qint64(1000 * Ms);
+        QTest::newRow("15 ms: 64 Hz") << 15 << 100 << qint64(15'625'000) << 64 << qint64(1000 * Ms);
+        QTest::newRow("16 ms") << 16 << 100 << qint64(16 * Ms) << 125 << qint64(2000 * Ms);
+        QTest::newRow("50 %") << 1 << 50 << qint64(31'250'000) << 32 << qint64(1000 * Ms);
+        QTest::newRow("200 %") << 1 << 200 << qint64(7'812'500) << 128 << qint64(1000 * Ms);
+        QTest::newRow("7 %: no drift")
+            << 1 << 7 << qint64(223'214'285) << 7 << qint64(1562 * Ms + 500'000);
     }
-    void tickMessagesAreDueAtTheirGridDeadline()
+    void ticksFallOnTheGridFromTheOrigin()
     {
-        QFETCH(int, busyMs);
-        QFETCH(bool, skips);
-        TTimer timer;
-        timer.SetInterval(1);
-        std::vector<int64_t> dues, handled;
-        timer.OnTimer = [&] {
-            dues.push_back(MessageDueNs());
-            handled.push_back(MonotonicNs());
-            if (dues.size() == 3) // busy: the ticks after this one are handled late
-                std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));
-            if (dues.size() == 10)
-                timer.SetEnabled(false);
-        };
-        const int64_t start = MonotonicNs();
-        timer.SetEnabled(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!timer.Enabled(), 5000);
-        QCOMPARE(dues.size(), size_t(10));
-        std::vector<int64_t> grid;
-        for (size_t i = 0; i < dues.size(); ++i) {
-            QVERIFY(dues[i] <= handled[i]);
-            const double ticks = double(dues[i] - start) / double(TTimer::SystemTickNs);
-            QVERIFY2(
-                std::fabs(ticks - std::round(ticks)) < 0.1, qPrintable(QString::number(ticks)));
-            grid.push_back(std::llround(ticks));
+        QFETCH(int, interval);
+        QFETCH(int, speed);
+        QFETCH(qint64, period);
+        QFETCH(int, tick);
+        QFETCH(qint64, tickNs);
+        TTimerRig rig;
+        rig.Timer.SetInterval(interval);
+        rig.Timer.SetSpeed(speed);
+        QCOMPARE(rig.Timer.PeriodNs(), period);
+        const int64_t origin = rig.Clock.Now;
+        rig.Timer.SetEnabled(true);
+        rig.Clock.RunUntil(origin + tickNs);
+        QCOMPARE(rig.Ticks.size(), size_t(tick));
+        QCOMPARE(rig.Ticks.front().DueNs, origin + period);
+        QCOMPARE(rig.Ticks.back().DueNs, origin + tickNs);
+        for (size_t i = 0; i < rig.Ticks.size(); ++i) {
+            QCOMPARE(rig.Ticks[i].HandledNs, rig.Ticks[i].DueNs);
+            const int64_t step = rig.Ticks[i].DueNs - (i == 0 ? origin : rig.Ticks[i - 1].DueNs);
+            QVERIFY2(step == period || step == period + 1, qPrintable(QString::number(step)));
         }
-        QVERIFY(handled[3] - dues[3] > 20'000'000);
-        // Late ticks are late by CatchUpNs at most (plus the time to get to them).
-        QVERIFY(handled[3] - dues[3] < TTimer::CatchUpNs + 10'000'000);
-        // The ticks right after the busy one: consecutive on the grid, or with a hole.
-        const int64_t missed = grid[3] - grid[2] - 1;
-        QCOMPARE(missed > 0, skips);
-        // Before a busy spell the thread takes each tick in turn (a loaded machine may miss one).
-        QVERIFY(grid[1] - grid[0] <= 2);
+        QCOMPARE(TickDueNs(), int64_t(0));
+    }
 
+    // A handler that keeps the thread busy after tick 3: the ticks it missed are taken late, one
+    // after another, each due at its own deadline, while they are late by CatchUpNs or less;
+    // ticks missed by more are skipped. No tick comes twice.
+    void missedTicksAreTakenLateOrSkipped_data()
+    {
+        QTest::addColumn<qint64>("busyNs");
+        // After tick 3: the grid ticks taken and how late each was handled, up to the first one
+        // on time.
+        QTest::addColumn<TTaken>("taken");
+        QTest::newRow("busy 40 ms: every tick taken")
+            << qint64(40 * Ms) << TTaken { { 4, 24'375'000 }, { 5, 8'750'000 }, { 6, 0 } };
+        QTest::newRow("tick 4 late by CatchUpNs: taken") << qint64(55'625'000)
+                                                         << TTaken {
+                                                                { 4, TTimer::CatchUpNs },
+                                                                { 5, 24'375'000 },
+                                                                { 6, 8'750'000 },
+                                                                { 7, 0 },
+                                                            };
+        QTest::newRow("tick 4 late by 1 ns more: skipped")
+            << qint64(55'625'001) << TTaken { { 5, 24'375'001 }, { 6, 8'750'001 }, { 7, 0 } };
+        QTest::newRow("stalled 150 ms: ticks 4 to 10 skipped")
+            << qint64(150 * Ms) << TTaken { { 11, 25'000'000 }, { 12, 9'375'000 }, { 13, 0 } };
+    }
+    void missedTicksAreTakenLateOrSkipped()
+    {
+        QFETCH(qint64, busyNs);
+        QFETCH(TTaken, taken);
+        TTimerRig rig;
+        rig.InHandler = [&](size_t count) {
+            if (count == 3)
+                rig.Clock.Spend(busyNs);
+        };
+        const int64_t origin = rig.Clock.Now;
+        rig.Timer.SetEnabled(true);
+        rig.Clock.RunUntil(origin + 400 * Ms);
+        TTaken seen;
+        for (size_t i = 0; i < rig.Ticks.size(); ++i) {
+            const int64_t fromOrigin = rig.Ticks[i].DueNs - origin;
+            QCOMPARE(fromOrigin % TTimer::SystemTickNs, int64_t(0));
+            const int gridTick = int(fromOrigin / TTimer::SystemTickNs);
+            if (i < 3) {
+                QCOMPARE(gridTick, int(i) + 1);
+                continue;
+            }
+            if (seen.size() < taken.size())
+                seen.append({ gridTick, rig.Ticks[i].HandledNs - rig.Ticks[i].DueNs });
+            else
+                QCOMPARE(rig.Ticks[i].DueNs - rig.Ticks[i - 1].DueNs, TTimer::SystemTickNs);
+        }
+        QCOMPARE(seen, taken);
+    }
+
+    // A speed change takes effect from the next tick, the new grid starting at the deadline of the
+    // last tick: made by the handler, or between ticks.
+    void aSpeedChangeStartsTheNewGridAtTheLastTick_data()
+    {
+        QTest::addColumn<bool>("inHandler");
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<qint64>("period");
+        QTest::newRow("in the handler, to 50 %") << true << 50 << qint64(31'250'000);
+        QTest::newRow("between ticks, to 200 %") << false << 200 << qint64(7'812'500);
+    }
+    void aSpeedChangeStartsTheNewGridAtTheLastTick()
+    {
+        QFETCH(bool, inHandler);
+        QFETCH(int, speed);
+        QFETCH(qint64, period);
+        TTimerRig rig;
+        if (inHandler)
+            rig.InHandler = [&](size_t count) {
+                if (count == 4)
+                    rig.Timer.SetSpeed(speed);
+            };
+        const int64_t origin = rig.Clock.Now;
+        rig.Timer.SetEnabled(true);
+        const int64_t tick4 = origin + 4 * TTimer::SystemTickNs;
+        rig.Clock.RunUntil(tick4 + 5 * Ms);
+        if (!inHandler)
+            rig.Timer.SetSpeed(speed);
+        rig.Clock.RunUntil(tick4 + 3 * period);
+        QCOMPARE(rig.Ticks.size(), size_t(7));
+        QCOMPARE(rig.Ticks[3].DueNs, tick4);
+        for (int k = 1; k <= 3; ++k)
+            QCOMPARE(rig.Ticks[size_t(3 + k)].DueNs, tick4 + k * period);
+        QCOMPARE(rig.Timer.PeriodNs(), period);
+    }
+
+    // Disabled, the timer is silent; enabled again, or given a new interval while enabled, its
+    // grid starts anew at that moment.
+    void enablingOrANewIntervalStartsTheGridAnew()
+    {
+        TTimerRig rig;
+        rig.Timer.SetEnabled(true);
+        rig.Clock.RunUntil(rig.Clock.Now + 50 * Ms);
+        QCOMPARE(rig.Ticks.size(), size_t(3));
+        rig.Timer.SetEnabled(false);
+        rig.Clock.RunUntil(rig.Clock.Now + 1000 * Ms);
+        QCOMPARE(rig.Ticks.size(), size_t(3));
+
+        rig.Clock.Spend(3 * Ms);
+        const int64_t restart = rig.Clock.Now;
+        rig.Timer.SetEnabled(true);
+        rig.Clock.RunUntil(restart + 20 * Ms);
+        QCOMPARE(rig.Ticks.size(), size_t(4));
+        QCOMPARE(rig.Ticks.back().DueNs, restart + TTimer::SystemTickNs);
+
+        const int64_t change = rig.Clock.Now;
+        rig.Timer.SetInterval(100);
+        QVERIFY(rig.Timer.Enabled());
+        rig.Clock.RunUntil(change + 200 * Ms);
+        QCOMPARE(rig.Ticks.size(), size_t(6));
+        QCOMPARE(rig.Ticks[4].DueNs, change + 100 * Ms);
+        QCOMPARE(rig.Ticks[5].DueNs, change + 200 * Ms);
+    }
+
+    // The program's own clock wakes the timer on the event loop, never before the deadline.
+    void theMonotonicClockWakesNoEarlierThanAsked()
+    {
+        TMonotonicClock clock;
+        const int64_t atNs = clock.NowNs() + 3 * Ms;
+        int64_t wokenNs = 0;
+        clock.WakeAt(atNs, [&] { wokenNs = clock.NowNs(); });
+        QTRY_VERIFY_WITH_TIMEOUT(wokenNs != 0, 5000);
+        QVERIFY(wokenNs >= atNs);
+    }
+
+    // A message sent outside a tick is due when it is sent.
+    void aMessageOutsideATickIsDueWhenSent()
+    {
         const int64_t before = MonotonicNs();
         const int64_t due = MessageDueNs();
         QVERIFY(due >= before && due <= MonotonicNs());

@@ -1,0 +1,114 @@
+#include "GuardedSynth.h"
+
+#include "MidiService.h"
+
+namespace {
+
+// Where there is no sound server, FluidSynth's ALSA driver plays, in periods of 384 frames
+// (8.7 ms at 44.1 kHz): short enough that Play sounds within 80 ms.
+constexpr int PeriodSize = 384;
+constexpr int Periods = 2;
+
+// The one place where FluidSynth's results become ours: failure when FluidSynth failed.
+uint32_t Check(int fluidResult, uint32_t failure)
+{
+    return fluidResult == FLUID_FAILED ? failure : mrNoError;
+}
+
+void CheckCreated(int fluidResult, uint32_t failure)
+{
+    if (uint32_t code = Check(fluidResult, failure))
+        throw TSynthCreateError(code);
+}
+
+void CheckCreated(const void* created, uint32_t failure)
+{
+    if (!created)
+        throw TSynthCreateError(failure);
+}
+
+}
+
+TSynthCreateError::TSynthCreateError(uint32_t code)
+    : std::runtime_error(MidiResultText(code))
+    , Code(code)
+{ }
+
+TGuardedSynth::TGuardedSynth()
+{
+    FSettings.reset(new_fluid_settings());
+    CheckCreated(FSettings.get(), mrNoMem);
+    fluid_settings_t* settings = FSettings.get();
+    CheckCreated(fluid_settings_setint(settings, "synth.polyphony", SynthPolyphony), mrError);
+    // Only the samples of the presets in use are read into memory.
+    CheckCreated(fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1), mrError);
+    CheckCreated(fluid_settings_setint(settings, "audio.period-size", PeriodSize), mrError);
+    CheckCreated(fluid_settings_setint(settings, "audio.periods", Periods), mrError);
+    CheckCreated(fluid_settings_getnum(settings, "synth.sample-rate", &FSampleRate), mrError);
+    FSynth.reset(new_fluid_synth(settings));
+    CheckCreated(FSynth.get(), mrNoMem);
+}
+
+bool TGuardedSynth::LoadSoundFont(const std::string& file)
+{
+    std::lock_guard lock(Lock);
+    if (fluid_synth_sfload(FSynth.get(), file.c_str(), 0) == FLUID_FAILED)
+        return false;
+    FHasSoundFont = true;
+    return true;
+}
+
+uint32_t TGuardedSynth::Apply(TShortMsg message)
+{
+    const int channel = message.Channel();
+    const int data1 = message.Data1;
+    const int data2 = message.Data2;
+    fluid_synth_t* synth = FSynth.get();
+    std::lock_guard lock(Lock);
+    switch (message.Kind()) {
+    case MidiNoteOff:
+        return Check(fluid_synth_noteoff(synth, channel, data1), mrError);
+    case MidiNoteOn:
+        return Check(fluid_synth_noteon(synth, channel, data1, data2), mrError);
+    case MidiKeyPressure:
+        return Check(fluid_synth_key_pressure(synth, channel, data1, data2), mrError);
+    case MidiControlChange:
+        return Check(fluid_synth_cc(synth, channel, data1, data2), mrError);
+    case MidiProgramChange: {
+        const uint32_t result = Check(fluid_synth_program_change(synth, channel, data1), mrError);
+        if (result == mrNoError)
+            FChannelsWithPreset |= 1u << channel;
+        return result;
+    }
+    case MidiChannelPressure:
+        return Check(fluid_synth_channel_pressure(synth, channel, data1), mrError);
+    case MidiPitchBend:
+        return Check(fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)), mrError);
+    default:
+        return mrNoError;
+    }
+}
+
+void TGuardedSynth::SelectDefaultPreset(int channel)
+{
+    const uint32_t bit = 1u << channel;
+    std::lock_guard lock(Lock);
+    if (FChannelsWithPreset & bit)
+        return;
+    FChannelsWithPreset |= bit;
+    fluid_synth_program_change(FSynth.get(), channel, 0);
+}
+
+std::string TGuardedSynth::PresetName(int channel)
+{
+    std::lock_guard lock(Lock);
+    fluid_preset_t* preset = fluid_synth_get_channel_preset(FSynth.get(), channel);
+    const char* name = preset ? fluid_preset_get_name(preset) : nullptr;
+    return name ? name : "";
+}
+
+void TGuardedSynth::Write(int frames, float* left, float* right)
+{
+    std::lock_guard lock(Lock);
+    fluid_synth_write_float(FSynth.get(), frames, left, 0, 1, right, 0, 1);
+}

@@ -1,0 +1,87 @@
+#include "SoundFontLoader.h"
+
+#include "MidiService.h"
+#include "SoundFonts.h"
+
+TSoundFontLoader::TSoundFontLoader(TGuardedSynth& synth, TOptions options)
+    : FSynth(synth)
+    , FOptions(std::move(options))
+{ }
+
+void TSoundFontLoader::Load()
+{
+    std::string loaded;
+    std::string failure = MidiResultText(mrInvalidSetup);
+    for (const std::string& file : FOptions.SoundFonts) {
+        {
+            std::lock_guard lock(Lock);
+            if (FCancelled)
+                return;
+        }
+        if (!IsSoundFontFile(file))
+            continue;
+        if (FOptions.BeforeLoad)
+            FOptions.BeforeLoad(file);
+        if (FSynth.LoadSoundFont(file)) {
+            loaded = file;
+            break;
+        }
+        failure = "The SoundFont " + file + " cannot be read by the built-in synthesizer";
+    }
+    // The messages held meanwhile are applied outside the lock: a program change reads its
+    // preset's samples. Messages that come while they are applied are held too, until none is.
+    std::unique_lock lock(Lock);
+    while (!loaded.empty() && !FHeld.empty() && !FCancelled) {
+        std::vector<TShortMsg> held;
+        held.swap(FHeld);
+        lock.unlock();
+        for (TShortMsg message : held)
+            FSynth.Apply(message);
+        lock.lock();
+    }
+    FHeld.clear();
+    FState = loaded.empty() ? fsFailed : fsReady;
+    FFile = loaded;
+    FFailure = loaded.empty() ? failure : std::string();
+    Ended.notify_all();
+}
+
+void TSoundFontLoader::Cancel()
+{
+    std::lock_guard lock(Lock);
+    FCancelled = true;
+}
+
+TSoundFontLoader::TState TSoundFontLoader::Admit(TShortMsg message)
+{
+    std::lock_guard lock(Lock);
+    // Notes would sound late once the font is in; the channel settings must not be lost.
+    if (FState == fsLoading && !message.IsNote())
+        FHeld.push_back(message);
+    return FState;
+}
+
+bool TSoundFontLoader::Wait()
+{
+    std::unique_lock lock(Lock);
+    Ended.wait(lock, [this] { return FState != fsLoading; });
+    return FState == fsReady;
+}
+
+TSoundFontLoader::TState TSoundFontLoader::State() const
+{
+    std::lock_guard lock(Lock);
+    return FState;
+}
+
+std::string TSoundFontLoader::File() const
+{
+    std::lock_guard lock(Lock);
+    return FFile;
+}
+
+std::string TSoundFontLoader::Failure() const
+{
+    std::lock_guard lock(Lock);
+    return FFailure;
+}
