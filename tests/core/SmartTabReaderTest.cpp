@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+// Found by GoogleTest beside the type.
+void PrintTo(const TSkippedBlock& block, std::ostream* out)
+{
+    *out << "{" << block.Line << ", " << block.Lines << ", \"" << block.Reason << "\"}";
+}
+
 namespace {
 
 struct TSmartResult
@@ -98,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(SmartTabReader, SmartTabReaderCases,
             Lines({ "e|-1-|", "B|-1-|", "G|-1-|", "D|-1-|", "A|-1-|", "", "e|-2-|", "B|-2-|",
                 "G|-2-|", "D|-2-|", "A|-2-|", "E|-2-|", "E|-2-|", "" })
                 + NamedStaff,
-            NamedStaffFrets, 6, 1, { { 1, 5 }, { 7, 7 } } },
+            NamedStaffFrets, 6, 1,
+            { { 1, 5, "5 string lines" },
+                { 7, 7, "7 lines, six of them align in more than one way" } } },
         // Frets.
         TCase { "DigitRunsMakeFretsUpTo24", StaffOf("-12-1212-67-345-05-24-25-"),
             { { 2, 1, 12 }, { 5, 1, 12 }, { 7, 1, 12 }, { 10, 1, 6 }, { 11, 1, 7 }, { 13, 1, 3 },
@@ -200,18 +208,20 @@ TEST(SmartTabReader, ReadsAWholeTabExactly)
 
 TEST(SmartTabReader, ReadsLongLinesAndManyLinesWithoutLimit)
 {
-    // A first line of 70,001 columns, then 11,000 staffs: 77,006 lines.
+    // A first line of 70,001 columns, then 11,000 staffs of the shortest string lines: 77,006
+    // lines.
     std::string text = StaffOf(std::string(70000, '-') + "7");
     const int staffs = 11000;
     for (int staff = 0; staff < staffs; ++staff)
-        text += Lines({ "-1-", "-2-", "-3-", "-4-", "-5-", "-6-", "" });
+        text += Lines({ "-1--", "-2--", "-3--", "-4--", "-5--", "-6--", "" });
     text += Lines({ "e|-1-|", "B|---|" });
     const TSmartResult result = ReadSmart(text);
     ASSERT_EQ(result.Frets.size(), size_t { staffs } * 6 + 1);
     EXPECT_EQ(result.Frets.front(), (TFound { 70001, 1, 7 }));
-    EXPECT_EQ(result.Frets.back(), (TFound { 70003 + 3 * (staffs - 1), 6, 6 }));
-    EXPECT_EQ(result.Reading.TotalLength, 70002 + 3 * staffs);
-    EXPECT_EQ(result.Reading.Skipped, (std::vector<TSkippedBlock> { { 6 + 7 * staffs + 1, 2 } }));
+    EXPECT_EQ(result.Frets.back(), (TFound { 70003 + 4 * (staffs - 1), 6, 6 }));
+    EXPECT_EQ(result.Reading.TotalLength, 70002 + 4 * staffs);
+    EXPECT_EQ(result.Reading.Skipped,
+        (std::vector<TSkippedBlock> { { 6 + 7 * staffs + 1, 2, "2 string lines" } }));
 }
 
 TEST(SmartTabReader, PassesOnAnExceptionFromTheSink)
