@@ -120,7 +120,7 @@ void Normalize(std::string_view line, std::string& cells, std::vector<uint32_t>&
 // One body of a string line: a staff's line, with the name in front of it.
 struct TPart
 {
-    size_t Start; // the column after the name, or the body's first column when there is none
+    size_t Start; // the first column after the name and its blanks
     size_t ContentStart; // the first column that holds a cell of the staff
     size_t End; // the column after the body
     size_t TailStart; // the text after the body, without blanks around it
@@ -146,7 +146,8 @@ struct TLine
 size_t NameEnd(std::string_view cells, size_t i)
 {
     const auto separates = [cells](size_t k) {
-        return k == cells.size() || (ClassOf(cells[k]) & (Blank | Bar | Dash)) || cells[k] == ')';
+        return k == cells.size() || (ClassOf(cells[k]) & (Blank | Bar | Dash)) || cells[k] == ')'
+            || cells[k] == '+' || cells[k] == '[';
     };
     const char letter = static_cast<char>(cells[i] | 0x20);
     if (letter < 'a' || letter > 'h')
@@ -254,8 +255,12 @@ private:
         part.Name = {};
         for (size_t k = i; k < nameEnd; ++k)
             part.Name[k - i] = cells[k];
+        // Blanks after a name only line it up with the others.
         part.Start = nameEnd;
-        part.ContentStart = nameEnd < size && cells[nameEnd] == ')' ? nameEnd + 1 : nameEnd;
+        while (part.Start < size && (ClassOf(cells[part.Start]) & Blank))
+            ++part.Start;
+        part.ContentStart
+            = part.Start < size && cells[part.Start] == ')' ? part.Start + 1 : part.Start;
         size_t first = part.ContentStart;
         while (first < size && (ClassOf(cells[first]) & Blank))
             ++first;
