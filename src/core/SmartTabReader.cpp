@@ -3,6 +3,7 @@
 #include "TextLines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <deque>
 
@@ -66,6 +67,43 @@ bool AnyDigit(const char* cells)
     return (atLeastZero & ~aboveNine & Ones * 0x80) != 0;
 }
 
+constexpr uint64_t Ones = 0x0101010101010101;
+constexpr uint64_t Highs = Ones * 0x80;
+// Eight cells at a time are read in the machine's order, where the first is the lowest byte.
+constexpr bool EightAtATime = std::endian::native == std::endian::little;
+
+uint64_t EightCells(const char* cells)
+{
+    uint64_t eight;
+    std::memcpy(&eight, cells, sizeof eight);
+    return eight;
+}
+
+// The high bit of each of the eight cells that is a dash '-' or a digit; no cell is above 0x80,
+// so no byte sum carries into the next byte.
+uint64_t DashesAndDigits(uint64_t eight)
+{
+    const uint64_t other = eight ^ (Ones * '-');
+    const uint64_t dashes = ~(((other & ~Highs) + ~Highs) | other) & Highs;
+    const uint64_t digits
+        = (eight + Ones * (0x80 - '0')) & ~(eight + Ones * (0x80 - '9' - 1)) & Highs;
+    return dashes | digits;
+}
+
+// How many of the eight cells, from the first, are dashes or digits.
+size_t LeadingDashesAndDigits(uint64_t eight)
+{
+    const uint64_t others = ~DashesAndDigits(eight) & Highs;
+    return others ? static_cast<size_t>(std::countr_zero(others)) / 8 : 8;
+}
+
+// The high bit of each of the eight cells that is a dash '-'.
+uint64_t DashBytes(uint64_t eight)
+{
+    const uint64_t other = eight ^ (Ones * '-');
+    return ~(((other & ~Highs) + ~Highs) | other) & Highs;
+}
+
 bool IsAscii(std::string_view line)
 {
     constexpr uint64_t High = 0x8080808080808080;
@@ -125,8 +163,8 @@ struct TPart
     size_t End; // the column after the body
     size_t TailStart; // the text after the body, without blanks around it
     size_t TailEnd;
-    size_t FirstBar; // the '|' columns of the body, in the reader's bar pool
-    size_t BarCount;
+    uint32_t FirstBar; // the '|' columns of the body, in the reader's bar pool
+    uint32_t BarCount;
     std::array<char, 3> Name;
     bool Named;
 };
@@ -134,6 +172,9 @@ struct TPart
 // A string line of a block.
 struct TLine
 {
+    // Left unset: a line's parts are filled as they are found.
+    TLine() { }
+
     std::string_view Cells; // one byte a column
     const std::vector<uint32_t>* ByteOf; // the byte offset of each column, null when the same
     size_t Offset; // of the line in the text
@@ -188,8 +229,13 @@ private:
     // Adds line to the block when it is a string line.
     bool AddStringLine(std::string_view line)
     {
-        TLine found { line, nullptr, static_cast<size_t>(line.data() - Text.data()), LineNo, {},
-            0 };
+        // Parts are filled as they are found.
+        TLine& found = Block.emplace_back();
+        found.Cells = line;
+        found.ByteOf = nullptr;
+        found.Offset = static_cast<size_t>(line.data() - Text.data());
+        found.LineNo = LineNo;
+        found.PartCount = 0;
         if (!IsAscii(line)) {
             std::string& cells = NormalCells.emplace_back();
             std::vector<uint32_t>& byteOf = NormalBytes.emplace_back();
@@ -204,9 +250,9 @@ private:
                 NormalCells.pop_back();
                 NormalBytes.pop_back();
             }
+            Block.pop_back();
             return false;
         }
-        Block.push_back(found);
         return true;
     }
 
@@ -264,21 +310,51 @@ private:
         size_t first = part.ContentStart;
         while (first < size && (ClassOf(cells[first]) & Blank))
             ++first;
-        // The segment ends at a run of PartGap blanks; the last dash or bar in it ends the body.
+        // One pass over the segment, which ends at a run of PartGap blanks: the last dash or bar
+        // in it ends the body.
         size_t end = first;
         size_t lastMark = size;
         size_t blanks = 0;
+        size_t dashes = 0;
+        // Without a name, a blank lies only between dashes and bars: no lyrics or counting.
+        size_t strayBlank = size;
+        uint8_t before = Dash;
+        part.FirstBar = static_cast<uint32_t>(BarPool.size());
         for (size_t k = first; k < size; ++k) {
+            // Most of a string line is dashes and digits, taken up to eight at a time.
+            if (EightAtATime && blanks == 0 && k + 8 <= size) {
+                const uint64_t eight = EightCells(cells.data() + k);
+                if (const size_t plain = LeadingDashesAndDigits(eight)) {
+                    const uint64_t first
+                        = plain == 8 ? ~uint64_t { 0 } : (uint64_t { 1 } << (8 * plain)) - 1;
+                    if (const uint64_t dashBytes = DashBytes(eight) & first) {
+                        lastMark = k + static_cast<size_t>(63 - std::countl_zero(dashBytes)) / 8;
+                        // Only whether there are one or two dashes counts.
+                        dashes += (dashBytes & (dashBytes - 1)) ? 2 : 1;
+                    }
+                    before = (cells[k + plain - 1] == '-') ? Dash | Bar : 0;
+                    end = k + plain;
+                    k += plain - 1;
+                    continue;
+                }
+            }
             const uint8_t kind = ClassOf(cells[k]);
             if (kind & Blank) {
                 if (++blanks == PartGap)
                     break;
                 continue;
             }
+            if (blanks > 0 && !((before & kind) & (Dash | Bar)) && strayBlank == size)
+                strayBlank = k - blanks;
             blanks = 0;
+            before = kind & (Dash | Bar) ? Dash | Bar : 0;
             end = k + 1;
-            if (kind & (Dash | Bar))
+            if (kind & (Dash | Bar)) {
                 lastMark = k;
+                dashes += kind & Dash ? 1 : 0;
+                if (cells[k] == '|')
+                    BarPool.push_back(static_cast<uint32_t>(k));
+            }
         }
         segmentEnd = end;
         if (lastMark == size)
@@ -291,35 +367,16 @@ private:
         while (part.TailStart < end && (ClassOf(cells[part.TailStart]) & Blank))
             ++part.TailStart;
         part.TailEnd = end;
-        if (part.End - part.Start < 4)
-            return false;
-
-        int dashes = 0;
-        part.FirstBar = BarPool.size();
-        for (size_t k = part.ContentStart; k < part.End; ++k) {
-            const uint8_t kind = ClassOf(cells[k]);
-            dashes += (kind & Dash) ? 1 : 0;
-            if (cells[k] == '|')
-                BarPool.push_back(k);
-            // Without a name, a blank lies only between dashes and bars: no lyrics or counting.
-            if (!part.Named && (kind & Blank) && k > part.Start) {
-                size_t after = k;
-                while (ClassOf(cells[after]) & Blank)
-                    ++after;
-                if (!(ClassOf(cells[k - 1]) & (Dash | Bar))
-                    || !(ClassOf(cells[after]) & (Dash | Bar)))
-                    return false;
-            }
-        }
-        part.BarCount = BarPool.size() - part.FirstBar;
-        return dashes >= (part.Named ? 1 : 2);
+        part.BarCount = static_cast<uint32_t>(BarPool.size() - part.FirstBar);
+        return part.End - part.Start >= 4 && dashes >= (part.Named ? 1u : 2u)
+            && (part.Named || strayBlank >= part.End);
     }
 
     // How many bars of a have no bar of b in the next column on either side.
     size_t UnmatchedBars(const TPart& a, const TPart& b) const
     {
-        const size_t* barsB = BarPool.data() + b.FirstBar;
-        const size_t* endB = barsB + b.BarCount;
+        const uint32_t* barsB = BarPool.data() + b.FirstBar;
+        const uint32_t* endB = barsB + b.BarCount;
         size_t unmatched = 0;
         for (size_t k = 0; k < a.BarCount; ++k) {
             const size_t column = BarPool[a.FirstBar + k];
@@ -349,6 +406,16 @@ private:
     // pairs have the very same shape.
     bool StaffAligned(const TLine* lines, size_t partNo, int64_t* sameShapes = nullptr) const
     {
+        // Most staffs are six lines of the very same shape.
+        bool allSame = true;
+        for (size_t s = 0; s < StringsPerStaff && allSame; ++s)
+            allSame = lines[s].PartCount > partNo
+                && SameShape(lines[0].Parts[partNo], lines[s].Parts[partNo]);
+        if (allSame) {
+            if (sameShapes)
+                *sameShapes = 15;
+            return true;
+        }
         int64_t same = 0;
         for (size_t s = 0; s < StringsPerStaff; ++s) {
             if (lines[s].PartCount <= partNo)
@@ -433,8 +500,10 @@ private:
         }
         Block.clear();
         BarPool.clear();
-        NormalCells.clear();
-        NormalBytes.clear();
+        if (!NormalCells.empty()) {
+            NormalCells.clear();
+            NormalBytes.clear();
+        }
     }
 
     // Reads the staff of six lines and the staffs beside it on the same lines.
@@ -473,9 +542,7 @@ private:
     static char SymbolAt(const TLine& line, const TPart& part, size_t column)
     {
         const char c = CellAt(line, part, column);
-        if (c == '~' || c == '\0')
-            return c;
-        if (ClassOf(c) & (Blank | Bar | Dash | Digit))
+        if (ClassOf(c) & (Blank | Bar | Digit) || c == '-' || c == '=')
             return 0;
         return (c == '*' || c == 'o') && BarLike(line, part, column) ? '\0' : c;
     }
@@ -547,16 +614,29 @@ private:
         // The time column of every cell from start on; a column that takes no time has the
         // number of the next one, which no digit ever asks for.
         Columns.resize(end - start);
+        const TLine& top = lines[0];
+        const TPart& topPart = top.Parts[partNo];
         for (size_t c = start; c < end; ++c) {
+            // Most columns hold a dash or a digit on the first string, taken up to eight at a
+            // time.
+            if (EightAtATime && c >= topPart.ContentStart && c + 8 <= topPart.End) {
+                if (const size_t plain = LeadingDashesAndDigits(EightCells(top.Cells.data() + c))) {
+                    for (size_t k = 0; k < plain; ++k)
+                        Columns[c + k - start] = NextColumn++;
+                    c += plain - 1;
+                    continue;
+                }
+            }
             bool takesTime = false;
             bool barLine = false;
             for (size_t s = 0; s < StringsPerStaff && !takesTime; ++s) {
                 const TLine& line = lines[s];
                 const TPart& part = line.Parts[partNo];
                 const char cell = CellAt(line, part, c);
-                if (cell == '\0' || (ClassOf(cell) & Blank))
-                    continue;
-                if (!BarLike(line, part, c))
+                const uint8_t kind = ClassOf(cell);
+                if (!(kind & (Blank | Bar | SoftBar)))
+                    takesTime = cell != '\0';
+                else if (!(kind & Blank) && !BarLike(line, part, c))
                     takesTime = true;
                 else
                     barLine = barLine || cell == '|' || cell == '+' || cell == '[' || cell == ']';
@@ -631,7 +711,7 @@ private:
     int64_t LineNo = 0;
     int64_t NextColumn = 1;
     std::vector<TLine> Block;
-    std::vector<size_t> BarPool;
+    std::vector<uint32_t> BarPool;
     // Cells of the block's lines that hold non-ASCII characters; a deque keeps them in place.
     std::deque<std::string> NormalCells;
     std::deque<std::vector<uint32_t>> NormalBytes;
