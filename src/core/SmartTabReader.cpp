@@ -45,6 +45,17 @@ constexpr std::array<uint8_t, 256> MakeClasses()
 
 constexpr std::array<uint8_t, 256> Classes = MakeClasses();
 
+// Which characters stand as themselves in a fret's marks: no dash, bar, blank or digit.
+constexpr std::array<bool, 256> MakeMarks()
+{
+    std::array<bool, 256> marks {};
+    for (size_t c = 1; c < 256; ++c)
+        marks[c] = !(Classes[c] & (Blank | Bar | Digit)) && c != '-' && c != '=';
+    return marks;
+}
+
+constexpr std::array<bool, 256> Marks = MakeMarks();
+
 uint8_t ClassOf(char c)
 {
     return Classes[static_cast<uint8_t>(c)];
@@ -53,18 +64,6 @@ uint8_t ClassOf(char c)
 bool IsDigit(char c)
 {
     return static_cast<unsigned char>(c - '0') < 10;
-}
-
-// Whether any of the eight cells at cells is a digit; no cell is above 0x80, so no byte sum
-// below carries into the next byte.
-bool AnyDigit(const char* cells)
-{
-    constexpr uint64_t Ones = 0x0101010101010101;
-    uint64_t eight;
-    std::memcpy(&eight, cells, sizeof eight);
-    const uint64_t atLeastZero = eight + Ones * (0x80 - '0');
-    const uint64_t aboveNine = eight + Ones * (0x80 - '9' - 1);
-    return (atLeastZero & ~aboveNine & Ones * 0x80) != 0;
 }
 
 constexpr uint64_t Ones = 0x0101010101010101;
@@ -79,15 +78,20 @@ uint64_t EightCells(const char* cells)
     return eight;
 }
 
+// The high bit of each of the eight cells that is a digit; no cell is above 0x80, so no byte sum
+// below carries into the next byte.
+uint64_t DigitBytes(uint64_t eight)
+{
+    return (eight + Ones * (0x80 - '0')) & ~(eight + Ones * (0x80 - '9' - 1)) & Highs;
+}
+
 // The high bit of each of the eight cells that is a dash '-' or a digit; no cell is above 0x80,
 // so no byte sum carries into the next byte.
 uint64_t DashesAndDigits(uint64_t eight)
 {
     const uint64_t other = eight ^ (Ones * '-');
     const uint64_t dashes = ~(((other & ~Highs) + ~Highs) | other) & Highs;
-    const uint64_t digits
-        = (eight + Ones * (0x80 - '0')) & ~(eight + Ones * (0x80 - '9' - 1)) & Highs;
-    return dashes | digits;
+    return dashes | DigitBytes(eight);
 }
 
 // How many of the eight cells, from the first, are dashes or digits.
@@ -165,6 +169,8 @@ struct TPart
     size_t TailEnd;
     uint32_t FirstBar; // the '|' columns of the body, in the reader's bar pool
     uint32_t BarCount;
+    uint32_t FirstDigit; // the digit columns of the segment, tail too, in the digit pool
+    uint32_t DigitCount;
     std::array<char, 3> Name;
     bool Named;
 };
@@ -244,8 +250,10 @@ private:
             found.ByteOf = &byteOf;
         }
         const size_t barsBefore = BarPool.size();
+        const size_t digitsBefore = DigitPool.size();
         if (!ReadParts(found)) {
             BarPool.resize(barsBefore);
+            DigitPool.resize(digitsBefore);
             if (found.ByteOf) {
                 NormalCells.pop_back();
                 NormalBytes.pop_back();
@@ -265,14 +273,15 @@ private:
         while (i < size && (ClassOf(cells[i]) & Blank))
             ++i;
         while (i < size && line.PartCount < MaxParts) {
-            TPart part;
             size_t segmentEnd = 0;
             const size_t barsBefore = BarPool.size();
-            if (!ReadPart(cells, i, part, segmentEnd)) {
+            const size_t digitsBefore = DigitPool.size();
+            if (!ReadPart(cells, i, line.Parts[line.PartCount], segmentEnd)) {
                 BarPool.resize(barsBefore);
+                DigitPool.resize(digitsBefore);
                 break;
             }
-            line.Parts[line.PartCount++] = part;
+            ++line.PartCount;
             i = segmentEnd;
             while (i < size && (ClassOf(cells[i]) & Blank))
                 ++i;
@@ -319,15 +328,22 @@ private:
         // Without a name, a blank lies only between dashes and bars: no lyrics or counting.
         size_t strayBlank = size;
         uint8_t before = Dash;
+        part.FirstDigit = static_cast<uint32_t>(DigitPool.size());
         part.FirstBar = static_cast<uint32_t>(BarPool.size());
         for (size_t k = first; k < size; ++k) {
             // Most of a string line is dashes and digits, taken up to eight at a time.
             if (EightAtATime && blanks == 0 && k + 8 <= size) {
                 const uint64_t eight = EightCells(cells.data() + k);
                 if (const size_t plain = LeadingDashesAndDigits(eight)) {
-                    const uint64_t first
-                        = plain == 8 ? ~uint64_t { 0 } : (uint64_t { 1 } << (8 * plain)) - 1;
-                    if (const uint64_t dashBytes = DashBytes(eight) & first) {
+                    const uint64_t leading
+                        = plain == 8 ? Highs : ((uint64_t { 1 } << (8 * plain)) - 1) & Highs;
+                    const uint64_t dashBytes = DashBytes(eight) & leading;
+                    // The other leading cells are digits.
+                    // The other leading cells are digits.
+                    for (uint64_t digits = leading & ~dashBytes; digits; digits &= digits - 1)
+                        DigitPool.push_back(static_cast<uint32_t>(
+                            k + static_cast<size_t>(std::countr_zero(digits)) / 8));
+                    if (dashBytes) {
                         lastMark = k + static_cast<size_t>(63 - std::countl_zero(dashBytes)) / 8;
                         // Only whether there are one or two dashes counts.
                         dashes += (dashBytes & (dashBytes - 1)) ? 2 : 1;
@@ -339,6 +355,8 @@ private:
                 }
             }
             const uint8_t kind = ClassOf(cells[k]);
+            if (kind & Digit)
+                DigitPool.push_back(static_cast<uint32_t>(k));
             if (kind & Blank) {
                 if (++blanks == PartGap)
                     break;
@@ -368,6 +386,7 @@ private:
             ++part.TailStart;
         part.TailEnd = end;
         part.BarCount = static_cast<uint32_t>(BarPool.size() - part.FirstBar);
+        part.DigitCount = static_cast<uint32_t>(DigitPool.size() - part.FirstDigit);
         return part.End - part.Start >= 4 && dashes >= (part.Named ? 1u : 2u)
             && (part.Named || strayBlank >= part.End);
     }
@@ -500,6 +519,7 @@ private:
         }
         Block.clear();
         BarPool.clear();
+        DigitPool.clear();
         if (!NormalCells.empty()) {
             NormalCells.clear();
             NormalBytes.clear();
@@ -542,7 +562,7 @@ private:
     static char SymbolAt(const TLine& line, const TPart& part, size_t column)
     {
         const char c = CellAt(line, part, column);
-        if (ClassOf(c) & (Blank | Bar | Digit) || c == '-' || c == '=')
+        if (!(Marks[static_cast<uint8_t>(c)]))
             return 0;
         return (c == '*' || c == 'o') && BarLike(line, part, column) ? '\0' : c;
     }
@@ -632,10 +652,12 @@ private:
             for (size_t s = 0; s < StringsPerStaff && !takesTime; ++s) {
                 const TLine& line = lines[s];
                 const TPart& part = line.Parts[partNo];
-                const char cell = CellAt(line, part, c);
+                if (c < part.ContentStart || c >= part.End)
+                    continue;
+                const char cell = line.Cells[c];
                 const uint8_t kind = ClassOf(cell);
                 if (!(kind & (Blank | Bar | SoftBar)))
-                    takesTime = cell != '\0';
+                    takesTime = true;
                 else if (!(kind & Blank) && !BarLike(line, part, c))
                     takesTime = true;
                 else
@@ -656,20 +678,19 @@ private:
     void ReadFrets(const TLine& line, const TPart& part, uint16_t stringNo, size_t start)
     {
         const std::string_view cells = line.Cells;
-        for (size_t c = part.ContentStart; c < part.End; ++c) {
-            while (c + 8 <= part.End && !AnyDigit(cells.data() + c))
-                c += 8;
-            if (c == part.End || !IsDigit(cells[c]))
-                continue;
-            size_t runEnd = c;
+        const uint32_t* digit = DigitPool.data() + part.FirstDigit;
+        const uint32_t* const lastDigit = digit + part.DigitCount;
+        while (digit != lastDigit && *digit < part.End) {
+            const size_t c = *digit;
+            size_t runEnd = c + 1;
             while (runEnd < part.End && IsDigit(cells[runEnd]))
                 ++runEnd;
+            while (digit != lastDigit && *digit < runEnd)
+                ++digit;
             // Digits touching a word are part of the text (Bar12, 3rd time).
             if (LettersBefore(cells, c, part.ContentStart) >= 3
-                || LettersFrom(cells, runEnd, part.End) >= 3) {
-                c = runEnd - 1;
+                || LettersFrom(cells, runEnd, part.End) >= 3)
                 continue;
-            }
             for (size_t k = c; k < runEnd;) {
                 auto fret = static_cast<uint16_t>(cells[k] - '0');
                 size_t digits = 1;
@@ -702,7 +723,6 @@ private:
                 Reading.Marks.push_back(marks);
                 k += digits;
             }
-            c = runEnd - 1;
         }
     }
 
@@ -712,6 +732,7 @@ private:
     int64_t NextColumn = 1;
     std::vector<TLine> Block;
     std::vector<uint32_t> BarPool;
+    std::vector<uint32_t> DigitPool;
     // Cells of the block's lines that hold non-ASCII characters; a deque keeps them in place.
     std::deque<std::string> NormalCells;
     std::deque<std::vector<uint32_t>> NormalBytes;
