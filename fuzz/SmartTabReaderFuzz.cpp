@@ -6,10 +6,60 @@
 #include <cstdlib>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
+
+namespace {
+
+// The text's lines, without their ends.
+std::vector<std::string_view> LinesOf(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
+            lines.push_back(text.substr(start, i - start));
+            if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+// The column where an ASCII line's body starts: after blanks, a string name (A..H, a..h, then
+// '#' or 'b') and the blanks after it.
+size_t BodyStart(std::string_view line)
+{
+    size_t i = 0;
+    size_t column = 0;
+    const auto blanks = [&] {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+            ++i;
+            ++column;
+        }
+    };
+    blanks();
+    const char letter = static_cast<char>(i < line.size() ? line[i] | 0x20 : 0);
+    if (letter >= 'a' && letter <= 'h') {
+        size_t end = i + 1;
+        if (end < line.size() && (line[end] == '#' || line[end] == 'b'))
+            ++end;
+        const char next = end < line.size() ? line[end] : ' ';
+        if (std::string_view(" \t|:-=~)+[").find(next) != std::string_view::npos) {
+            column += end - i;
+            i = end;
+            blanks();
+        }
+    }
+    return column;
+}
+
+}
 
 // Any text: the smart reader neither crashes nor reports a string outside 1..6, a fret outside
-// 0..24, a column outside the song or two frets at one (column, string) place, and its counts
-// agree with what it reported.
+// 0..24, a column outside the song or two frets at one (column, string) place; every staff it
+// reads stands on six lines of the text whose bodies start in the same column; its counts agree
+// with what it reported.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -27,10 +77,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
               lastColumn = std::max(lastColumn, column);
           });
     if (reading.Frets != frets || (frets > 0 && reading.TotalLength <= lastColumn)
-        || reading.Staffs * 6 > static_cast<int64_t>(size) || reading.TotalLength < 0)
+        || reading.Staffs * 6 > static_cast<int64_t>(size) || reading.TotalLength < 0
+        || static_cast<int64_t>(reading.Marks.size()) != frets
+        || static_cast<int64_t>(reading.StaffList.size()) != reading.Staffs)
         std::abort();
     for (const TSkippedBlock& block : reading.Skipped)
-        if (block.Line < 1 || block.Lines < 1)
+        if (block.Line < 1 || block.Lines < 1 || block.Reason.empty())
             std::abort();
+
+    const std::vector<std::string_view> lines = LinesOf(text);
+    int64_t previousLine = 0;
+    for (const TSmartStaff& staff : reading.StaffList) {
+        if (staff.Line < 1 || static_cast<size_t>(staff.Line) + 5 > lines.size()
+            || staff.FirstBar + staff.BarCount > reading.Bars.size())
+            std::abort();
+        // The first staff on its lines: no string of it taken from another line.
+        const auto first = lines.begin() + staff.Line - 1;
+        const bool ascii = std::all_of(first, first + 6, [](std::string_view line) {
+            return std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; });
+        });
+        if (staff.Line != previousLine && ascii) {
+            const size_t start = BodyStart(lines[static_cast<size_t>(staff.Line) - 1]);
+            for (size_t s = 1; s < 6; ++s)
+                if (BodyStart(lines[static_cast<size_t>(staff.Line) - 1 + s]) != start)
+                    std::abort();
+        }
+        previousLine = staff.Line;
+        for (const TTextRange& tail : staff.Tails)
+            if (tail.Offset < 0 || tail.Size < 0
+                || static_cast<uint64_t>(tail.Offset + tail.Size) > size)
+                std::abort();
+    }
     return 0;
 }

@@ -3,21 +3,29 @@
 #include "TextLines.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstring>
+#include <deque>
 
 namespace {
 
-constexpr int StringsPerStaff = 6;
+constexpr size_t StringsPerStaff = 6;
+// Staffs side by side on the same lines; further bodies on a line are read as its tail.
+constexpr size_t MaxParts = 4;
+// A blank run this long ends a body.
+constexpr size_t PartGap = 3;
+// How far the ends of aligned lines may lie apart.
+constexpr size_t EndSlack = 4;
+// What a non-ASCII character other than a dash or a blank becomes in a line's cells.
+constexpr char NonAscii = '\x80';
 
 enum : uint8_t {
     Blank = 1,
-    Bar = 2,
-    Dash = 4,
+    Bar = 2, // '|' and ':'
+    Dash = 4, // '-', '=', '~' and the non-ASCII dashes, which become '-'
     Digit = 8,
-    Symbol = 16, // technique symbols, muted notes and parentheses
-    Name = 32,
-    Other = 64, // no character of a string line's body
+    Letter = 16,
+    SoftBar = 32, // '+', '[', ']' and, next to a '|', '*' and 'o': bar symbols in some places
 };
 
 constexpr std::array<uint8_t, 256> MakeClasses()
@@ -25,27 +33,28 @@ constexpr std::array<uint8_t, 256> MakeClasses()
     std::array<uint8_t, 256> classes {};
     classes[' '] = classes['\t'] = Blank;
     classes['|'] = classes[':'] = Bar;
-    classes['-'] = Dash;
+    classes['-'] = classes['='] = classes['~'] = Dash;
     for (char c = '0'; c <= '9'; ++c)
         classes[static_cast<uint8_t>(c)] = Digit;
-    for (const char c : std::string_view("hpbrs/\\~v^txX()"))
-        classes[static_cast<uint8_t>(c)] = Symbol;
-    for (const char c : std::string_view("eEbBgGdDaA"))
-        classes[static_cast<uint8_t>(c)] |= Name;
+    for (char c = 'a'; c <= 'z'; ++c)
+        classes[static_cast<uint8_t>(c)] = classes[static_cast<uint8_t>(c - 'a' + 'A')] = Letter;
+    for (const char c : std::string_view("+[]*o"))
+        classes[static_cast<uint8_t>(c)] |= SoftBar;
     return classes;
 }
 
 constexpr std::array<uint8_t, 256> Classes = MakeClasses();
 
-constexpr std::array<uint8_t, 256> MakeBodyClasses()
+// Which characters stand as themselves in a fret's marks: no dash, bar, blank or digit.
+constexpr std::array<bool, 256> MakeMarks()
 {
-    std::array<uint8_t, 256> classes = MakeClasses();
-    for (uint8_t& kind : classes)
-        kind = (kind & ~Name) ? static_cast<uint8_t>(kind & ~Name) : uint8_t { Other };
-    return classes;
+    std::array<bool, 256> marks {};
+    for (size_t c = 1; c < 256; ++c)
+        marks[c] = !(Classes[c] & (Blank | Bar | Digit)) && c != '-' && c != '=';
+    return marks;
 }
 
-constexpr std::array<uint8_t, 256> BodyClasses = MakeBodyClasses();
+constexpr std::array<bool, 256> Marks = MakeMarks();
 
 uint8_t ClassOf(char c)
 {
@@ -57,163 +66,163 @@ bool IsDigit(char c)
     return static_cast<unsigned char>(c - '0') < 10;
 }
 
-// Whether any of the eight bytes at bytes is a digit; string lines are ASCII, so no byte sum
-// below carries into the next byte.
-bool AnyDigit(const char* bytes)
+constexpr uint64_t Ones = 0x0101010101010101;
+constexpr uint64_t Highs = Ones * 0x80;
+// Eight cells at a time are read in the machine's order, where the first is the lowest byte.
+constexpr bool EightAtATime = std::endian::native == std::endian::little;
+
+uint64_t EightCells(const char* cells)
 {
-    constexpr uint64_t Ones = 0x0101010101010101;
     uint64_t eight;
-    std::memcpy(&eight, bytes, sizeof eight);
-    const uint64_t atLeastZero = eight + Ones * (0x80 - '0');
-    const uint64_t aboveNine = eight + Ones * (0x80 - '9' - 1);
-    return (atLeastZero & ~aboveNine & Ones * 0x80) != 0;
+    std::memcpy(&eight, cells, sizeof eight);
+    return eight;
 }
 
-// A cell of a string line's body takes time unless it holds a bar symbol or a blank.
-bool TakesTime(char c)
+// The high bit of each of the eight cells that is a digit; no cell is above 0x80, so no byte sum
+// below carries into the next byte.
+uint64_t DigitBytes(uint64_t eight)
 {
-    return !(ClassOf(c) & (Bar | Blank));
+    return (eight + Ones * (0x80 - '0')) & ~(eight + Ones * (0x80 - '9' - 1)) & Highs;
 }
 
-// One string line of a block: where its cells are and how it looks.
-struct TStringLine
+// The high bit of each of the eight cells that is a dash '-' or a digit; no cell is above 0x80,
+// so no byte sum carries into the next byte.
+uint64_t DashesAndDigits(uint64_t eight)
 {
-    std::string_view Text;
-    size_t BodyStart; // first cell after the blanks and the name
-    size_t BodyEnd; // after the closing bar line when a repeat count or nothing follows it
-    size_t First; // first character that is no blank
-    size_t Last; // last cell that is no blank
+    const uint64_t other = eight ^ (Ones * '-');
+    const uint64_t dashes = ~(((other & ~Highs) + ~Highs) | other) & Highs;
+    return dashes | DigitBytes(eight);
+}
+
+// How many of the eight cells, from the first, are dashes or digits.
+size_t LeadingDashesAndDigits(uint64_t eight)
+{
+    const uint64_t others = ~DashesAndDigits(eight) & Highs;
+    return others ? static_cast<size_t>(std::countr_zero(others)) / 8 : 8;
+}
+
+// The high bit of each of the eight cells that is a dash '-'.
+uint64_t DashBytes(uint64_t eight)
+{
+    const uint64_t other = eight ^ (Ones * '-');
+    return ~(((other & ~Highs) + ~Highs) | other) & Highs;
+}
+
+bool IsAscii(std::string_view line)
+{
+    constexpr uint64_t High = 0x8080808080808080;
+    size_t i = 0;
+    uint64_t seen = 0;
+    for (; i + 8 <= line.size(); i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, line.data() + i, sizeof eight);
+        seen |= eight;
+    }
+    for (; i < line.size(); ++i)
+        seen |= static_cast<uint8_t>(line[i]);
+    return (seen & High) == 0;
+}
+
+// The cell of one code point: dashes and box-drawing horizontals become '-', a no-break space
+// ' ', anything else NonAscii.
+char CellOf(uint32_t codePoint)
+{
+    if ((codePoint >= 0x2010 && codePoint <= 0x2015) || codePoint == 0x2212 || codePoint == 0x2500
+        || codePoint == 0x2501 || codePoint == 0x2550)
+        return '-';
+    return codePoint == 0xA0 ? ' ' : NonAscii;
+}
+
+// Writes line into cells, one byte a code point, and the byte offset of each cell (and of the
+// line's end) into byteOf. A stray UTF-8 continuation byte belongs to the character before it.
+void Normalize(std::string_view line, std::string& cells, std::vector<uint32_t>& byteOf)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    const size_t size = line.size();
+    for (size_t i = 0; i < size;) {
+        size_t next = i + 1;
+        while (next < size && (bytes[next] & 0xC0) == 0x80)
+            ++next;
+        byteOf.push_back(static_cast<uint32_t>(i));
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80)
+            cells += static_cast<char>(lead);
+        else if ((lead & 0xE0) == 0xC0 && next == i + 2)
+            cells += CellOf((lead & 0x1Fu) << 6 | (bytes[i + 1] & 0x3Fu));
+        else if ((lead & 0xF0) == 0xE0 && next == i + 3)
+            cells += CellOf(
+                (lead & 0x0Fu) << 12 | (bytes[i + 1] & 0x3Fu) << 6 | (bytes[i + 2] & 0x3Fu));
+        else
+            cells += NonAscii;
+        i = next;
+    }
+    byteOf.push_back(static_cast<uint32_t>(size));
+}
+
+// One body of a string line: a staff's line, with the name in front of it.
+struct TPart
+{
+    size_t Start; // the first column after the name and its blanks
+    size_t ContentStart; // the first column that holds a cell of the staff
+    size_t End; // the column after the body
+    size_t TailStart; // the text after the body, without blanks around it
+    size_t TailEnd;
+    uint32_t FirstBar; // the '|' columns of the body, in the reader's bar pool
+    uint32_t BarCount;
+    uint32_t FirstDigit; // the digit columns of the segment, tail too, in the digit pool
+    uint32_t DigitCount;
+    std::array<char, 3> Name;
     bool Named;
-    bool HasDigits;
-    // No name, only dashes, bar lines, blanks and at most one number: a rhythm or triplet
-    // bracket or a line of dashes, unless it stands in a staff.
-    bool Weak;
 };
 
-std::string_view Trimmed(std::string_view text)
+// A string line of a block.
+struct TLine
 {
-    while (!text.empty() && (ClassOf(text.front()) & Blank))
-        text.remove_prefix(1);
-    while (!text.empty() && (ClassOf(text.back()) & Blank))
-        text.remove_suffix(1);
-    return text;
+    // Left unset: a line's parts are filled as they are found.
+    TLine() { }
+
+    std::string_view Cells; // one byte a column
+    const std::vector<uint32_t>* ByteOf; // the byte offset of each column, null when the same
+    size_t Offset; // of the line in the text
+    int64_t LineNo;
+    std::array<TPart, MaxParts> Parts;
+    size_t PartCount;
+};
+
+// Reads a string name at column i of cells; returns the column after it, or i.
+size_t NameEnd(std::string_view cells, size_t i)
+{
+    const auto separates = [cells](size_t k) {
+        return k == cells.size() || (ClassOf(cells[k]) & (Blank | Bar | Dash)) || cells[k] == ')'
+            || cells[k] == '+' || cells[k] == '[';
+    };
+    const char letter = static_cast<char>(cells[i] | 0x20);
+    if (letter < 'a' || letter > 'h')
+        return i;
+    if (i + 1 < cells.size() && (cells[i + 1] == '#' || cells[i + 1] == 'b') && separates(i + 2))
+        return i + 2;
+    return separates(i + 1) ? i + 1 : i;
 }
 
-// Nothing, or a repeat count: x3, 3x, [8x], (3x).
-bool IsRepeatTail(std::string_view tail)
+std::string Plural(size_t count, const char* one, const char* many)
 {
-    tail = Trimmed(tail);
-    if (tail.empty())
-        return true;
-    if (tail.size() >= 2
-        && ((tail.front() == '[' && tail.back() == ']')
-            || (tail.front() == '(' && tail.back() == ')')))
-        tail = Trimmed(tail.substr(1, tail.size() - 2));
-    if (tail.size() < 2)
-        return false;
-    if (tail.front() == 'x' || tail.front() == 'X')
-        tail.remove_prefix(1);
-    else if (tail.back() == 'x' || tail.back() == 'X')
-        tail.remove_suffix(1);
-    else
-        return false;
-    return !tail.empty() && std::all_of(tail.begin(), tail.end(), IsDigit);
-}
-
-// Whether line is a string line, and if so how it looks.
-bool ReadStringLine(std::string_view line, TStringLine& found)
-{
-    if (line.find('-') == std::string_view::npos)
-        return false;
-    size_t i = 0;
-    const size_t size = line.size();
-    while (i < size && (ClassOf(line[i]) & Blank))
-        ++i;
-    if (i == size)
-        return false;
-    found.Text = line;
-    found.First = i;
-    found.Named = (ClassOf(line[i]) & Name) != 0;
-    if (found.Named) {
-        ++i;
-        if (i < size && (line[i] == ')' || line[i] == ':'))
-            ++i;
-    }
-    found.BodyStart = i;
-    found.BodyEnd = size;
-    // The closing bar line: the last '|', when only a repeat count or blanks follow it.
-    size_t lastBar = size;
-    while (lastBar > i
-        && std::string_view(" \t0123456789xX[]()").find(line[lastBar - 1])
-            != std::string_view::npos)
-        --lastBar;
-    if (lastBar > i && line[lastBar - 1] == '|' && IsRepeatTail(line.substr(lastBar)))
-        found.BodyEnd = lastBar;
-
-    // One pass of table look-ups over the body, then a closer look only where it is needed.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    std::array<uint8_t, 4> seenBy {};
-    for (; i + 4 <= found.BodyEnd; i += 4)
-        for (size_t k = 0; k < 4; ++k)
-            seenBy[k] |= BodyClasses[bytes[i + k]];
-    uint8_t seen = seenBy[0] | seenBy[1] | seenBy[2] | seenBy[3];
-    for (; i < found.BodyEnd; ++i)
-        seen |= BodyClasses[bytes[i]];
-    if ((seen & (Other | Dash)) != Dash)
-        return false;
-    found.Last = found.BodyEnd;
-    while (found.Last > found.BodyStart && (ClassOf(line[found.Last - 1]) & Blank))
-        --found.Last;
-    found.Last = found.Last > found.BodyStart ? found.Last - 1 : found.BodyStart;
-    found.HasDigits = (seen & Digit) != 0;
-    found.Weak = !found.Named && !(seen & Symbol);
-    if (found.Weak && found.HasDigits) {
-        int numbers = 0;
-        for (i = found.BodyStart; i < found.BodyEnd; ++i)
-            if (IsDigit(line[i]) && (i == found.BodyStart || !IsDigit(line[i - 1])))
-                ++numbers;
-        found.Weak = numbers <= 1;
-    }
-    return true;
-}
-
-bool SameShape(const TStringLine& a, const TStringLine& b)
-{
-    return a.Named == b.Named && a.First == b.First && a.Last == b.Last;
-}
-
-// How much six lines look like one staff: the number that share the shape most of them have.
-int StaffLikeness(const TStringLine* lines)
-{
-    int best = 0;
-    for (int i = 0; i < StringsPerStaff; ++i) {
-        int same = 0;
-        for (int j = 0; j < StringsPerStaff; ++j)
-            same += SameShape(lines[i], lines[j]) ? 1 : 0;
-        best = std::max(best, same);
-    }
-    return best;
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 class TSmartReader
 {
 public:
-    explicit TSmartReader(TFretSink onFret)
-        : OnFret(onFret)
+    explicit TSmartReader(std::string_view text, TFretSink onFret)
+        : Text(text)
+        , OnFret(onFret)
     { }
 
-    void Read(std::string_view text)
+    void Read()
     {
-        ForEachLine(text, [this](std::string_view line) {
+        ForEachLine(Text, [this](std::string_view line) {
             ++LineNo;
-            TStringLine found;
-            if (ReadStringLine(line, found)) {
-                if (Block.empty())
-                    BlockLine = LineNo;
-                Block.push_back(found);
-            } else {
+            if (!AddStringLine(line))
                 EndBlock();
-            }
         });
         EndBlock();
         if (Reading.Staffs > 0)
@@ -223,112 +232,517 @@ public:
     TSmartReading Reading;
 
 private:
-    // Reads the block as staffs, leaving out bracket lines and lines of dashes around and
-    // between them, in the way that makes the most staffs and, of those, the most regular ones.
+    // Adds line to the block when it is a string line.
+    bool AddStringLine(std::string_view line)
+    {
+        // Parts are filled as they are found.
+        TLine& found = Block.emplace_back();
+        found.Cells = line;
+        found.ByteOf = nullptr;
+        found.Offset = static_cast<size_t>(line.data() - Text.data());
+        found.LineNo = LineNo;
+        found.PartCount = 0;
+        if (!IsAscii(line)) {
+            std::string& cells = NormalCells.emplace_back();
+            std::vector<uint32_t>& byteOf = NormalBytes.emplace_back();
+            Normalize(line, cells, byteOf);
+            found.Cells = cells;
+            found.ByteOf = &byteOf;
+        }
+        const size_t barsBefore = BarPool.size();
+        const size_t digitsBefore = DigitPool.size();
+        if (!ReadParts(found)) {
+            BarPool.resize(barsBefore);
+            DigitPool.resize(digitsBefore);
+            if (found.ByteOf) {
+                NormalCells.pop_back();
+                NormalBytes.pop_back();
+            }
+            Block.pop_back();
+            return false;
+        }
+        return true;
+    }
+
+    // Reads the bodies of line; false when it holds none.
+    bool ReadParts(TLine& line)
+    {
+        const std::string_view cells = line.Cells;
+        const size_t size = cells.size();
+        size_t i = 0;
+        while (i < size && (ClassOf(cells[i]) & Blank))
+            ++i;
+        while (i < size && line.PartCount < MaxParts) {
+            size_t segmentEnd = 0;
+            const size_t barsBefore = BarPool.size();
+            const size_t digitsBefore = DigitPool.size();
+            if (!ReadPart(cells, i, line.Parts[line.PartCount], segmentEnd)) {
+                BarPool.resize(barsBefore);
+                DigitPool.resize(digitsBefore);
+                break;
+            }
+            ++line.PartCount;
+            i = segmentEnd;
+            while (i < size && (ClassOf(cells[i]) & Blank))
+                ++i;
+        }
+        if (line.PartCount == 0)
+            return false;
+        // Whatever follows the last body is its tail.
+        TPart& last = line.Parts[line.PartCount - 1];
+        if (i < size) {
+            size_t end = size;
+            while (ClassOf(cells[end - 1]) & Blank)
+                --end;
+            if (last.TailStart == last.TailEnd)
+                last.TailStart = i;
+            last.TailEnd = end;
+        }
+        return true;
+    }
+
+    // Reads a body with its name from column i (no blank) of cells up to a run of PartGap blanks.
+    bool ReadPart(std::string_view cells, size_t i, TPart& part, size_t& segmentEnd)
+    {
+        const size_t size = cells.size();
+        const size_t nameEnd = NameEnd(cells, i);
+        part.Named = nameEnd > i;
+        part.Name = {};
+        for (size_t k = i; k < nameEnd; ++k)
+            part.Name[k - i] = cells[k];
+        // Blanks after a name only line it up with the others.
+        part.Start = nameEnd;
+        while (part.Start < size && (ClassOf(cells[part.Start]) & Blank))
+            ++part.Start;
+        part.ContentStart
+            = part.Start < size && cells[part.Start] == ')' ? part.Start + 1 : part.Start;
+        size_t first = part.ContentStart;
+        while (first < size && (ClassOf(cells[first]) & Blank))
+            ++first;
+        // One pass over the segment, which ends at a run of PartGap blanks: the last dash or bar
+        // in it ends the body.
+        size_t end = first;
+        size_t lastMark = size;
+        size_t blanks = 0;
+        size_t dashes = 0;
+        // Without a name, a blank lies only between dashes and bars: no lyrics or counting.
+        size_t strayBlank = size;
+        uint8_t before = Dash;
+        part.FirstDigit = static_cast<uint32_t>(DigitPool.size());
+        part.FirstBar = static_cast<uint32_t>(BarPool.size());
+        for (size_t k = first; k < size; ++k) {
+            // Most of a string line is dashes and digits, taken up to eight at a time.
+            if (EightAtATime && blanks == 0 && k + 8 <= size) {
+                const uint64_t eight = EightCells(cells.data() + k);
+                if (const size_t plain = LeadingDashesAndDigits(eight)) {
+                    const uint64_t leading
+                        = plain == 8 ? Highs : ((uint64_t { 1 } << (8 * plain)) - 1) & Highs;
+                    const uint64_t dashBytes = DashBytes(eight) & leading;
+                    // The other leading cells are digits.
+                    // The other leading cells are digits.
+                    for (uint64_t digits = leading & ~dashBytes; digits; digits &= digits - 1)
+                        DigitPool.push_back(static_cast<uint32_t>(
+                            k + static_cast<size_t>(std::countr_zero(digits)) / 8));
+                    if (dashBytes) {
+                        lastMark = k + static_cast<size_t>(63 - std::countl_zero(dashBytes)) / 8;
+                        // Only whether there are one or two dashes counts.
+                        dashes += (dashBytes & (dashBytes - 1)) ? 2 : 1;
+                    }
+                    before = (cells[k + plain - 1] == '-') ? Dash | Bar : 0;
+                    end = k + plain;
+                    k += plain - 1;
+                    continue;
+                }
+            }
+            const uint8_t kind = ClassOf(cells[k]);
+            if (kind & Digit)
+                DigitPool.push_back(static_cast<uint32_t>(k));
+            if (kind & Blank) {
+                if (++blanks == PartGap)
+                    break;
+                continue;
+            }
+            if (blanks > 0 && !((before & kind) & (Dash | Bar)) && strayBlank == size)
+                strayBlank = k - blanks;
+            blanks = 0;
+            before = kind & (Dash | Bar) ? Dash | Bar : 0;
+            end = k + 1;
+            if (kind & (Dash | Bar)) {
+                lastMark = k;
+                dashes += kind & Dash ? 1 : 0;
+                if (cells[k] == '|')
+                    BarPool.push_back(static_cast<uint32_t>(k));
+            }
+        }
+        segmentEnd = end;
+        if (lastMark == size)
+            return false;
+        part.End = lastMark + 1;
+        if (!(ClassOf(cells[lastMark]) & Bar))
+            while (part.End < end && !(ClassOf(cells[part.End]) & Blank))
+                ++part.End;
+        part.TailStart = part.End;
+        while (part.TailStart < end && (ClassOf(cells[part.TailStart]) & Blank))
+            ++part.TailStart;
+        part.TailEnd = end;
+        part.BarCount = static_cast<uint32_t>(BarPool.size() - part.FirstBar);
+        part.DigitCount = static_cast<uint32_t>(DigitPool.size() - part.FirstDigit);
+        return part.End - part.Start >= 4 && dashes >= (part.Named ? 1u : 2u)
+            && (part.Named || strayBlank >= part.End);
+    }
+
+    // How many bars of a have no bar of b in the next column on either side.
+    size_t UnmatchedBars(const TPart& a, const TPart& b) const
+    {
+        const uint32_t* barsB = BarPool.data() + b.FirstBar;
+        const uint32_t* endB = barsB + b.BarCount;
+        size_t unmatched = 0;
+        for (size_t k = 0; k < a.BarCount; ++k) {
+            const size_t column = BarPool[a.FirstBar + k];
+            while (barsB != endB && *barsB + 1 < column)
+                ++barsB;
+            unmatched += (barsB == endB || *barsB > column + 1) ? 1 : 0;
+        }
+        return unmatched;
+    }
+
+    bool Aligned(const TPart& a, const TPart& b) const
+    {
+        return a.Start == b.Start && std::max(a.End, b.End) - std::min(a.End, b.End) <= EndSlack
+            && UnmatchedBars(a, b) <= 1 && UnmatchedBars(b, a) <= 1;
+    }
+
+    bool SameShape(const TPart& a, const TPart& b) const
+    {
+        return a.Start == b.Start && a.End == b.End && a.Named == b.Named
+            && a.BarCount == b.BarCount
+            && std::equal(BarPool.begin() + static_cast<ptrdiff_t>(a.FirstBar),
+                BarPool.begin() + static_cast<ptrdiff_t>(a.FirstBar + a.BarCount),
+                BarPool.begin() + static_cast<ptrdiff_t>(b.FirstBar));
+    }
+
+    // Whether the parts partNo of six lines are aligned with each other, and how many of their
+    // pairs have the very same shape.
+    bool StaffAligned(const TLine* lines, size_t partNo, int64_t* sameShapes = nullptr) const
+    {
+        // Most staffs are six lines of the very same shape.
+        bool allSame = true;
+        for (size_t s = 0; s < StringsPerStaff && allSame; ++s)
+            allSame = lines[s].PartCount > partNo
+                && SameShape(lines[0].Parts[partNo], lines[s].Parts[partNo]);
+        if (allSame) {
+            if (sameShapes)
+                *sameShapes = 15;
+            return true;
+        }
+        int64_t same = 0;
+        for (size_t s = 0; s < StringsPerStaff; ++s) {
+            if (lines[s].PartCount <= partNo)
+                return false;
+            for (size_t t = s + 1; t < StringsPerStaff; ++t) {
+                if (lines[t].PartCount <= partNo)
+                    return false;
+                const TPart& a = lines[s].Parts[partNo];
+                const TPart& b = lines[t].Parts[partNo];
+                if (!Aligned(a, b))
+                    return false;
+                same += SameShape(a, b) ? 1 : 0;
+            }
+        }
+        if (sameShapes)
+            *sameShapes = same;
+        return true;
+    }
+
+    void Skip(int64_t line, size_t lines, std::string reason)
+    {
+        Reading.Skipped.push_back({ line, static_cast<int64_t>(lines), std::move(reason) });
+    }
+
+    // Reports lines left out of the block, unless they are one or two without a name: brackets,
+    // headings and lines of dashes.
+    void SkipLeftOut(size_t first, size_t count)
+    {
+        const bool named = std::any_of(Block.begin() + static_cast<ptrdiff_t>(first),
+            Block.begin() + static_cast<ptrdiff_t>(first + count),
+            [](const TLine& line) { return line.Parts[0].Named; });
+        if (count == 0 || (count <= 2 && !named))
+            return;
+        Skip(Block[first].LineNo, count,
+            count < StringsPerStaff ? Plural(count, "string line", "string lines")
+                : count == StringsPerStaff
+                ? std::string("6 lines, not aligned")
+                : std::to_string(count) + " lines, no six of them aligned");
+    }
+
+    // Reads the block's aligned runs of six lines as staffs, in the one way that makes the most
+    // staffs and, of those, the most regular ones.
     void EndBlock()
     {
         const size_t count = Block.size();
-        if (count == 0)
-            return;
-        if (count == StringsPerStaff) {
-            ReadStaff(Block.data());
-            Block.clear();
-            return;
-        }
-        Best.assign(count + 1, TBest {});
-        Best[count].Staffs = 0;
-        for (size_t i = count; i-- > 0;) {
-            TBest& best = Best[i];
-            if (Block[i].Weak && Best[i + 1].Staffs >= 0)
-                best = { Best[i + 1].Staffs, Best[i + 1].Likeness, false };
-            if (i + StringsPerStaff <= count && Best[i + StringsPerStaff].Staffs >= 0) {
-                const TBest& rest = Best[i + StringsPerStaff];
-                const TBest staff { rest.Staffs + 1, rest.Likeness + StaffLikeness(&Block[i]),
-                    true };
-                if (staff.Staffs > best.Staffs
-                    || (staff.Staffs == best.Staffs && staff.Likeness > best.Likeness))
-                    best = staff;
-            }
-        }
-        if (Best[0].Staffs > 0) {
-            for (size_t i = 0; i < count;) {
-                if (Best[i].TakeStaff) {
-                    ReadStaff(&Block[i]);
-                    i += StringsPerStaff;
-                } else {
-                    ++i;
+        if (count > 0) {
+            Best.assign(count + 1, TBest {});
+            for (size_t i = count; i-- > 0;) {
+                TBest best = Best[i + 1];
+                best.TakeStaff = false;
+                int64_t sameShapes = 0;
+                if (i + StringsPerStaff <= count && StaffAligned(&Block[i], 0, &sameShapes)) {
+                    const TBest& rest = Best[i + StringsPerStaff];
+                    const TBest staff { rest.Staffs + 1, rest.SameShapes + sameShapes, rest.Ways,
+                        true };
+                    if (staff.Staffs > best.Staffs
+                        || (staff.Staffs == best.Staffs && staff.SameShapes > best.SameShapes))
+                        best = staff;
+                    else if (staff.Staffs == best.Staffs && staff.SameShapes == best.SameShapes)
+                        best.Ways = std::min(2, best.Ways + staff.Ways);
                 }
+                Best[i] = best;
             }
-        } else if (count > 2 || !std::all_of(Block.begin(), Block.end(), [](const auto& line) {
-                       return line.Weak;
-                   })) {
-            // One or two bracket lines or lines of dashes alone are no attempt at a staff.
-            Reading.Skipped.push_back({ BlockLine, static_cast<int64_t>(count) });
+            if (Best[0].Ways > 1) {
+                Skip(Block[0].LineNo, count,
+                    std::to_string(count) + " lines, six of them align in more than one way");
+            } else {
+                size_t leftOut = 0;
+                for (size_t i = 0; i < count;) {
+                    if (Best[i].TakeStaff) {
+                        SkipLeftOut(i - leftOut, leftOut);
+                        leftOut = 0;
+                        ReadStaffs(&Block[i]);
+                        i += StringsPerStaff;
+                    } else {
+                        ++leftOut;
+                        ++i;
+                    }
+                }
+                SkipLeftOut(count - leftOut, leftOut);
+            }
         }
         Block.clear();
+        BarPool.clear();
+        DigitPool.clear();
+        if (!NormalCells.empty()) {
+            NormalCells.clear();
+            NormalBytes.clear();
+        }
     }
 
-    void ReadStaff(const TStringLine* lines)
+    // Reads the staff of six lines and the staffs beside it on the same lines.
+    void ReadStaffs(const TLine* lines)
     {
-        size_t start = lines[0].BodyStart;
+        // Bodies to the right on some of the lines only are read as their tails.
+        size_t parts = MaxParts;
+        for (size_t s = 0; s < StringsPerStaff; ++s)
+            parts = std::min(parts, lines[s].PartCount);
+        ReadStaff(lines, 0, parts == 1);
+        for (size_t partNo = 1; partNo < parts; ++partNo) {
+            if (StaffAligned(lines, partNo))
+                ReadStaff(lines, partNo, partNo + 1 == parts);
+            else
+                Skip(lines[0].LineNo, StringsPerStaff, "6 lines right of a staff, not aligned");
+        }
+    }
+
+    // The cell of line at column, 0 outside its part's cells.
+    static char CellAt(const TLine& line, const TPart& part, size_t column)
+    {
+        return column >= part.ContentStart && column < part.End ? line.Cells[column] : '\0';
+    }
+
+    // Whether the cell at column of a part is a bar symbol where every line has one.
+    static bool BarLike(const TLine& line, const TPart& part, size_t column)
+    {
+        const char c = line.Cells[column];
+        if (c == '*' || c == 'o')
+            return (column > part.ContentStart && line.Cells[column - 1] == '|')
+                || (column + 1 < part.End && line.Cells[column + 1] == '|');
+        return (ClassOf(c) & (Bar | SoftBar)) != 0;
+    }
+
+    // The symbol at column for a fret's marks: 0 for a dash, bar, blank, digit or nothing.
+    static char SymbolAt(const TLine& line, const TPart& part, size_t column)
+    {
+        const char c = CellAt(line, part, column);
+        if (!(Marks[static_cast<uint8_t>(c)]))
+            return 0;
+        return (c == '*' || c == 'o') && BarLike(line, part, column) ? '\0' : c;
+    }
+
+    static size_t LettersBefore(std::string_view cells, size_t column, size_t start)
+    {
+        size_t letters = 0;
+        while (column > start && (ClassOf(cells[column - 1]) & Letter)) {
+            --column;
+            ++letters;
+        }
+        return letters;
+    }
+
+    static size_t LettersFrom(std::string_view cells, size_t column, size_t end)
+    {
+        size_t letters = 0;
+        while (column < end && (ClassOf(cells[column]) & Letter)) {
+            ++column;
+            ++letters;
+        }
+        return letters;
+    }
+
+    TTextRange BytesOf(const TLine& line, size_t start, size_t end) const
+    {
+        const auto byte = [&line](size_t column) {
+            return line.ByteOf ? static_cast<size_t>((*line.ByteOf)[column]) : column;
+        };
+        const size_t from = byte(start);
+        return { static_cast<int64_t>(line.Offset + from), static_cast<int64_t>(byte(end) - from) };
+    }
+
+    // Reads the parts partNo of six lines as a staff; the last staff on the lines has as its
+    // tails all that follows it.
+    void ReadStaff(const TLine* lines, size_t partNo, bool last)
+    {
+        TSmartStaff& staff = Reading.StaffList.emplace_back();
+        staff.Line = lines[0].LineNo;
+        staff.FirstColumn = NextColumn;
+        staff.FirstBar = Reading.Bars.size();
+        size_t start = SIZE_MAX;
         size_t end = 0;
-        for (int s = 0; s < StringsPerStaff; ++s) {
-            start = std::min(start, lines[s].BodyStart);
-            end = std::max(end, lines[s].BodyEnd);
+        for (size_t s = 0; s < StringsPerStaff; ++s) {
+            const TLine& line = lines[s];
+            const TPart& part = line.Parts[partNo];
+            start = std::min(start, part.ContentStart);
+            end = std::max(end, part.End);
+            staff.Names[s] = part.Name;
+            const TPart& lastPart = line.Parts[last ? line.PartCount - 1 : partNo];
+            const size_t tailStart = part.TailStart < part.TailEnd || &part == &lastPart
+                ? part.TailStart
+                : line.Parts[partNo + 1].Start;
+            staff.Tails[s] = BytesOf(line, tailStart, std::max(tailStart, lastPart.TailEnd));
+            const std::string_view cells = line.Cells;
+            size_t k = part.ContentStart;
+            while (k < part.End && cells[k] == '|')
+                ++k;
+            staff.RepeatStart = staff.RepeatStart
+                || (k > part.ContentStart && k < part.End
+                    && (cells[k] == ':' || cells[k] == '*' || cells[k] == 'o'));
+            k = part.End;
+            while (k > part.ContentStart && cells[k - 1] == '|')
+                --k;
+            staff.RepeatEnd = staff.RepeatEnd
+                || (k < part.End && k > part.ContentStart
+                    && (cells[k - 1] == ':' || cells[k - 1] == '*' || cells[k - 1] == 'o'));
         }
         // The time column of every cell from start on; a column that takes no time has the
         // number of the next one, which no digit ever asks for.
         Columns.resize(end - start);
-        const TStringLine& top = lines[0];
+        const TLine& top = lines[0];
+        const TPart& topPart = top.Parts[partNo];
         for (size_t c = start; c < end; ++c) {
-            // Most columns hold a dash or a note on the first string.
-            bool takesTime = c >= top.BodyStart && c < top.BodyEnd && TakesTime(top.Text[c]);
-            for (int s = 1; s < StringsPerStaff && !takesTime; ++s) {
-                const TStringLine& line = lines[s];
-                takesTime = c >= line.BodyStart && c < line.BodyEnd && TakesTime(line.Text[c]);
+            // Most columns hold a dash or a digit on the first string, taken up to eight at a
+            // time.
+            if (EightAtATime && c >= topPart.ContentStart && c + 8 <= topPart.End) {
+                if (const size_t plain = LeadingDashesAndDigits(EightCells(top.Cells.data() + c))) {
+                    for (size_t k = 0; k < plain; ++k)
+                        Columns[c + k - start] = NextColumn++;
+                    c += plain - 1;
+                    continue;
+                }
             }
+            bool takesTime = false;
+            bool barLine = false;
+            for (size_t s = 0; s < StringsPerStaff && !takesTime; ++s) {
+                const TLine& line = lines[s];
+                const TPart& part = line.Parts[partNo];
+                if (c < part.ContentStart || c >= part.End)
+                    continue;
+                const char cell = line.Cells[c];
+                const uint8_t kind = ClassOf(cell);
+                if (!(kind & (Blank | Bar | SoftBar)))
+                    takesTime = true;
+                else if (!(kind & Blank) && !BarLike(line, part, c))
+                    takesTime = true;
+                else
+                    barLine = barLine || cell == '|' || cell == '+' || cell == '[' || cell == ']';
+            }
+            if (!takesTime && barLine
+                && (Reading.Bars.size() == staff.FirstBar || Reading.Bars.back() != NextColumn))
+                Reading.Bars.push_back(NextColumn);
             Columns[c - start] = NextColumn;
             NextColumn += takesTime ? 1 : 0;
         }
-        for (int s = 0; s < StringsPerStaff; ++s) {
-            const TStringLine& line = lines[s];
-            if (!line.HasDigits)
-                continue;
-            const auto stringNo = static_cast<uint16_t>(s + 1);
-            const std::string_view text = line.Text;
-            for (size_t c = line.BodyStart; c < line.BodyEnd; ++c) {
-                while (c + 8 <= line.BodyEnd && !AnyDigit(text.data() + c))
-                    c += 8;
-                if (c == line.BodyEnd || !IsDigit(text[c]))
-                    continue;
-                auto fret = static_cast<uint16_t>(text[c] - '0');
-                if (c + 1 < line.BodyEnd && IsDigit(text[c + 1])) {
-                    const auto twoDigits = static_cast<uint16_t>(fret * 10 + (text[c + 1] - '0'));
-                    if (twoDigits >= 10 && twoDigits <= 24) {
-                        OnFret(Columns[c - start], stringNo, twoDigits);
-                        ++Reading.Frets;
-                        ++c;
-                        continue;
-                    }
-                }
-                OnFret(Columns[c - start], stringNo, fret);
-                ++Reading.Frets;
-            }
-        }
+        staff.BarCount = Reading.Bars.size() - staff.FirstBar;
+        for (size_t s = 0; s < StringsPerStaff; ++s)
+            ReadFrets(lines[s], lines[s].Parts[partNo], static_cast<uint16_t>(s + 1), start);
         ++Reading.Staffs;
     }
 
+    void ReadFrets(const TLine& line, const TPart& part, uint16_t stringNo, size_t start)
+    {
+        const std::string_view cells = line.Cells;
+        const uint32_t* digit = DigitPool.data() + part.FirstDigit;
+        const uint32_t* const lastDigit = digit + part.DigitCount;
+        while (digit != lastDigit && *digit < part.End) {
+            const size_t c = *digit;
+            size_t runEnd = c + 1;
+            while (runEnd < part.End && IsDigit(cells[runEnd]))
+                ++runEnd;
+            while (digit != lastDigit && *digit < runEnd)
+                ++digit;
+            // Digits touching a word are part of the text (Bar12, 3rd time).
+            if (LettersBefore(cells, c, part.ContentStart) >= 3
+                || LettersFrom(cells, runEnd, part.End) >= 3)
+                continue;
+            for (size_t k = c; k < runEnd;) {
+                auto fret = static_cast<uint16_t>(cells[k] - '0');
+                size_t digits = 1;
+                if (k + 1 < runEnd) {
+                    const auto twoDigits = static_cast<uint16_t>(fret * 10 + (cells[k + 1] - '0'));
+                    if (twoDigits >= 10 && twoDigits <= 24) {
+                        fret = twoDigits;
+                        digits = 2;
+                    }
+                }
+                TFretMarks marks;
+                size_t before = k;
+                size_t after = k + digits;
+                if (k == c && after == runEnd && k > part.ContentStart && after < part.End) {
+                    const char open = cells[k - 1];
+                    const char close = cells[after];
+                    marks.Bracket = open == '<' && close == '>' ? EFretBracket::Angle
+                        : open == '[' && close == ']'           ? EFretBracket::Square
+                        : open == '(' && close == ')'           ? EFretBracket::Round
+                                                                : EFretBracket::None;
+                    if (marks.Bracket != EFretBracket::None) {
+                        --before;
+                        ++after;
+                    }
+                }
+                marks.Before = before > part.ContentStart ? SymbolAt(line, part, before - 1) : '\0';
+                marks.After = SymbolAt(line, part, after);
+                OnFret(Columns[k - start], stringNo, fret);
+                ++Reading.Frets;
+                Reading.Marks.push_back(marks);
+                k += digits;
+            }
+        }
+    }
+
+    std::string_view Text;
     TFretSink OnFret;
     int64_t LineNo = 0;
-    int64_t BlockLine = 0;
     int64_t NextColumn = 1;
-    std::vector<TStringLine> Block;
+    std::vector<TLine> Block;
+    std::vector<uint32_t> BarPool;
+    std::vector<uint32_t> DigitPool;
+    // Cells of the block's lines that hold non-ASCII characters; a deque keeps them in place.
+    std::deque<std::string> NormalCells;
+    std::deque<std::vector<uint32_t>> NormalBytes;
     std::vector<int64_t> Columns;
     // The best way to read the block from a line on.
     struct TBest
     {
-        int64_t Staffs = -1; // -1: the lines from here on cannot be read as staffs
-        int64_t Likeness = 0;
+        int64_t Staffs = 0;
+        int64_t SameShapes = 0;
+        int Ways = 1; // ways to read that many staffs as regular, 2 standing for more than one
         bool TakeStaff = false;
     };
     std::vector<TBest> Best;
@@ -338,7 +752,7 @@ private:
 
 TSmartReading ReadSmartTablature(std::string_view text, TFretSink onFret)
 {
-    TSmartReader reader(onFret);
-    reader.Read(text);
+    TSmartReader reader(text, onFret);
+    reader.Read();
     return std::move(reader.Reading);
 }

@@ -2,17 +2,53 @@
 
 #include "TabReader.h"
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
-// A block of string lines that was not read because it is no staff of six, by its first line
-// (1-based) and its number of lines.
+// A block of string lines that was not read, by its first line (1-based), its number of lines
+// and why, in words ("7 lines, no six of them aligned").
 struct TSkippedBlock
 {
     int64_t Line;
     int64_t Lines;
+    std::string Reason;
     bool operator==(const TSkippedBlock&) const = default;
+};
+
+// A part of the text read, in bytes from its start.
+struct TTextRange
+{
+    int64_t Offset = 0;
+    int64_t Size = 0;
+    bool operator==(const TTextRange&) const = default;
+};
+
+// The bracket written around a fret.
+enum class EFretBracket : uint8_t { None, Angle, Square, Round };
+
+// What stood around a fret in its line.
+struct TFretMarks
+{
+    char Before = 0; // the symbol right before it: 0 for a dash, bar, blank, digit or nothing
+    char After = 0; // the symbol right after it, likewise; '\x80' stands for any non-ASCII one
+    EFretBracket Bracket = EFretBracket::None; // <12>, [12] or (12); Before and After lie outside
+    bool operator==(const TFretMarks&) const = default;
+};
+
+// One staff read.
+struct TSmartStaff
+{
+    int64_t Line = 0; // text line (1-based) of its first string
+    int64_t FirstColumn = 0; // its first time column
+    std::array<std::array<char, 3>, 6> Names {}; // string names as written ("e", "F#"), "" if none
+    size_t FirstBar = 0; // its bars are TSmartReading::Bars[FirstBar, FirstBar + BarCount)
+    size_t BarCount = 0;
+    std::array<TTextRange, 6> Tails {}; // text after the last bar line of each string ("x3")
+    bool RepeatStart = false; // its lines begin with a repeat sign: |: ||: |* ||o
+    bool RepeatEnd = false; // its lines end with one: :| :|| *|| o|
 };
 
 // What a smart reading found.
@@ -23,24 +59,34 @@ struct TSmartReading
     int64_t Frets = 0;
     int64_t Staffs = 0;
     std::vector<TSkippedBlock> Skipped;
+    std::vector<TSmartStaff> StaffList; // the staffs in reading order
+    std::vector<int64_t> Bars; // the time column that follows each bar line, staff by staff
+    std::vector<TFretMarks> Marks; // one for each fret, in the order they were reported
 };
 
 // Reads tablature as it is found on the web (UTF-8, lines ending at LF, CR LF or CR) and calls
 // onFret(column, stringNo, fret) for every fret, staff by staff, string by string and left to
 // right.
 //
-// A string line is made of dashes, bar lines ('|', ':'), digits, blanks, the technique symbols
-// h p b r s / \ ~ v ^ t, muted notes (x, X) and parentheses, with at least one dash; it may start
-// with blanks and a string name (e B G D A E in any case, optionally followed by ')' or ':') and
-// end in a repeat count after its last bar line (x3, 3x, [8x], (3x)). A line holding any other
-// character (a non-ASCII one too) is no string line. Six consecutive string lines are a staff,
-// strings 1..6 from the top; bracket lines (no name, only dashes, bars and at most one number)
-// and lines of dashes around or between staffs are left out of a longer block when that makes
-// staffs of it; any other block that is no run of staffs is skipped and reported.
+// A string line is an optional string name (blanks, a note name A..H in any case with an
+// optional '#' or 'b', then optionally '|', ':', ')' or blanks) and a body of at least four
+// columns with dashes in it. Each code point is one column; dashes are '-', '=', '~', the
+// Unicode dashes and box-drawing horizontals. In the body a digit is part of a fret, '|' and ':'
+// are bar symbols ('+', '[', ']' too where every line has one, and '*', 'o' next to a '|'), and
+// anything else is a filler; a line without a name holds no blank between other characters.
+// Text after the last bar line or after a blank that follows the last dash (x3, Fine, [pause])
+// is no part of the body. Three or more blanks end a body: another body may follow on the same
+// lines (staffs side by side, read left to right).
 //
-// A column (one character, a tab too) takes time unless every line of the staff holds a bar
-// symbol, a blank or nothing there; names and repeat counts hold nothing. The first time column
-// is column 1 and each staff goes on right after the last time column of the one before. Digits
-// are read from the left, two at a time when they make 10 to 24, else one, each fret at the
-// column of its first digit. Exceptions thrown by onFret pass through and end the reading.
+// Six consecutive string lines that are aligned (same body start, ends within four columns, bar
+// lines in the same columns but for one) are a staff, strings 1..6 from the top. In a longer
+// block the aligned runs of six are read and the other lines left out; a block where no run of
+// six, or more than one way of choosing them, is found is skipped and reported, as are lines
+// left out unless they are one or two without a name (brackets, headings).
+//
+// A column takes time unless every line of the staff holds a bar symbol, a blank or nothing
+// there. The first time column is column 1 and each staff goes on right after the last time
+// column of the one before. Digits are read from the left, two at a time when they make 10 to
+// 24, else one, each fret at the column of its first digit; digits touching a word of three or
+// more letters are no frets. Exceptions thrown by onFret pass through and end the reading.
 TSmartReading ReadSmartTablature(std::string_view text, TFretSink onFret);

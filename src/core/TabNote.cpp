@@ -67,11 +67,10 @@ std::string SmartReadingNote(const TSmartReading& reading)
     std::string note = ReadNote(reading.Frets, reading.Staffs);
     if (!reading.Skipped.empty()) {
         const TSkippedBlock& first = reading.Skipped.front();
-        note += "; skipped a block of " + Count(first.Lines, "line", "lines") + " at line "
-            + std::to_string(first.Line);
+        note += "; skipped line " + std::to_string(first.Line) + ": " + first.Reason;
         const auto more = static_cast<int64_t>(reading.Skipped.size()) - 1;
         if (more > 0)
-            note += " and " + std::to_string(more) + " more";
+            note += ", and " + Count(more, "more block", "more blocks");
     }
     return note;
 }

@@ -19,6 +19,7 @@ struct TPlainLook
 TPlainLook LookAtTablature(std::string_view text);
 
 // The one-line notes the window shows after Load: "Read 22 frets in 1 staff", with a hint to
-// Smart reading when the text looks misread, or with the first block a smart reading skipped.
+// Smart reading when the text looks misread, or with the first block a smart reading skipped
+// and why ("; skipped line 41: 7 lines, no six of them aligned, and 2 more blocks").
 std::string PlainReadingNote(int64_t frets, const TPlainLook& look);
 std::string SmartReadingNote(const TSmartReading& reading);

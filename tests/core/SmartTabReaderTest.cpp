@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+// Found by GoogleTest beside the type.
+void PrintTo(const TSkippedBlock& block, std::ostream* out)
+{
+    *out << "{" << block.Line << ", " << block.Lines << ", \"" << block.Reason << "\"}";
+}
+
 namespace {
 
 struct TSmartResult
@@ -98,7 +104,38 @@ INSTANTIATE_TEST_SUITE_P(SmartTabReader, SmartTabReaderCases,
             Lines({ "e|-1-|", "B|-1-|", "G|-1-|", "D|-1-|", "A|-1-|", "", "e|-2-|", "B|-2-|",
                 "G|-2-|", "D|-2-|", "A|-2-|", "E|-2-|", "E|-2-|", "" })
                 + NamedStaff,
-            NamedStaffFrets, 6, 1, { { 1, 5 }, { 7, 7 } } },
+            NamedStaffFrets, 6, 1,
+            { { 1, 5, "5 string lines" },
+                { 7, 7, "7 lines, six of them align in more than one way" } } },
+        TCase { "RowsAroundAStaffAreNoStringLines",
+            Lines({ "  4 1 4 3", "| 1 - 2 - 3 -", "1     2", "   |-3-|    |-3-|", "e|-0---|-1---|",
+                "B|-----|-----|", "G|-----|-----|", "D|-----|-----|", "A|-----|-----|",
+                "E|-3---|-----|", "  i m a m" }),
+            { { 2, 1, 0 }, { 7, 1, 1 }, { 2, 6, 3 } }, 11, 1, {} },
+        // Read as the first string, a fingering row once put every note one string off.
+        TCase { "AFingeringRowWithDashesAboveAStaffShiftsNoString",
+            Lines({ "--1---4---2---", "|-5---8---7---|", "|-------------|", "|-------------|",
+                "|-------------|", "|-------------|", "|-3-----------|" }),
+            { { 2, 1, 5 }, { 6, 1, 8 }, { 10, 1, 7 }, { 2, 6, 3 } }, 14, 1, {} },
+        TCase { "ABracketRowOfManyGroupsInABlockOfSeven",
+            Lines({ "|-3-|        |-3-|", "|-------|-------|", "|---1---|-------|",
+                "|-------|-------|", "|-------|-------|", "|-------|-------|",
+                "|-------|---0---|" }),
+            { { 4, 2, 1 }, { 11, 6, 0 } }, 15, 1, {} },
+        TCase { "TwoStaffsSideBySide",
+            Lines({ "e|-1-|     e|-2-|", "B|---|     B|---|", "G|---|     G|---|",
+                "D|---|     D|---|", "A|---|     A|---|", "E|-3-|     E|---|" }),
+            { { 2, 1, 1 }, { 2, 6, 3 }, { 5, 1, 2 } }, 7, 2, {} },
+        TCase { "SixLinesNotAlignedAreSkipped",
+            Lines({ "e|-1-|", "B|---|", "G|---|", "D|-----------|", "A|---|", "E|---|" }), {}, 0, 0,
+            { { 1, 6, "6 lines, not aligned" } } },
+        TCase { "SevenLinesWithNoSixAlignedAreSkipped",
+            Lines({ "e|-1-|", "B|---|", "G|---|", "D|-----------|", "A|---|", "E|---|", "E|---|" }),
+            {}, 0, 0, { { 1, 7, "7 lines, no six of them aligned" } } },
+        TCase { "StringNamesOfAnyTuning",
+            Lines({ "F#|-1-|", "Eb|-2-|", "C |-3-|", "d#:-4-|", " H)-5-|", "g |-6-|" }),
+            { { 2, 1, 1 }, { 2, 2, 2 }, { 2, 3, 3 }, { 2, 4, 4 }, { 2, 5, 5 }, { 2, 6, 6 } }, 4, 1,
+            {} },
         // Frets.
         TCase { "DigitRunsMakeFretsUpTo24", StaffOf("-12-1212-67-345-05-24-25-"),
             { { 2, 1, 12 }, { 5, 1, 12 }, { 7, 1, 12 }, { 10, 1, 6 }, { 11, 1, 7 }, { 13, 1, 3 },
@@ -115,7 +152,39 @@ INSTANTIATE_TEST_SUITE_P(SmartTabReader, SmartTabReaderCases,
             Lines({ "e|-1-|x3", "B|-2-|3x", "G|-3-|[8x]", "D|-4-| (3x)", "A|-5-|", "E|-6-|" }),
             { { 2, 1, 1 }, { 2, 2, 2 }, { 2, 3, 3 }, { 2, 4, 4 }, { 2, 5, 5 }, { 2, 6, 6 } }, 4, 1,
             {} },
+        TCase { "BracketedFretsAtTheirFirstDigit", StaffOf("e|-<12>-[7]-(5)-|"),
+            { { 3, 1, 12 }, { 8, 1, 7 }, { 12, 1, 5 } }, 15, 1, {} },
+        TCase { "LettersAndSymbolsAreFillers",
+            Lines({ "e|5b7r5p3-7g9-0h2-5~-x|", "B|1/2\\3^4v5-6.7<8;9{0}|",
+                "G|L-T-S-a-i-m-#-'-,---|", "D|--------------------|", "A|--------------------|",
+                "E|--------------------|" }),
+            { { 1, 1, 5 }, { 3, 1, 7 }, { 5, 1, 5 }, { 7, 1, 3 }, { 9, 1, 7 }, { 11, 1, 9 },
+                { 13, 1, 0 }, { 15, 1, 2 }, { 17, 1, 5 }, { 1, 2, 1 }, { 3, 2, 2 }, { 5, 2, 3 },
+                { 7, 2, 4 }, { 9, 2, 5 }, { 11, 2, 6 }, { 13, 2, 7 }, { 15, 2, 8 }, { 17, 2, 9 },
+                { 19, 2, 0 } },
+            21, 1, {} },
+        TCase { "DigitsTouchingAWordAreNoFrets", StaffOf("e|-harm12-7-PMx3-rit-|"), { { 9, 1, 7 } },
+            20, 1, {} },
+        TCase { "DashesOfEveryKind",
+            Lines({ "e|=1=~~2\u20133\u20144\u20155\u25006-|", "B|---------------|",
+                "G|---------------|", "D|---------------|", "A|---------------|",
+                "E|---------------|" }),
+            { { 2, 1, 1 }, { 6, 1, 2 }, { 8, 1, 3 }, { 10, 1, 4 }, { 12, 1, 5 }, { 14, 1, 6 } }, 16,
+            1, {} },
+        TCase { "TextAfterTheLastBarIsCutOff",
+            Lines({ "e|-1-|Fine", "B|-2-|[70]", "G|-3-| Repeat 2x", "D|-4-|x4", "A|-5-|  [pause]",
+                "E|-6-|" }),
+            { { 2, 1, 1 }, { 2, 2, 2 }, { 2, 3, 3 }, { 2, 4, 4 }, { 2, 5, 5 }, { 2, 6, 6 } }, 4, 1,
+            {} },
         // Time.
+        TCase { "RepeatDotsTakeNoTime",
+            Lines({ "e||*-1-*||", "B||o---o||", "G||*---*||", "D||*-2-*||", "A||*---*||",
+                "E||*---*||" }),
+            { { 2, 1, 1 }, { 2, 4, 2 } }, 4, 1, {} },
+        TCase { "PlusesAndSquareBracketsAsBarLinesTakeNoTime",
+            Lines({ "e+-1-+-2-+", "B[-3-]-4-]", "G+---+---+", "D[---]---]", "A+---+---+",
+                "E+---+---+" }),
+            { { 2, 1, 1 }, { 5, 1, 2 }, { 2, 2, 3 }, { 5, 2, 4 } }, 7, 1, {} },
         TCase { "BarColumnsTakeNoTime", StaffOf("e|-1-|-2-||", "B|---|---||"),
             { { 2, 1, 1 }, { 5, 1, 2 } }, 7, 1, {} },
         TCase {
@@ -198,20 +267,78 @@ TEST(SmartTabReader, ReadsAWholeTabExactly)
     EXPECT_TRUE(result.Reading.Skipped.empty());
 }
 
+std::string_view TextOf(std::string_view text, TTextRange range)
+{
+    return text.substr(static_cast<size_t>(range.Offset), static_cast<size_t>(range.Size));
+}
+
+TEST(SmartTabReader, KeepsNamesBarsTailsRepeatsAndFretMarks)
+{
+    const std::string text
+        = Lines({ "   C            G", "e||:-0-----|-<12>--:||x3", "B||:-1h2---|-------:||",
+              "G||:-------|-------:||", "D||:-------|-------:||", "A||:-3-----|-------:||",
+              "E||:-------|-(5)~--:||  Fine", "" })
+        + "e|-0---|   \xE2\x80\x94 ends here\n"
+        + Lines({ "B|---1-|", "G|-----|", "D|-----|", "A|-----|", "E|-3---|" });
+    const TSmartResult result = ReadSmart(text);
+    const std::vector<TFound> frets { { 2, 1, 0 }, { 10, 1, 12 }, { 2, 2, 1 }, { 4, 2, 2 },
+        { 2, 5, 3 }, { 10, 6, 5 }, { 16, 1, 0 }, { 18, 2, 1 }, { 16, 6, 3 } };
+    EXPECT_EQ(result.Frets, frets);
+    const std::vector<TFretMarks> marks { {}, { 0, 0, EFretBracket::Angle }, { 0, 'h' }, { 'h', 0 },
+        {}, { 0, '~', EFretBracket::Round }, {}, {}, {} };
+    EXPECT_EQ(result.Reading.Marks, marks);
+    EXPECT_EQ(result.Reading.Bars, (std::vector<int64_t> { 1, 8, 15, 15, 20 }));
+    EXPECT_EQ(result.Reading.TotalLength, 20);
+    ASSERT_EQ(result.Reading.StaffList.size(), size_t { 2 });
+
+    const TSmartStaff& repeated = result.Reading.StaffList[0];
+    EXPECT_EQ(repeated.Line, 2);
+    EXPECT_EQ(repeated.FirstColumn, 1);
+    EXPECT_EQ(std::string(repeated.Names[0].data()), "e");
+    EXPECT_EQ(std::string(repeated.Names[5].data()), "E");
+    EXPECT_EQ(repeated.FirstBar, size_t { 0 });
+    EXPECT_EQ(repeated.BarCount, size_t { 3 });
+    EXPECT_EQ(TextOf(text, repeated.Tails[0]), "x3");
+    EXPECT_EQ(TextOf(text, repeated.Tails[1]), "");
+    EXPECT_EQ(TextOf(text, repeated.Tails[5]), "Fine");
+    EXPECT_TRUE(repeated.RepeatStart);
+    EXPECT_TRUE(repeated.RepeatEnd);
+
+    const TSmartStaff& plain = result.Reading.StaffList[1];
+    EXPECT_EQ(plain.Line, 9);
+    EXPECT_EQ(plain.FirstColumn, 15);
+    EXPECT_EQ(plain.FirstBar, size_t { 3 });
+    EXPECT_EQ(plain.BarCount, size_t { 2 });
+    EXPECT_EQ(TextOf(text, plain.Tails[0]), "\xE2\x80\x94 ends here");
+    EXPECT_FALSE(plain.RepeatStart);
+    EXPECT_FALSE(plain.RepeatEnd);
+}
+
+TEST(SmartTabReader, StaffsWithoutNamesKeepEmptyNames)
+{
+    const TSmartReading reading
+        = ReadSmart(Lines({ "|-0--|", "|----|", "|----|", "|----|", "|----|", "|----|" })).Reading;
+    ASSERT_EQ(reading.StaffList.size(), size_t { 1 });
+    for (const auto& name : reading.StaffList[0].Names)
+        EXPECT_EQ(name[0], '\0');
+}
+
 TEST(SmartTabReader, ReadsLongLinesAndManyLinesWithoutLimit)
 {
-    // A first line of 70,001 columns, then 11,000 staffs: 77,006 lines.
+    // A first line of 70,001 columns, then 11,000 staffs of the shortest string lines: 77,006
+    // lines.
     std::string text = StaffOf(std::string(70000, '-') + "7");
     const int staffs = 11000;
     for (int staff = 0; staff < staffs; ++staff)
-        text += Lines({ "-1-", "-2-", "-3-", "-4-", "-5-", "-6-", "" });
+        text += Lines({ "-1--", "-2--", "-3--", "-4--", "-5--", "-6--", "" });
     text += Lines({ "e|-1-|", "B|---|" });
     const TSmartResult result = ReadSmart(text);
     ASSERT_EQ(result.Frets.size(), size_t { staffs } * 6 + 1);
     EXPECT_EQ(result.Frets.front(), (TFound { 70001, 1, 7 }));
-    EXPECT_EQ(result.Frets.back(), (TFound { 70003 + 3 * (staffs - 1), 6, 6 }));
-    EXPECT_EQ(result.Reading.TotalLength, 70002 + 3 * staffs);
-    EXPECT_EQ(result.Reading.Skipped, (std::vector<TSkippedBlock> { { 6 + 7 * staffs + 1, 2 } }));
+    EXPECT_EQ(result.Frets.back(), (TFound { 70003 + 4 * (staffs - 1), 6, 6 }));
+    EXPECT_EQ(result.Reading.TotalLength, 70002 + 4 * staffs);
+    EXPECT_EQ(result.Reading.Skipped,
+        (std::vector<TSkippedBlock> { { 6 + 7 * staffs + 1, 2, "2 string lines" } }));
 }
 
 TEST(SmartTabReader, PassesOnAnExceptionFromTheSink)

@@ -58,12 +58,17 @@ TEST(TabNote, SmartNoteNamesTheFirstSkippedBlock)
     reading.Frets = 282;
     reading.Staffs = 12;
     EXPECT_EQ(SmartReadingNote(reading), "Read 282 frets in 12 staffs");
-    reading.Skipped = { { 41, 7 } };
+    reading.Skipped = { { 41, 7, "7 lines, no six of them aligned" } };
     EXPECT_EQ(SmartReadingNote(reading),
-        "Read 282 frets in 12 staffs; skipped a block of 7 lines at line 41");
-    reading.Skipped = { { 3, 1 }, { 41, 7 }, { 90, 5 } };
+        "Read 282 frets in 12 staffs; skipped line 41: 7 lines, no six of them aligned");
+    reading.Skipped.push_back({ 88, 4, "4 string lines" });
     EXPECT_EQ(SmartReadingNote(reading),
-        "Read 282 frets in 12 staffs; skipped a block of 1 line at line 3 and 2 more");
+        "Read 282 frets in 12 staffs; skipped line 41: 7 lines, no six of them aligned, and 1 "
+        "more block");
+    reading.Skipped = { { 3, 1, "1 string line" }, { 41, 7, "7 lines, no six of them aligned" },
+        { 90, 5, "5 string lines" } };
+    EXPECT_EQ(SmartReadingNote(reading),
+        "Read 282 frets in 12 staffs; skipped line 3: 1 string line, and 2 more blocks");
 }
 
 }
