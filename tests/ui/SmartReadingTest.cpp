@@ -99,7 +99,7 @@ private slots:
              "D|---|\nA|---|\nE|---|\n");
         QCOMPARE(Board().size(), size_t { 1 });
         QCOMPARE(Form->lblReadNote->text(),
-            QString("Read 1 fret in 1 staff; skipped a block of 5 lines at line 1"));
+            QString("Read 1 fret in 1 staff; skipped line 1: 5 string lines"));
     }
 };
 
