@@ -163,28 +163,33 @@ std::string WriteSong(const TSongStrings& strings)
 
 std::string WriteSong(const TSong& song)
 {
-    for (size_t n = 0; n < song.Tuning.size(); ++n)
-        if (song.Tuning[n] > 127)
+    return WriteSong(song.Strings, song.Tuning, song.Capo);
+}
+
+std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_t capo)
+{
+    for (size_t n = 0; n < tuning.size(); ++n)
+        if (tuning[n] > 127)
             throw Exception(Format("String %zu is tuned to note %u, above the highest MIDI note, "
                                    "and the song cannot be saved",
-                n + 1, static_cast<unsigned>(song.Tuning[n])));
-    if (song.Capo > MaxCapo)
+                n + 1, static_cast<unsigned>(tuning[n])));
+    if (capo > MaxCapo)
         throw Exception(Format("A capo at fret %u cannot be saved: the highest is fret %u",
-            static_cast<unsigned>(song.Capo), static_cast<unsigned>(MaxCapo)));
-    std::string bytes = WriteSong(song.Strings);
-    if (song.Tuning == StandardTuning && song.Capo == 0)
+            static_cast<unsigned>(capo), static_cast<unsigned>(MaxCapo)));
+    std::string bytes = WriteSong(strings);
+    if (tuning == StandardTuning && capo == 0)
         return bytes;
     bytes += '\n';
     bytes += ExtensionMark;
     bytes += IntToStr(ExtensionVersion) + "\n";
-    if (song.Tuning != StandardTuning) {
+    if (tuning != StandardTuning) {
         bytes += TuningAttribute;
-        for (uint8_t note : song.Tuning)
+        for (uint8_t note : tuning)
             bytes += " " + IntToStr(note);
         bytes += '\n';
     }
-    if (song.Capo != 0)
-        bytes += std::string(CapoAttribute) + " " + IntToStr(song.Capo) + "\n";
+    if (capo != 0)
+        bytes += std::string(CapoAttribute) + " " + IntToStr(capo) + "\n";
     return bytes;
 }
 

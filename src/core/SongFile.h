@@ -33,6 +33,7 @@ std::string WriteSong(const TSongStrings& strings);
 // capo; byte for byte WriteSong(song.Strings) otherwise. Also throws Exception for a string tuned
 // above note 127 or a capo above MaxCapo.
 std::string WriteSong(const TSong& song);
+std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_t capo);
 
 // Open reads no larger file: a song of a million entries takes about 12 MB.
 constexpr uint64_t MaxSongFileSize = 64 << 20;

@@ -6,14 +6,46 @@
 #include "SongFile.h"
 #include "TabNote.h"
 #include "TabReader.h"
+#include "Tuning.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 
 void AddFretAtColumn(TGuitar& into, int64_t column, uint16_t stringNo, uint16_t fret)
 {
     into.AddFret(static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)), stringNo, fret, true);
+}
+
+namespace {
+
+// The tuning and capo a tab states: header lines before its first staff, then the string names
+// of its first staff, which win over the header.
+void TakeTuningAndCapo(std::string_view text, const TSmartReading& reading, TSong& song)
+{
+    const TTabHeader header = ReadTabHeader(text);
+    TTuning tuning = header.Tuning.value_or(StandardTuning);
+    if (!reading.StaffList.empty()) {
+        std::array<std::string, 6> names;
+        for (size_t s = 0; s < names.size(); ++s) {
+            const std::array<char, 3>& name = reading.StaffList.front().Names[s];
+            names[s].assign(name.data(), strnlen(name.data(), name.size()));
+        }
+        tuning = MergeStaffNames(tuning, names);
+    }
+    song.Tuning = tuning;
+    song.Capo = header.Capo.value_or(0);
+}
+
+// What the note says of a song's tuning and capo: nothing for standard tuning without a capo.
+std::string FoundTuningText(const TSong& song)
+{
+    if (song.Tuning != StandardTuning)
+        return TuningDescription(song.Tuning, song.Capo);
+    return song.Capo > 0 ? "capo " + std::to_string(song.Capo) : std::string();
+}
+
 }
 
 TLoadedTab LoadTablature(std::string_view text, bool smart)
@@ -30,7 +62,8 @@ TLoadedTab LoadTablature(std::string_view text, bool smart)
     if (smart) {
         const TSmartReading reading = ReadSmartTablature(text, addFret);
         totalLength = reading.TotalLength;
-        loaded.Note = SmartReadingNote(reading);
+        TakeTuningAndCapo(text, reading, loaded.Song);
+        loaded.Note = SmartReadingNote(reading, FoundTuningText(loaded.Song));
     } else {
         totalLength = ReadTablature(text, addFret);
         loaded.Note = PlainReadingNote(frets, LookAtTablature(text));

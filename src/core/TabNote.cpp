@@ -62,9 +62,11 @@ std::string PlainReadingNote(int64_t frets, const TPlainLook& look)
     return note;
 }
 
-std::string SmartReadingNote(const TSmartReading& reading)
+std::string SmartReadingNote(const TSmartReading& reading, const std::string& found)
 {
     std::string note = ReadNote(reading.Frets, reading.Staffs);
+    if (!found.empty())
+        note += "; " + found;
     if (!reading.Skipped.empty()) {
         const TSkippedBlock& first = reading.Skipped.front();
         note += "; skipped line " + std::to_string(first.Line) + ": " + first.Reason;

@@ -22,4 +22,6 @@ TPlainLook LookAtTablature(std::string_view text);
 // Smart reading when the text looks misread, or with the first block a smart reading skipped
 // and why ("; skipped line 41: 7 lines, no six of them aligned, and 2 more blocks").
 std::string PlainReadingNote(int64_t frets, const TPlainLook& look);
-std::string SmartReadingNote(const TSmartReading& reading);
+// found, when given, says what else the reading took from the text ("tuning D A D G B E (drop D),
+// capo 2") and follows the count.
+std::string SmartReadingNote(const TSmartReading& reading, const std::string& found = {});

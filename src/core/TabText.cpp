@@ -1,8 +1,10 @@
 #include "TabText.h"
 
 #include "IntText.h"
+#include "Tuning.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -106,8 +108,23 @@ std::vector<TPlacedFret> PlaceString(const TFretList& list)
 
 }
 
-std::string WriteTabText(const TSongStrings& strings)
+std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning, uint8_t capo)
 {
+    std::array<std::string, 6> names;
+    for (size_t s = 0; s < names.size(); ++s)
+        names[s] = std::string(1, StringNames[s]);
+    if (tuning != StandardTuning) {
+        size_t width = 1;
+        for (uint16_t s = 1; s <= 6; ++s) {
+            names[s - 1u] = StringName(tuning, s);
+            width = std::max(width, names[s - 1u].size());
+        }
+        if (names[0] == "E")
+            names[0] = "e";
+        for (std::string& name : names)
+            name.insert(0, width - name.size(), ' ');
+    }
+
     std::vector<std::vector<TPlacedFret>> placed;
     int64_t columns = 1;
     for (const TFretList& list : strings) {
@@ -119,7 +136,7 @@ std::string WriteTabText(const TSongStrings& strings)
     }
     const int64_t staffs = (columns + TabStaffColumns - 1) / TabStaffColumns;
 
-    std::string text;
+    std::string text = TabHeaderText(tuning, capo);
     const auto lineLength = static_cast<size_t>(TabStaffColumns + 4);
     text.reserve(static_cast<size_t>(staffs) * (6 * lineLength + 1));
     std::vector<size_t> next(strings.size(), 0);
@@ -129,7 +146,7 @@ std::string WriteTabText(const TSongStrings& strings)
             text += '\n';
         const int64_t first = staff * TabStaffColumns;
         for (size_t s = 0; s < strings.size(); ++s) {
-            line.assign(1, StringNames[s]);
+            line.assign(names[s]);
             line += '|';
             line.append(TabStaffColumns, '-');
             line += "|\n";
@@ -137,8 +154,8 @@ std::string WriteTabText(const TSongStrings& strings)
             for (; next[s] < frets.size() && frets[next[s]].Column < first + TabStaffColumns;
                  ++next[s]) {
                 const TPlacedFret& fret = frets[next[s]];
-                line.replace(
-                    static_cast<size_t>(fret.Column - first) + 2, fret.Digits.size(), fret.Digits);
+                line.replace(static_cast<size_t>(fret.Column - first) + names[s].size() + 1,
+                    fret.Digits.size(), fret.Digits);
             }
             text += line;
         }

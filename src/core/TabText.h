@@ -17,4 +17,10 @@ constexpr int TabStaffColumns = 80;
 // that would leave its line without them goes to the first column of the next staff. Lines end
 // in "\n". An empty song gives one empty staff. Smart reading gives back every fret of 0 to 24 on
 // its string, in order, at the column where it stands.
-std::string WriteTabText(const TSongStrings& strings);
+//
+// Another tuning than standard names each line after its open string's note (string 1 still "e"
+// when it is E), names of one character right-aligned to those of two (" E|", "F#|") so the
+// bodies stay aligned, and the text starts with a "Tuning:" line; a capo adds a "Capo N" line.
+// Smart reading gives both back.
+std::string WriteTabText(
+    const TSongStrings& strings, const TTuning& tuning = StandardTuning, uint8_t capo = 0);

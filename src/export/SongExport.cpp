@@ -27,9 +27,10 @@ std::string LowerExtension(const std::string& path)
 }
 
 // The song's notes at the frames of the audio file, at the same times as in the MIDI file.
-std::vector<TWaveNote> WaveNotes(const TSongStrings& strings, int speedPercent)
+std::vector<TWaveNote> WaveNotes(
+    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
 {
-    const std::vector<TSongNote> notes = SongNotes(strings, speedPercent);
+    const std::vector<TSongNote> notes = SongNotes(strings, speedPercent, tuning, capo);
     // A pixel lasts 100 / (64 * speed) s.
     const int64_t perPixel = int64_t { WaveSampleRate } * 100;
     const int64_t divisor = int64_t { 64 } * speedPercent;
@@ -43,10 +44,11 @@ std::vector<TWaveNote> WaveNotes(const TSongStrings& strings, int speedPercent)
 
 }
 
-std::string WriteWaveFile(const TSongStrings& strings, int speedPercent)
+std::string WriteWaveFile(
+    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
 {
     try {
-        return RenderWave(WaveNotes(strings, speedPercent),
+        return RenderWave(WaveNotes(strings, speedPercent, tuning, capo),
             { GuitarChannel, GuitarProgram, GuitarVelocity }, DefaultSoundFonts());
     } catch (const std::runtime_error& error) {
         throw Exception(error.what());
@@ -74,16 +76,16 @@ void ExportSong(const TGuitar& song, const std::string& path, TExportKind kind, 
     std::string bytes;
     switch (kind) {
     case TExportKind::Midi:
-        bytes = WriteMidiFile(song.FStrings, speedPercent);
+        bytes = WriteMidiFile(song.FStrings, speedPercent, song.FTuning, song.FCapo);
         break;
     case TExportKind::Wave:
-        bytes = WriteWaveFile(song.FStrings, speedPercent);
+        bytes = WriteWaveFile(song.FStrings, speedPercent, song.FTuning, song.FCapo);
         break;
     case TExportKind::TabText:
-        bytes = WriteTabText(song.FStrings);
+        bytes = WriteTabText(song.FStrings, song.FTuning, song.FCapo);
         break;
     case TExportKind::Song:
-        bytes = WriteSong(song.FStrings);
+        bytes = WriteSong(song.FStrings, song.FTuning, song.FCapo);
         break;
     }
     WriteFileAtomically(path, bytes);

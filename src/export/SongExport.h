@@ -3,6 +3,7 @@
 #include <string>
 
 #include "SongNotes.h"
+#include "Tuning.h"
 
 class TGuitar;
 
@@ -15,7 +16,8 @@ TExportKind ExportKindOf(const std::string& path);
 
 // The song rendered as a WAV file (RenderWave) with the first General MIDI SoundFont that loads,
 // its notes at the times of the MIDI file. Throws Exception.
-std::string WriteWaveFile(const TSongStrings& strings, int speedPercent);
+std::string WriteWaveFile(const TSongStrings& strings, int speedPercent,
+    const TTuning& tuning = StandardTuning, uint8_t capo = 0);
 
 // Writes the song to path as kind, at the speed (in percent) for MIDI and audio, replacing the
 // file only once all of it is written. Throws the program's exceptions; a failed export leaves no

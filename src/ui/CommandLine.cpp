@@ -183,7 +183,10 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             const TExportKind kind = ExportKindOf(command.Out);
             TGuitar song;
             try {
-                song.FStrings = ReadSongSource(command.File, command.Smart).Strings;
+                TSong read = ReadSongSource(command.File, command.Smart);
+                song.FStrings = std::move(read.Strings);
+                song.FTuning = read.Tuning;
+                song.FCapo = read.Capo;
             } catch (const Exception& error) {
                 throw AboutFile(command.File, error.Message);
             }

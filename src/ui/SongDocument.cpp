@@ -85,7 +85,8 @@ void TSongDocument::Save(const QString& fileName)
 {
     std::string bytes;
     try {
-        bytes = WriteSong(State.Guitar->FStrings);
+        const TGuitar& guitar = *State.Guitar;
+        bytes = WriteSong(guitar.FStrings, guitar.FTuning, guitar.FCapo);
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory("save the song");
     }
@@ -159,14 +160,20 @@ void TSongDocument::SetFret(uint16_t stringNo, int32_t position, const QString& 
 
 TBoardSong TSongDocument::TakeSong()
 {
-    TBoardSong song { { std::move(State.Guitar->FStrings), State.TotalLength }, View.ScrollMax() };
+    TGuitar& guitar = *State.Guitar;
+    TBoardSong song { { std::move(guitar.FStrings), State.TotalLength, guitar.FTuning,
+                          guitar.FCapo },
+        View.ScrollMax() };
     View.ClearSong();
     return song;
 }
 
 void TSongDocument::PutSong(TBoardSong song)
 {
-    State.Guitar->FStrings = std::move(song.Song.Strings);
+    TGuitar& guitar = *State.Guitar;
+    guitar.FStrings = std::move(song.Song.Strings);
+    guitar.FTuning = song.Song.Tuning;
+    guitar.FCapo = song.Song.Capo;
     State.TotalLength = song.Song.TotalLength;
     View.ShowSong(song.ScrollMax);
 }
