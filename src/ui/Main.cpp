@@ -6,6 +6,7 @@
 #include "Playback.h"
 #include "SongDocument.h"
 #include "SongSource.h"
+#include "TuningControls.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -38,6 +39,8 @@ TfrmMain::TfrmMain()
         State, [this] { ScrollBarChange(); });
     Document = std::make_unique<TSongDocument>(State, *Board, this);
     FretEditor = std::make_unique<TFretEditor>(*this, *edtFret, *Board, *Document, State);
+    TuningControls = std::make_unique<TTuningControls>(
+        *this, std::array { Edit1, Edit2, Edit3, Edit4, Edit5, Edit6 }, *btnTuning, *Document);
     Drops = new TFileDrops(
         *this, *edtInput->viewport(), [this](const QString& file) { OpenFile(file); });
     BindControls();
@@ -49,8 +52,10 @@ TfrmMain::~TfrmMain()
     if (Application().MainForm == this)
         Application().MainForm = nullptr;
     Timer.SetEnabled(false);
-    edtFret->OnExit = nullptr;
-    edtFret->OnKeyDown = nullptr;
+    for (TEdit* edit : { edtFret, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6 }) {
+        edit->OnExit = nullptr;
+        edit->OnKeyDown = nullptr;
+    }
     OnCaptureLost = nullptr;
     edtFret->removeEventFilter(this);
     ScrollBar->OnChange = nullptr;
@@ -89,6 +94,16 @@ void TfrmMain::BindControls()
     Board->OnSongCleared = [this] { Playback->ClearLoop(); };
     Board->OnScrolled = [this] { Playback->FollowScroll(); };
     Board->OnLengthChanged = [this] { Playback->ShowTime(); };
+
+    Document->OnTuningChanged = [this] { TuningControls->Show(); };
+    const std::array names { Edit1, Edit2, Edit3, Edit4, Edit5, Edit6 };
+    for (uint16_t s = 1; s <= names.size(); ++s) {
+        names[s - 1u]->OnExit = [this, s] { TuningControls->NameExit(s); };
+        names[s - 1u]->OnKeyDown
+            = [this, s](int pressed) { return TuningControls->NameKeyDown(s, pressed); };
+    }
+    mnuTuning->OnClick = [this] { mnuTuningClick(); };
+    btnTuning->OnClick = [this] { mnuTuningClick(); };
 
     btnPlay->OnClick = [this] { btnPlayClick(); };
     btnLoad->OnClick = [this] { btnLoadClick(); };
@@ -158,6 +173,7 @@ void TfrmMain::FormCreate()
     Guitar = std::make_unique<TGuitar>();
     TotalLength = 0;
     Playback->ShowTime();
+    TuningControls->Show();
     try {
         Guitar->SetDeviceID(MidiMapper);
         Guitar->Open(); // reports only through its result; a silent guitar shows itself on Play
@@ -337,6 +353,12 @@ void TfrmMain::mnuRedoClick()
 {
     if (FretEditor->CommitFretEdit())
         Document->UndoStack()->redo();
+}
+
+void TfrmMain::mnuTuningClick()
+{
+    if (FretEditor->CommitFretEdit())
+        TuningControls->ChooseInDialog();
 }
 
 void TfrmMain::ExportTo(TFileDialog* dialog, TExportKind kind)

@@ -15,6 +15,7 @@ class TFileDrops;
 class TFretEditor;
 class TPlayback;
 class TSongDocument;
+class TTuningControls;
 
 // The main window: the tablature box, the board with its six string bars, fret labels and play
 // cursor, the transport and practice controls, the File and Edit menus and the guitar that plays
@@ -47,6 +48,8 @@ public:
     QMenu* mnuEdit;
     TMenuItem* mnuUndo;
     TMenuItem* mnuRedo;
+    QMenu* mnuSong;
+    TMenuItem* mnuTuning;
     TMenuItem* mnuImport;
     QMenu* mnuExport;
     TMenuItem* mnuExportTabText;
@@ -83,6 +86,8 @@ public:
     TStaticText* lblTime;
     TShape* shpLoopA;
     TShape* shpLoopB;
+    // The song's tuning and capo, right of the time: "Drop D, capo 2".
+    TButton* btnTuning;
     // Load reads web tabs the way a guitarist does while checked; the note says what Load read.
     TCheckBox* chkSmart;
     TStaticText* lblReadNote;
@@ -114,6 +119,7 @@ public:
     void btnLoopBClick();
     void mnuUndoClick();
     void mnuRedoClick();
+    void mnuTuningClick();
 
     // Opens a file as the window's song, after the checks Open makes first: a song file as Open
     // does, any other file as tab text put into the box and loaded. Used by the command line and
@@ -168,5 +174,6 @@ private:
     std::unique_ptr<TPlayback> Playback;
     std::unique_ptr<TSongDocument> Document;
     std::unique_ptr<TFretEditor> FretEditor;
+    std::unique_ptr<TTuningControls> TuningControls;
     TFileDrops* Drops = nullptr;
 };

@@ -160,7 +160,11 @@ void TfrmMain::CreateControls()
     chkLoop->setText("Loop");
     chkLoop->SetBounds(436, 452, 56, 17);
     lblTime = new TStaticText(this, client);
-    lblTime->SetBounds(500, 453, 728 - 500, 13);
+    lblTime->SetBounds(500, 453, 120, 13);
+    // The tuning and capo, right of the time: a click opens their dialog.
+    btnTuning = new TButton(this, client);
+    btnTuning->setFlat(true);
+    btnTuning->SetBounds(620, 448, 104, 25);
 
     mnuMain = menuBar();
     mnuFile = mnuMain->addMenu("&File");
@@ -176,6 +180,8 @@ void TfrmMain::CreateControls()
     mnuRedo = new TMenuItem(mnuEdit, "&Redo");
     mnuRedo->setShortcuts(
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    mnuSong = mnuMain->addMenu("&Song");
+    mnuTuning = new TMenuItem(mnuSong, "Tuning and Capo...", QKeySequence(Qt::CTRL | Qt::Key_T));
 
     Timer.SetEnabled(false);
     Timer.SetInterval(1);
@@ -220,7 +226,8 @@ void TfrmMain::CreateControls()
     setTabOrder(spnSpeed, btnLoopA);
     setTabOrder(btnLoopA, btnLoopB);
     setTabOrder(btnLoopB, chkLoop);
-    setTabOrder(chkLoop, btnExit);
+    setTabOrder(chkLoop, btnTuning);
+    setTabOrder(btnTuning, btnExit);
 
     SetClientSize(811, 497);
 }

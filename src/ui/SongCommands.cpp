@@ -57,3 +57,17 @@ void TReplaceSongCommand::Apply(bool)
     Document.PutSong(std::move(Other));
     Other = std::move(current);
 }
+
+TChangeTuningCommand::TChangeTuningCommand(TSongDocument& document, const TTuning& beforeTuning,
+    uint8_t beforeCapo, const TTuning& afterTuning, uint8_t afterCapo)
+    : TSongCommand(document, beforeTuning != afterTuning ? "Change Tuning" : "Change Capo")
+    , BeforeTuning(beforeTuning)
+    , BeforeCapo(beforeCapo)
+    , AfterTuning(afterTuning)
+    , AfterCapo(afterCapo)
+{ }
+
+void TChangeTuningCommand::Apply(bool forward)
+{
+    Document.SetTuning(forward ? AfterTuning : BeforeTuning, forward ? AfterCapo : BeforeCapo);
+}

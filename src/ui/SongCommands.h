@@ -79,3 +79,20 @@ protected:
 private:
     TBoardSong Other;
 };
+
+// A change of the tuning or the capo ("Change Tuning", "Change Capo").
+class TChangeTuningCommand : public TSongCommand
+{
+public:
+    TChangeTuningCommand(TSongDocument& document, const TTuning& beforeTuning, uint8_t beforeCapo,
+        const TTuning& afterTuning, uint8_t afterCapo);
+
+protected:
+    void Apply(bool forward) override;
+
+private:
+    TTuning BeforeTuning;
+    uint8_t BeforeCapo;
+    TTuning AfterTuning;
+    uint8_t AfterCapo;
+};

@@ -127,6 +127,24 @@ bool TSongDocument::ConfirmDiscard(QWidget* parent, const std::function<bool()>&
     }
 }
 
+void TSongDocument::ChangeTuning(const TTuning& tuning, uint8_t capo)
+{
+    const TTuning before = Tuning();
+    const uint8_t beforeCapo = Capo();
+    if (tuning == before && capo == beforeCapo)
+        return;
+    SetTuning(tuning, capo);
+    Steps->push(new TChangeTuningCommand(*this, before, beforeCapo, tuning, capo));
+}
+
+void TSongDocument::SetTuning(const TTuning& tuning, uint8_t capo)
+{
+    State.Guitar->FTuning = tuning;
+    State.Guitar->FCapo = capo;
+    if (OnTuningChanged)
+        OnTuningChanged();
+}
+
 void TSongDocument::FretMoved(const TFretPlace& from, const TFretPlace& to)
 {
     Steps->push(new TMoveFretCommand(*this, from, to));
@@ -172,10 +190,9 @@ void TSongDocument::PutSong(TBoardSong song)
 {
     TGuitar& guitar = *State.Guitar;
     guitar.FStrings = std::move(song.Song.Strings);
-    guitar.FTuning = song.Song.Tuning;
-    guitar.FCapo = song.Song.Capo;
     State.TotalLength = song.Song.TotalLength;
     View.ShowSong(song.ScrollMax);
+    SetTuning(song.Song.Tuning, song.Song.Capo);
 }
 
 void TSongDocument::RestoreSong(TBoardSong previous)

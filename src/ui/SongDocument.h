@@ -49,6 +49,14 @@ public:
     // false when the user cancelled or the save did not happen. The question is a box on parent.
     bool ConfirmDiscard(QWidget* parent, const std::function<bool()>& save) const;
 
+    // The tuning and capo the song sounds with now.
+    const TTuning& Tuning() const { return State.Guitar->FTuning; }
+    uint8_t Capo() const { return State.Guitar->FCapo; }
+    // Retunes the song or sets its capo as a step to undo; the next notes sound the new pitch.
+    void ChangeTuning(const TTuning& tuning, uint8_t capo);
+    // After the tuning or capo changed, also by Load, Open, undo and redo.
+    std::function<void()> OnTuningChanged;
+
     // Records changes the user made on the board as steps to undo.
     void FretMoved(const TFretPlace& from, const TFretPlace& to);
     void FretEdited(
@@ -58,6 +66,8 @@ public:
     void MoveFret(const TFretPlace& from, const TFretPlace& to);
     // Sets the fret of the entry at position on a string from its caption text, and its label's.
     void SetFret(uint16_t stringNo, int32_t position, const QString& caption);
+    // Sets the tuning and capo the song sounds with.
+    void SetTuning(const TTuning& tuning, uint8_t capo);
     // The song on the board, moved out; the board and the loop are cleared.
     TBoardSong TakeSong();
     // Lays out a song on the cleared board.

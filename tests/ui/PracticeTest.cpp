@@ -85,7 +85,8 @@ private slots:
             { Form->spnSpeed, QRect(296, 450, 64, 21) },
             { Form->btnLoopA, QRect(368, 448, 28, 25) },
             { Form->btnLoopB, QRect(400, 448, 28, 25) }, { Form->chkLoop, QRect(436, 452, 56, 17) },
-            { Form->lblTime, QRect(500, 453, 228, 13) } };
+            { Form->lblTime, QRect(500, 453, 120, 13) },
+            { Form->btnTuning, QRect(620, 448, 104, 25) } };
         for (const auto& [widget, geometry] : layout)
             QCOMPARE(widget->geometry(), geometry);
         QCOMPARE(Form->lblSpeed->text(), QString("Speed"));
