@@ -60,10 +60,11 @@ TLoadedTab LoadTablature(std::string_view text, bool smart)
     TLoadedTab loaded;
     int64_t totalLength = 0;
     if (smart) {
-        const TSmartReading reading = ReadSmartTablature(text, addFret);
+        TSmartReading reading = ReadSmartTablature(text, addFret);
         totalLength = reading.TotalLength;
         TakeTuningAndCapo(text, reading, loaded.Song);
         loaded.Note = SmartReadingNote(reading, FoundTuningText(loaded.Song));
+        loaded.Skipped = std::move(reading.Skipped);
     } else {
         totalLength = ReadTablature(text, addFret);
         loaded.Note = PlainReadingNote(frets, LookAtTablature(text));

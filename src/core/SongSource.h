@@ -1,10 +1,12 @@
 #pragma once
 
+#include "SmartTabReader.h"
 #include "Song.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TGuitar;
 
@@ -12,11 +14,13 @@ class TGuitar;
 // saturates, so AddFret says so.
 void AddFretAtColumn(TGuitar& into, int64_t column, uint16_t stringNo, uint16_t fret);
 
-// A song read from tab text, and the one-line note on what the reading found.
+// A song read from tab text, the one-line note on what the reading found, and the blocks of
+// lines smart reading left out, each with the reason.
 struct TLoadedTab
 {
     TSong Song;
     std::string Note;
+    std::vector<TSkippedBlock> Skipped;
 };
 
 // Reads tablature as Load does, plainly or with Smart reading: each fret at its column (8 pixels

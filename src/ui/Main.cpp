@@ -4,6 +4,7 @@
 #include "FileDrops.h"
 #include "FretEditor.h"
 #include "Playback.h"
+#include "SkippedLines.h"
 #include "SongDocument.h"
 #include "SongSource.h"
 #include "TuningControls.h"
@@ -43,6 +44,7 @@ TfrmMain::TfrmMain()
         *this, std::array { Edit1, Edit2, Edit3, Edit4, Edit5, Edit6 }, *btnTuning, *Document);
     Drops = new TFileDrops(
         *this, *edtInput->viewport(), [this](const QString& file) { OpenFile(file); });
+    Skipped = new TSkippedLines(*edtInput, *lblReadNote);
     BindControls();
     Application().Dispatch([this] { FormCreate(); });
 }
@@ -281,8 +283,10 @@ void TfrmMain::btnLoadClick()
 void TfrmMain::LoadBox()
 {
     lblReadNote->clear();
-    const std::string note = Document->Load(edtInput->Text(), chkSmart->isChecked());
-    lblReadNote->setText(QString::fromStdString(note));
+    Skipped->Show({});
+    const TLoadedTab loaded = Document->Load(edtInput->Text(), chkSmart->isChecked());
+    lblReadNote->setText(QString::fromStdString(loaded.Note));
+    Skipped->Show(loaded.Skipped);
 }
 
 void TfrmMain::mnuSaveClick()

@@ -14,6 +14,7 @@ class TBoardView;
 class TFileDrops;
 class TFretEditor;
 class TPlayback;
+class TSkippedLines;
 class TSongDocument;
 class TTuningControls;
 
@@ -176,4 +177,5 @@ private:
     std::unique_ptr<TFretEditor> FretEditor;
     std::unique_ptr<TTuningControls> TuningControls;
     TFileDrops* Drops = nullptr;
+    TSkippedLines* Skipped = nullptr;
 };

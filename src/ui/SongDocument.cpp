@@ -37,7 +37,7 @@ TSongDocument::TSongDocument(TMainState& state, TSongView& view, QObject* parent
     , Steps(new QUndoStack(parent))
 { }
 
-std::string TSongDocument::Load(std::string_view text, bool smart)
+TLoadedTab TSongDocument::Load(std::string_view text, bool smart)
 {
     TBoardSong previous = TakeSong();
     TLoadedTab loaded;
@@ -54,7 +54,7 @@ std::string TSongDocument::Load(std::string_view text, bool smart)
         throw;
     }
     SongReplaced("Load", std::move(previous));
-    return std::move(loaded.Note);
+    return loaded;
 }
 
 void TSongDocument::Open(const QString& fileName)

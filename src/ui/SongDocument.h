@@ -3,6 +3,7 @@
 #include "MainState.h"
 #include "SongCommands.h"
 #include "SongExport.h"
+#include "SongSource.h"
 #include "SongView.h"
 
 #include <QString>
@@ -31,9 +32,9 @@ public:
     bool IsModified() const { return !Steps->isClean(); }
 
     // Replaces the song with the tab text read plainly or smartly (Load), and gives the note on
-    // what the reading found. The board is cleared even when reading fails: undo brings back the
-    // song it held.
-    std::string Load(std::string_view text, bool smart);
+    // what the reading found with the blocks it left out. The board is cleared even when reading
+    // fails: undo brings back the song it held.
+    TLoadedTab Load(std::string_view text, bool smart);
     // Replaces the song with a song file's (Open). The whole file is read and checked before
     // anything changes: a bad file or a mistyped name leaves the song as it was.
     void Open(const QString& fileName);

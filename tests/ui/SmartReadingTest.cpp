@@ -2,6 +2,8 @@
 #include "Main.h"
 #include "UiTest.h"
 
+#include <QTextBlock>
+#include <QToolTip>
 #include <QWidget>
 
 #include <map>
@@ -100,6 +102,35 @@ private slots:
         QCOMPARE(Board().size(), size_t { 1 });
         QCOMPARE(Form->lblReadNote->text(),
             QString("Read 1 fret in 1 staff; skipped line 1: 5 string lines"));
+    }
+
+    void skippedLinesAreMarkedInTheBoxWithTheirReason()
+    {
+        ClickSmartReading();
+        const QString text = "Intro\ne|-1-|\nB|-1-|\nG|-1-|\nD|-1-|\nA|-1-|\n\ne|-2-|\nB|---|\n"
+                             "G|---|\nD|---|\nA|---|\nE|---|\n";
+        Load(text.toUtf8().constData());
+        // Lines 2 to 6 are marked, with a background; the text is as it was.
+        const QList<QTextEdit::ExtraSelection> marks = Form->edtInput->extraSelections();
+        QCOMPARE(marks.size(), 1);
+        const QTextCursor lines = marks.front().cursor;
+        QCOMPARE(Form->edtInput->document()->findBlock(lines.selectionStart()).blockNumber(), 1);
+        QCOMPARE(Form->edtInput->document()->findBlock(lines.selectionEnd()).blockNumber(), 5);
+        QCOMPARE(Form->edtInput->toPlainText(), text);
+        // Over a marked line the tool tip gives the reason.
+        QWidget* viewport = Form->edtInput->viewport();
+        const QRect line3 = Form->edtInput->cursorRect(
+            QTextCursor(Form->edtInput->document()->findBlockByNumber(2)));
+        QHelpEvent help(QEvent::ToolTip, line3.center(), viewport->mapToGlobal(line3.center()));
+        QApplication::sendEvent(viewport, &help);
+        QTRY_COMPARE(QToolTip::text(), QString("5 string lines"));
+        // A click on the note puts the box's cursor on the first line left out.
+        Form->edtInput->moveCursor(QTextCursor::End);
+        QTest::mouseClick(Form->lblReadNote, Qt::LeftButton);
+        QCOMPARE(Form->edtInput->textCursor().blockNumber(), 1);
+        // The next Load that skips nothing leaves no marks.
+        Load("e|-1-|\nB|---|\nG|---|\nD|---|\nA|---|\nE|---|\n");
+        QVERIFY(Form->edtInput->extraSelections().isEmpty());
     }
 };
 
