@@ -30,9 +30,16 @@ std::optional<int32_t> TPlayLoop::Target(int32_t position, bool atBoardEnd, bool
 {
     if (!looping)
         return std::nullopt;
-    if (Marked() && position == *B)
+    if (Marked() && position >= *B)
         return A;
     if (atBoardEnd)
         return Marked() ? *A : 0;
+    return std::nullopt;
+}
+
+std::optional<int32_t> TPlayLoop::PlayFrom(int32_t position, bool looping) const
+{
+    if (looping && Marked() && (position < *A || position >= *B))
+        return A;
     return std::nullopt;
 }

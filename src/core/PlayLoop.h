@@ -20,9 +20,12 @@ public:
     bool Marked() const { return A && B && *A < *B; }
 
     // Where a playback that has just sounded position goes on instead of the next position, or
-    // none: with looping on, at B back to A, and at the board's end back to A (or to the start
-    // without a passage).
+    // none: with looping on, at B or past it (looping was turned on there) back to A, and at the
+    // board's end back to A (or to the start without a passage).
     std::optional<int32_t> Target(int32_t position, bool atBoardEnd, bool looping) const;
+    // Where a playback started at position begins: with looping on and a passage marked, at A
+    // when position lies outside A..B (before A, or at B or past it); none otherwise.
+    std::optional<int32_t> PlayFrom(int32_t position, bool looping) const;
 
 private:
     void Order();

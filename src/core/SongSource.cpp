@@ -1,5 +1,6 @@
 #include "SongSource.h"
 
+#include "Errors.h"
 #include "FileIO.h"
 #include "MidiOut.h"
 #include "SmartTabReader.h"
@@ -74,6 +75,62 @@ TLoadedTab LoadTablature(std::string_view text, bool smart)
     return loaded;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence that starts at text[i], or 0 when none does.
+size_t Utf8SequenceAt(std::string_view text, size_t i)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    uint32_t lowest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    uint32_t code = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code < lowest || code > 0x10FFFF || surrogate ? 0 : length;
+}
+
+}
+
+void CheckTabText(std::string_view bytes, const std::string& path)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = bytes[i] == '\0' ? 0 : Utf8SequenceAt(bytes, i);
+        if (length == 0)
+            throw Exception(path + " is not a text file (at byte " + std::to_string(i)
+                + " it holds " + (bytes[i] == '\0' ? "a NUL byte" : "a byte that is not UTF-8 text")
+                + "): nothing was loaded");
+        i += length;
+    }
+}
+
+std::string ReadTabFile(const std::string& path)
+{
+    std::string bytes = ReadFileBytes(path);
+    CheckTabText(bytes, path);
+    return bytes;
+}
+
 bool IsSongFileName(std::string_view path)
 {
     constexpr std::string_view Extension = ".slt";
@@ -94,5 +151,5 @@ TSong ReadSongSource(const std::string& path, bool smart)
 {
     if (IsSongFileName(path))
         return ReadSongFile(path);
-    return LoadTablature(ReadFileBytes(path), smart).Song;
+    return LoadTablature(ReadTabFile(path), smart).Song;
 }

@@ -28,6 +28,13 @@ struct TLoadedTab
 // (EListError); nothing is kept then.
 TLoadedTab LoadTablature(std::string_view text, bool smart);
 
+// Refuses a file's bytes that are no text: a NUL byte, or bytes that are not UTF-8 (a byte order
+// mark may lead). Throws Exception naming the file at path.
+void CheckTabText(std::string_view bytes, const std::string& path);
+
+// A tab text file's bytes, checked by CheckTabText. Throws the I/O error or the check's.
+std::string ReadTabFile(const std::string& path);
+
 // True when the file name ends in ".slt", in any case: a song file, not tab text.
 bool IsSongFileName(std::string_view path);
 
@@ -36,5 +43,6 @@ bool IsSongFileName(std::string_view path);
 TSong ReadSongFile(const std::string& path);
 
 // Reads a file as a song: a song file (IsSongFileName) as Open reads it, any other file as tab
-// text as Load reads it, plainly or smartly. Throws the program's exceptions.
+// text as Load reads it, plainly or smartly (a file that is no text is refused). Throws the
+// program's exceptions.
 TSong ReadSongSource(const std::string& path, bool smart);

@@ -87,6 +87,12 @@ Exception AboutFile(const std::string& file, const std::string& message)
     return Exception(file + ": " + message);
 }
 
+bool HasFrets(const TSongStrings& strings)
+{
+    return std::any_of(
+        strings.begin(), strings.end(), [](const TFretList& list) { return list.Count() > 0; });
+}
+
 }
 
 bool IsHeadless(const std::vector<std::string>& args)
@@ -184,6 +190,8 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             TGuitar song;
             try {
                 TSong read = ReadSongSource(command.File, command.Smart);
+                if (!IsSongFileName(command.File) && !HasFrets(read.Strings))
+                    throw Exception("no frets found");
                 song.FStrings = std::move(read.Strings);
                 song.FTuning = read.Tuning;
                 song.FCapo = read.Capo;

@@ -8,6 +8,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -80,8 +82,23 @@ TForm::~TForm()
     }
 }
 
+void TForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    const QSize fixed = minimumSize();
+    if (fixed == maximumSize() && !fixed.isEmpty() && size() != fixed)
+        QTimer::singleShot(0, this, [this] {
+            if (minimumSize() == maximumSize())
+                resize(minimumSize());
+        });
+}
+
 void TForm::changeEvent(QEvent* event)
 {
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)
+        && minimumSize() == maximumSize())
+        QTimer::singleShot(
+            0, this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); });
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         MouseCapture.Lose();
     QMainWindow::changeEvent(event);

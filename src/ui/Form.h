@@ -93,6 +93,9 @@ protected:
     // release.
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    // A window of fixed size keeps it, also where nothing enforces the size it asks for (a
+    // window manager that ignores it, a resize sent by another program) and when maximised.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class TComponent;

@@ -212,22 +212,15 @@ void TfrmMain::CreateControls()
         (*e.Dialog)->OverwritePrompt = true;
     }
 
-    setTabOrder(btnPlay, edtInput);
-    setTabOrder(edtInput, btnLoad);
-    setTabOrder(btnLoad, chkSmart);
-    setTabOrder(chkSmart, btnStop);
-    setTabOrder(btnStop, Edit1);
-    for (int s = 0; s < 5; ++s)
-        setTabOrder(*nameEdits[s], *nameEdits[s + 1]);
-    setTabOrder(Edit6, ScrollBar);
-    setTabOrder(ScrollBar, edtFret);
-    setTabOrder(edtFret, btnReset);
-    setTabOrder(btnReset, spnSpeed);
-    setTabOrder(spnSpeed, btnLoopA);
-    setTabOrder(btnLoopA, btnLoopB);
-    setTabOrder(btnLoopB, chkLoop);
-    setTabOrder(chkLoop, btnTuning);
-    setTabOrder(btnTuning, btnExit);
+    // Tab visits the controls in reading order: the box and what reads it, then the bottom row.
+    // The string names, the scroll bar and the fret box take the focus by a click only.
+    QWidget* const byClick[] = { Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, ScrollBar, edtFret };
+    for (QWidget* widget : byClick)
+        widget->setFocusPolicy(Qt::ClickFocus);
+    QWidget* const order[] = { edtInput, btnLoad, chkSmart, btnPlay, btnStop, btnReset, spnSpeed,
+        btnLoopA, btnLoopB, chkLoop, btnTuning, btnExit };
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
 
     SetClientSize(811, 497);
 }

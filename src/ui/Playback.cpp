@@ -63,6 +63,9 @@ void TPlayback::Play()
 {
     if (Controls.Line->Left() >= BoardRight)
         Reset(); // the last playback ran to the end: start again from the beginning
+    if (const std::optional<int32_t> start
+        = Marks.PlayFrom(State.Guitar->FPosition, Controls.Loop->isChecked()))
+        MoveCursorTo(*start);
     Controls.Timer->SetEnabled(true);
     AttachScrollHandler(false);
 }

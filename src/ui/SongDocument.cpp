@@ -35,7 +35,24 @@ TSongDocument::TSongDocument(TMainState& state, TSongView& view, QObject* parent
     : State(state)
     , View(view)
     , Steps(new QUndoStack(parent))
-{ }
+{
+    QObject::connect(Steps, &QUndoStack::indexChanged, [this](int index) {
+        if (CleanStates.contains(index))
+            Steps->setClean();
+    });
+}
+
+void TSongDocument::Push(TSongCommand* step)
+{
+    CleanStates.erase(CleanStates.upper_bound(Steps->index()), CleanStates.end());
+    Steps->push(step);
+}
+
+void TSongDocument::MarkClean()
+{
+    CleanStates.insert(Steps->index());
+    Steps->setClean();
+}
 
 TLoadedTab TSongDocument::Load(std::string_view text, bool smart)
 {
@@ -78,7 +95,7 @@ void TSongDocument::Open(const QString& fileName)
 
 std::string TSongDocument::ReadTabFile(const QString& fileName) const
 {
-    return ReadFileBytes(LocalPath(fileName));
+    return ::ReadTabFile(LocalPath(fileName));
 }
 
 void TSongDocument::Save(const QString& fileName)
@@ -91,7 +108,7 @@ void TSongDocument::Save(const QString& fileName)
         throw NotEnoughMemory("save the song");
     }
     WriteFileAtomically(LocalPath(fileName), bytes);
-    Steps->setClean();
+    MarkClean();
 }
 
 void TSongDocument::Export(const QString& fileName, TExportKind kind, int speedPercent) const
@@ -134,7 +151,7 @@ void TSongDocument::ChangeTuning(const TTuning& tuning, uint8_t capo)
     if (tuning == before && capo == beforeCapo)
         return;
     SetTuning(tuning, capo);
-    Steps->push(new TChangeTuningCommand(*this, before, beforeCapo, tuning, capo));
+    Push(new TChangeTuningCommand(*this, before, beforeCapo, tuning, capo));
 }
 
 void TSongDocument::SetTuning(const TTuning& tuning, uint8_t capo)
@@ -147,13 +164,13 @@ void TSongDocument::SetTuning(const TTuning& tuning, uint8_t capo)
 
 void TSongDocument::FretMoved(const TFretPlace& from, const TFretPlace& to)
 {
-    Steps->push(new TMoveFretCommand(*this, from, to));
+    Push(new TMoveFretCommand(*this, from, to));
 }
 
 void TSongDocument::FretEdited(
     uint16_t stringNo, int32_t position, const QString& before, const QString& after)
 {
-    Steps->push(new TEditFretCommand(*this, stringNo, position, before, after));
+    Push(new TEditFretCommand(*this, stringNo, position, before, after));
 }
 
 void TSongDocument::MoveFret(const TFretPlace& from, const TFretPlace& to)
@@ -204,6 +221,6 @@ void TSongDocument::RestoreSong(TBoardSong previous)
 
 void TSongDocument::SongReplaced(const QString& step, TBoardSong previous)
 {
-    Steps->push(new TReplaceSongCommand(*this, step, std::move(previous)));
-    Steps->setClean();
+    Push(new TReplaceSongCommand(*this, step, std::move(previous)));
+    MarkClean();
 }

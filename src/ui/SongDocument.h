@@ -10,6 +10,7 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,8 @@ public:
     TSongDocument& operator=(const TSongDocument&) = delete;
 
     // Drags, fret edits, Load and Open as steps to undo and redo; clean while the song has no
-    // unsaved changes.
+    // unsaved changes: right after Load, Open or Save, and again whenever undo or redo come back
+    // to such a state.
     QUndoStack* UndoStack() const { return Steps; }
     bool IsModified() const { return !Steps->isClean(); }
 
@@ -81,7 +83,14 @@ private:
     // undo; previous is the song TakeSong gave. The new song counts as saved.
     void SongReplaced(const QString& step, TBoardSong previous);
 
+    // Pushes a step done; the states it makes unreachable are forgotten.
+    void Push(TSongCommand* step);
+    // The state now matches a file or a freshly read song.
+    void MarkClean();
+
     TMainState& State;
     TSongView& View;
     QUndoStack* Steps;
+    // Indexes of the undo stack's states that count as having no unsaved changes.
+    std::set<int> CleanStates { 0 };
 };
