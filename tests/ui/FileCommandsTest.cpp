@@ -213,8 +213,7 @@ private slots:
     void shortcutsReachTheCommands()
     {
         LaySong(*Form, { { 8, 6, 1 } }, 0);
-        QApplication::setActiveWindow(Form.get());
-        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        ActivateWindow();
         AnswerDialogWith(PathOf("keys.slt"));
         QTest::keyClick(Form.get(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(ReadAll(PathOf("keys.slt")), QByteArray("||||||8-1:"));

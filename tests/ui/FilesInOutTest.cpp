@@ -90,7 +90,7 @@ private slots:
     {
         WriteAll(PathOf("riff.txt"), "E-----\nB---3-\nG-----\nD-----\nA-----\nE-----\n");
         const QString boxText = Form->edtInput->toPlainText();
-        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        ActivateWindow();
         AnswerDialogWith({});
         QTest::keyClick(Form.get(), Qt::Key_I, Qt::ControlModifier);
         QCOMPARE(Form->edtInput->toPlainText(), boxText);

@@ -155,8 +155,11 @@ private slots:
         QCOMPARE(Form->Guitar->FState, TMidiState::Closed);
         QCOMPARE(Form->edtFret->x(), -100);
         QVERIFY(!Form->Dragging);
-        QTest::qWait(50);
+        // Nothing left waiting from the start-up shows a box later, nor tries the device again.
+        RunPendingEvents();
         QCOMPARE(shown(), boxes);
+        QCOMPARE(Service->Count(TFakeMidiService::opOpen), opens);
+        QVERIFY(!Form->Timer.Enabled());
     }
 
     void showFretsLaysOutOneLabelPerEntry()

@@ -257,7 +257,8 @@ private slots:
         if (replaces) {
             // Undo of a song's replacement stops playback and rewinds.
             QTest::mouseClick(Form->btnPlay, Qt::LeftButton);
-            QTest::qWait(50);
+            Tick(5);
+            QVERIFY(Form->Line->Left() > 0);
         }
 
         Key(Qt::Key_Z, Qt::ControlModifier);

@@ -9,23 +9,6 @@ class PlaybackTest : public TWindowTest
 {
     Q_OBJECT
 
-    // Note-on messages by the tick that sent them.
-    std::map<int, std::vector<uint32_t>> NotesByTick;
-    int Ticks = 0;
-
-    // One tick of the window's timer, as the timer delivers it.
-    void Tick(int count = 1)
-    {
-        for (int i = 0; i < count; ++i) {
-            const size_t before = Service->Messages().size();
-            Form->Timer.Tick();
-            ++Ticks;
-            const auto messages = Service->Messages();
-            for (size_t m = before; m < messages.size(); ++m)
-                NotesByTick[Ticks].push_back(messages[m]);
-        }
-    }
-
     void TickToTheEnd(int limit = 5000)
     {
         while (Form->Timer.Enabled() && limit-- > 0)
@@ -34,12 +17,7 @@ class PlaybackTest : public TWindowTest
 
     void ClickPlay() { QTest::mouseClick(Form->btnPlay, Qt::LeftButton); }
 
-    void SetUp() override
-    {
-        Service->Calls.clear();
-        NotesByTick.clear();
-        Ticks = 0;
-    }
+    void SetUp() override { Service->Calls.clear(); }
 
 private slots:
     void songThatNeverScrolls()
@@ -184,7 +162,9 @@ private slots:
         QCOMPARE(watcher.Boxes[0].Text, QString("The MIDI output device is not ready."));
         QVERIFY(!Form->Timer.Enabled());
         QCOMPARE(Form->Guitar->FPosition, 5);
-        QTest::qWait(100);
+        // Nothing the pause left waiting starts the timer again or shows another box.
+        RunPendingEvents();
+        QVERIFY(!Form->Timer.Enabled());
         QCOMPARE(watcher.Boxes.size(), size_t { 1 });
         QCOMPARE(Form->Guitar->FPosition, 5);
     }

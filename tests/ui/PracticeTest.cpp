@@ -15,24 +15,6 @@ class PracticeTest : public TWindowTest
 {
     Q_OBJECT
 
-    int Ticks = 0;
-    // (tick, position) of every tick that sounded a note.
-    std::vector<std::pair<int, int32_t>> Sounded;
-
-    // Ticks of the window's timer, as the timer delivers them.
-    void Tick(int count = 1)
-    {
-        for (int i = 0; i < count; ++i) {
-            const size_t before = Service->Messages().size();
-            // A tick sounds the position after the one it starts from (a loop may then jump).
-            const int32_t sounding = Form->Guitar->FPosition + 1;
-            Form->Timer.Tick();
-            ++Ticks;
-            if (Service->Messages().size() > before)
-                Sounded.emplace_back(Ticks, sounding);
-        }
-    }
-
     void ClickBoard(int x, int y = 260)
     {
         QTest::mouseClick(Form->Surface(), Qt::LeftButton, {}, QPoint(x, y));
@@ -50,10 +32,8 @@ class PracticeTest : public TWindowTest
 
     void SetUp() override
     {
-        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        ActivateWindow();
         Service->Calls.clear();
-        Sounded.clear();
-        Ticks = 0;
     }
 
     // Every label stands at its entry's position less the scroll position, as does mark A when

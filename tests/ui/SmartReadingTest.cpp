@@ -41,8 +41,7 @@ private slots:
         QCOMPARE(Form->chkSmart->geometry(), QRect(96, 220, 120, 17));
         QVERIFY(!Form->chkSmart->isChecked());
         // Tab goes from Load to the box and on to Pause.
-        QApplication::setActiveWindow(Form.get());
-        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        ActivateWindow();
         Form->btnLoad->setFocus();
         QTest::keyClick(Form->btnLoad, Qt::Key_Tab);
         QVERIFY(Form->chkSmart->hasFocus());

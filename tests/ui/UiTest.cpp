@@ -1,5 +1,7 @@
 #include "UiTest.h"
 
+#include <cstddef>
+
 void TWindowTest::init()
 {
     Form.reset();
@@ -10,6 +12,9 @@ void TWindowTest::init()
     Form->show();
     Folder = std::make_unique<QTemporaryDir>();
     QVERIFY(Folder->isValid());
+    Ticks = 0;
+    NotesByTick.clear();
+    Sounded.clear();
     SetUp();
 }
 
@@ -31,6 +36,28 @@ void TWindowTest::ActivateWindow()
 {
     QApplication::setActiveWindow(Form.get());
     QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+}
+
+void TWindowTest::Tick(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const size_t before = Service->Messages().size();
+        const int32_t sounding = Form->Guitar->FPosition + 1;
+        Form->Timer.Tick();
+        ++Ticks;
+        const std::vector<uint32_t> messages = Service->Messages();
+        if (messages.size() == before)
+            continue;
+        NotesByTick[Ticks].assign(
+            messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end());
+        Sounded.emplace_back(Ticks, sounding);
+    }
+}
+
+void TWindowTest::RunPendingEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 std::map<std::pair<int, int>, QString> TWindowTest::Board() const

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -175,6 +176,19 @@ protected:
 
     // Makes the window the active one and waits until it is.
     void ActivateWindow();
+
+    // Runs every event already waiting, and those they post, without waiting for any timer.
+    static void RunPendingEvents();
+
+    // Ticks of the window's timer, as the timer delivers them; what each tick sent is kept below.
+    void Tick(int count = 1);
+    // Ticks since the test began.
+    int Ticks = 0;
+    // The messages each tick sent, by the tick's number; ticks that sent none are not there.
+    std::map<int, std::vector<uint32_t>> NotesByTick;
+    // (tick, position) of every tick that sent a message, with the position it sounded: the one
+    // after the position the tick started from (a loop may then jump).
+    std::vector<std::pair<int, int32_t>> Sounded;
 
     // (Left, Top) -> caption of every label on the board.
     std::map<std::pair<int, int>, QString> Board() const;

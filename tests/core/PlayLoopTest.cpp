@@ -1,0 +1,107 @@
+#include "PlayLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One step on the marks: 'A' or 'B' at a position, or 'C' to clear both.
+struct TMarkStep
+{
+    char Mark;
+    int32_t Position;
+};
+
+TPlayLoop LoopAfter(const std::vector<TMarkStep>& steps)
+{
+    TPlayLoop loop;
+    for (const TMarkStep& step : steps) {
+        if (step.Mark == 'A')
+            loop.MarkStart(step.Position);
+        else if (step.Mark == 'B')
+            loop.MarkEnd(step.Position);
+        else
+            loop.Clear();
+    }
+    return loop;
+}
+
+std::string Text(std::optional<int32_t> position)
+{
+    return position ? std::to_string(*position) : "none";
+}
+
+TEST(PlayLoop, MarksKeepAFirst)
+{
+    const struct
+    {
+        const char* Name;
+        std::vector<TMarkStep> Steps;
+        std::optional<int32_t> Start;
+        std::optional<int32_t> End;
+        bool Marked;
+    } cases[] = {
+        { "nothing marked", {}, std::nullopt, std::nullopt, false },
+        { "A alone", { { 'A', 100 } }, 100, std::nullopt, false },
+        { "B alone", { { 'B', 100 } }, std::nullopt, 100, false },
+        { "A then B", { { 'A', 100 }, { 'B', 300 } }, 100, 300, true },
+        { "B then A", { { 'B', 300 }, { 'A', 100 } }, 100, 300, true },
+        { "B before A swaps", { { 'A', 300 }, { 'B', 100 } }, 100, 300, true },
+        { "A after B swaps", { { 'B', 100 }, { 'A', 300 } }, 100, 300, true },
+        { "A moved past B swaps", { { 'A', 100 }, { 'B', 300 }, { 'A', 500 } }, 300, 500, true },
+        { "B moved before A swaps", { { 'A', 100 }, { 'B', 300 }, { 'B', 50 } }, 50, 100, true },
+        { "A on B is no passage", { { 'A', 200 }, { 'B', 200 } }, 200, 200, false },
+        { "A marked again", { { 'A', 100 }, { 'A', 150 }, { 'B', 300 } }, 150, 300, true },
+        { "Clear", { { 'A', 100 }, { 'B', 300 }, { 'C', 0 } }, std::nullopt, std::nullopt, false },
+        { "marks after Clear", { { 'A', 100 }, { 'B', 300 }, { 'C', 0 }, { 'B', 50 } },
+            std::nullopt, 50, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPlayLoop loop = LoopAfter(c.Steps);
+        EXPECT_EQ(Text(loop.Start()), Text(c.Start));
+        EXPECT_EQ(Text(loop.End()), Text(c.End));
+        EXPECT_EQ(loop.Marked(), c.Marked);
+    }
+}
+
+TEST(PlayLoop, WherePlaybackGoesOn)
+{
+    const std::vector<TMarkStep> passage { { 'A', 100 }, { 'B', 300 } };
+    const struct
+    {
+        const char* Name;
+        std::vector<TMarkStep> Marks;
+        int32_t Position;
+        bool AtBoardEnd;
+        bool Looping;
+        std::optional<int32_t> Target;
+    } cases[] = {
+        { "without looping B is passed", passage, 300, false, false, std::nullopt },
+        { "without looping the end stops", passage, 900, true, false, std::nullopt },
+        { "at B back to A", passage, 300, false, true, 100 },
+        { "just before B on", passage, 299, false, true, std::nullopt },
+        { "past B (placed there) on", passage, 301, false, true, std::nullopt },
+        { "at A on", passage, 100, false, true, std::nullopt },
+        { "at the end back to A", passage, 900, true, true, 100 },
+        { "B at the end back to A", passage, 300, true, true, 100 },
+        { "no passage: on", {}, 300, false, true, std::nullopt },
+        { "no passage: the end to the start", {}, 900, true, true, 0 },
+        { "A alone: on at A", { { 'A', 100 } }, 100, false, true, std::nullopt },
+        { "A alone: the end to the start", { { 'A', 100 } }, 900, true, true, 0 },
+        { "B alone: on at B", { { 'B', 300 } }, 300, false, true, std::nullopt },
+        { "A on B: on", { { 'A', 200 }, { 'B', 200 } }, 200, false, true, std::nullopt },
+        { "A on B: the end to the start", { { 'A', 200 }, { 'B', 200 } }, 900, true, true, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPlayLoop loop = LoopAfter(c.Marks);
+        EXPECT_EQ(Text(loop.Target(c.Position, c.AtBoardEnd, c.Looping)), Text(c.Target));
+    }
+}
+
+} // namespace
