@@ -36,10 +36,16 @@ TSongDocument::TSongDocument(TMainState& state, TSongView& view, QObject* parent
     , View(view)
     , Steps(new QUndoStack(parent))
 {
-    QObject::connect(Steps, &QUndoStack::indexChanged, [this](int index) {
+    FollowClean = QObject::connect(Steps, &QUndoStack::indexChanged, [this](int index) {
         if (CleanStates.contains(index))
             Steps->setClean();
     });
+}
+
+TSongDocument::~TSongDocument()
+{
+    // The stack outlives the document with the window, and empties itself when it goes.
+    QObject::disconnect(FollowClean);
 }
 
 void TSongDocument::Push(TSongCommand* step)

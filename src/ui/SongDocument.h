@@ -24,6 +24,7 @@ class TSongDocument
 public:
     // The undo stack belongs to parent (the window); the state and the view outlive the document.
     TSongDocument(TMainState& state, TSongView& view, QObject* parent);
+    ~TSongDocument();
     TSongDocument(const TSongDocument&) = delete;
     TSongDocument& operator=(const TSongDocument&) = delete;
 
@@ -93,4 +94,5 @@ private:
     QUndoStack* Steps;
     // Indexes of the undo stack's states that count as having no unsaved changes.
     std::set<int> CleanStates { 0 };
+    QMetaObject::Connection FollowClean;
 };

@@ -85,7 +85,7 @@ TEST(PlayLoop, WherePlaybackGoesOn)
         { "without looping the end stops", passage, 900, true, false, std::nullopt },
         { "at B back to A", passage, 300, false, true, 100 },
         { "just before B on", passage, 299, false, true, std::nullopt },
-        { "past B (placed there) on", passage, 301, false, true, std::nullopt },
+        { "past B (looping turned on there) back to A", passage, 301, false, true, 100 },
         { "at A on", passage, 100, false, true, std::nullopt },
         { "at the end back to A", passage, 900, true, true, 100 },
         { "B at the end back to A", passage, 300, true, true, 100 },
@@ -101,6 +101,31 @@ TEST(PlayLoop, WherePlaybackGoesOn)
         SCOPED_TRACE(c.Name);
         const TPlayLoop loop = LoopAfter(c.Marks);
         EXPECT_EQ(Text(loop.Target(c.Position, c.AtBoardEnd, c.Looping)), Text(c.Target));
+    }
+}
+
+TEST(PlayLoop, WherePlaybackStarts)
+{
+    const std::vector<TMarkStep> passage { { 'A', 100 }, { 'B', 300 } };
+    const struct
+    {
+        const char* Name;
+        std::vector<TMarkStep> Marks;
+        int32_t Position;
+        bool Looping;
+        std::optional<int32_t> Start;
+    } cases[] = {
+        { "before A: at A", passage, 0, true, 100 },
+        { "at A: there", passage, 100, true, std::nullopt },
+        { "inside: there", passage, 200, true, std::nullopt },
+        { "at B: at A", passage, 300, true, 100 },
+        { "past B: at A", passage, 700, true, 100 },
+        { "without looping: there", passage, 0, false, std::nullopt },
+        { "no passage: there", { { 'A', 100 } }, 0, true, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Text(LoopAfter(c.Marks).PlayFrom(c.Position, c.Looping)), Text(c.Start));
     }
 }
 

@@ -243,8 +243,11 @@ private slots:
     void aCommitWithoutAnOpenBoxDoesNothing()
     {
         TBoxWatcher watcher;
-        Form->ScrollBar->setFocus();
-        QTest::keyClick(Form->ScrollBar, Qt::Key_Tab); // into the parked box
+        // Tab never stops at the parked box; whatever puts the focus there commits nothing.
+        Form->btnStop->setFocus();
+        QTest::keyClick(Form->btnStop, Qt::Key_Tab);
+        QVERIFY(Form->btnReset->hasFocus());
+        Form->edtFret->setFocus();
         QVERIFY(Form->edtFret->hasFocus());
         QTest::keyClicks(Form->edtFret, "3");
         QTest::keyClick(Form->edtFret, Qt::Key_Tab);

@@ -266,8 +266,9 @@ private slots:
         QVERIFY(!Form->Timer.Enabled());
         QCOMPARE(Form->Line->Left(), 0);
         QCOMPARE(Shown(Form->mnuRedo), "Redo " + step);
-        // Back to the song as it was laid out, or to the one the Load or Open replaced.
-        QCOMPARE(UndoSteps()->isClean(), !replaces);
+        // Back to the song as it was laid out, or to the one the Load or Open replaced: neither
+        // was changed since.
+        QVERIFY(UndoSteps()->isClean());
         Key(Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(Song(), after);
         Key(Qt::Key_Z, Qt::ControlModifier);

@@ -165,23 +165,26 @@ private slots:
         Press(Form->chkLoop);
         QVERIFY(Form->chkLoop->isChecked());
         Press(Form->btnReset); // keeps the markers
+        // Played from outside the loop, playback starts at A.
         Form->btnPlayClick();
         Form->Timer.SetEnabled(false);
-        Tick(900);
+        QCOMPARE(Form->Guitar->FPosition, 60);
+        QCOMPARE(Form->Line->Left(), 60);
+        Tick(840);
         QCOMPARE(Form->Guitar->FPosition, 60);
         QCOMPARE(Form->Line->Left(), 60);
         QCOMPARE(Form->ScrollBar->Position(), 0);
         VerifyBoardInStep(positions, 60);
         Tick(2 * 840 + 1);
-        const std::vector<std::pair<int, int32_t>> expected { { 61, 61 }, { 100, 100 },
-            { 899, 899 }, { 900, 900 }, { 901, 61 }, { 940, 100 }, { 1739, 899 }, { 1740, 900 },
-            { 1741, 61 }, { 1780, 100 }, { 2579, 899 }, { 2580, 900 }, { 2581, 61 } };
+        const std::vector<std::pair<int, int32_t>> expected { { 1, 61 }, { 40, 100 },
+            { 839, 899 }, { 840, 900 }, { 841, 61 }, { 880, 100 }, { 1679, 899 }, { 1680, 900 },
+            { 1681, 61 }, { 1720, 100 }, { 2519, 899 }, { 2520, 900 }, { 2521, 61 } };
         QCOMPARE(Sounded, expected);
         QVERIFY(!Form->ScrollBar->OnChange); // still playing
         // Cleared, the loop no longer holds playback: it runs on past B to the end.
         Press(Form->chkLoop);
         Tick(1800 - 61);
-        QCOMPARE(Sounded.back(), (std::pair<int, int32_t> { 2581 + 1139, 1200 }));
+        QCOMPARE(Sounded.back(), (std::pair<int, int32_t> { 2521 + 1139, 1200 }));
         QCOMPARE(Form->Line->Left(), 800);
         QVERIFY(Form->ScrollBar->OnChange); // ended
     }

@@ -40,13 +40,13 @@ private slots:
         QCOMPARE(Form->chkSmart->text(), QString("Smart reading"));
         QCOMPARE(Form->chkSmart->geometry(), QRect(96, 220, 120, 17));
         QVERIFY(!Form->chkSmart->isChecked());
-        // Tab goes from Load to the box and on to Pause.
+        // Tab goes from Load to the box and on to Play.
         ActivateWindow();
         Form->btnLoad->setFocus();
         QTest::keyClick(Form->btnLoad, Qt::Key_Tab);
         QVERIFY(Form->chkSmart->hasFocus());
         QTest::keyClick(Form->chkSmart, Qt::Key_Tab);
-        QVERIFY(Form->btnStop->hasFocus());
+        QVERIFY(Form->btnPlay->hasFocus());
         // The note overlaps no other control of the window and no part of the board.
         const QRect note = Form->lblReadNote->geometry();
         QVERIFY(!note.intersects(QRect(Form->Shape1->Left(), Form->Shape1->Top(),
