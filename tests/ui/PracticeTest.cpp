@@ -176,9 +176,9 @@ private slots:
         QCOMPARE(Form->ScrollBar->Position(), 0);
         VerifyBoardInStep(positions, 60);
         Tick(2 * 840 + 1);
-        const std::vector<std::pair<int, int32_t>> expected { { 1, 61 }, { 40, 100 },
-            { 839, 899 }, { 840, 900 }, { 841, 61 }, { 880, 100 }, { 1679, 899 }, { 1680, 900 },
-            { 1681, 61 }, { 1720, 100 }, { 2519, 899 }, { 2520, 900 }, { 2521, 61 } };
+        const std::vector<std::pair<int, int32_t>> expected { { 1, 61 }, { 40, 100 }, { 839, 899 },
+            { 840, 900 }, { 841, 61 }, { 880, 100 }, { 1679, 899 }, { 1680, 900 }, { 1681, 61 },
+            { 1720, 100 }, { 2519, 899 }, { 2520, 900 }, { 2521, 61 } };
         QCOMPARE(Sounded, expected);
         QVERIFY(!Form->ScrollBar->OnChange); // still playing
         // Cleared, the loop no longer holds playback: it runs on past B to the end.
