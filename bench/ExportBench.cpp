@@ -5,6 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -45,19 +50,50 @@ void BM_ExportTabText100k(benchmark::State& state)
 }
 BENCHMARK(BM_ExportTabText100k)->Unit(benchmark::kMillisecond);
 
-// Ten minutes at 100 %: 38,400 pixels, an entry every 8 pixels (eight notes a second).
-void BM_RenderWaveTenMinutes(benchmark::State& state)
+// The process's highest resident set so far, in MB: a high-water mark for the whole process,
+// so each size is best run in a process of its own (--benchmark_filter).
+double PeakResidentMB()
 {
-    constexpr double Seconds = 600;
-    const TSongStrings song = SongOf(4800, 8);
-    for (auto _ : state) {
-        const std::string wave = WriteWaveFile(song, 100);
-        benchmark::DoNotOptimize(wave.data());
-    }
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The process's resident set now, in MB.
+double ResidentMB()
+{
+    long pages = 0;
+    long resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// A WAV export to a file of state.range(0) minutes at 100 %, an entry every 8 pixels (eight
+// notes a second): its time, its ratio to real time and the process's peak resident set.
+void BM_ExportWave(benchmark::State& state)
+{
+    const double seconds = 60.0 * static_cast<double>(state.range(0));
+    TGuitar song;
+    song.FStrings = SongOf(static_cast<int>(seconds * 8), 8);
+    const std::string path = (std::filesystem::temp_directory_path()
+        / ("strumlet-bench-" + std::to_string(getpid()) + ".wav"))
+                                 .string();
+    const double atRest = ResidentMB();
+    for (auto _ : state)
+        ExportSong(song, path, TExportKind::Wave, 100);
+    std::filesystem::remove(path);
     // Seconds of audio rendered per second of time: the ratio to real time.
     state.counters["x_realtime"] = benchmark::Counter(
-        Seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rss_at_rest_MB"] = atRest;
+    state.counters["rss_peak_MB"] = PeakResidentMB();
 }
-BENCHMARK(BM_RenderWaveTenMinutes)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_ExportWave)
+    ->ArgName("minutes")
+    ->Arg(10)
+    ->Arg(65)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
 
 }

@@ -76,21 +76,6 @@ mode_t CurrentUmask()
     return mask;
 }
 
-// Gives the errno of the first failed write, or 0.
-int WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return 0;
-}
-
 // The file a name leads to once every symbolic link on the way is followed; a link to nothing
 // leads to the name the file would take.
 std::string FollowLinks(std::string path)
@@ -174,26 +159,72 @@ Exception NotARegularTarget(const std::string& path, const std::string& target, 
         path.c_str(), name.c_str(), kind));
 }
 
-// Gives the errno of the first failed read, or 0.
-int ReadAll(int fd, std::string& bytes)
+// Copies size bytes from one file to another, each from its offset on, without changing either
+// file's offset. Gives the errno of the first failure, or 0; copied tells how far the copy
+// reached.
+int CopyBytes(int from, off_t fromOffset, int to, off_t toOffset, uint64_t size, uint64_t& copied)
 {
     char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
-        if (count < 0) {
+    copied = 0;
+    while (copied < size) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, size - copied));
+        const ssize_t count = ::pread(from, buffer, want, fromOffset + static_cast<off_t>(copied));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno;
+        if (count == 0)
+            return EIO; // the file ended early
+        for (size_t done = 0; done < static_cast<size_t>(count);) {
+            const ssize_t written = ::pwrite(to, buffer + done, static_cast<size_t>(count) - done,
+                toOffset + static_cast<off_t>(copied + done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0) {
+                copied += done;
+                return errno;
+            }
+            done += static_cast<size_t>(written);
+        }
+        copied += static_cast<uint64_t>(count);
+    }
+    return 0;
+}
+
+// Gives the errno of the first failed write at offset, or 0.
+int WriteAllAt(int fd, std::string_view bytes, off_t offset)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (written < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
-        if (count == 0)
-            return 0;
-        bytes.append(buffer, static_cast<size_t>(count));
+        bytes.remove_prefix(static_cast<size_t>(written));
+        offset += written;
     }
+    return 0;
+}
+
+// A new file with no name in the temporary folder, gone once closed, or -1 with errno set.
+int UnnamedTemporary()
+{
+    const char* const folder = std::getenv("TMPDIR");
+    const std::string directory = folder && *folder ? folder : "/tmp";
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR))
+        return fd;
+    std::string name = directory + "/.strumlet-XXXXXX";
+    const int named = mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(name.c_str());
+    return named;
 }
 
 // Reserves room on the disk for the file's first size bytes without changing what it holds.
 // Gives the errno of a failure, or 0, also where the file system cannot reserve.
-int Reserve(int fd, size_t size)
+int Reserve(int fd, uint64_t size)
 {
     if (size == 0)
         return 0;
@@ -205,20 +236,22 @@ int Reserve(int fd, size_t size)
     return errno;
 }
 
-// Puts back the old bytes a failed overwrite may have changed: the first changed ones, the file
-// cut back to its old length.
-void Restore(int fd, std::string_view old, size_t changed)
+// Puts back the old bytes a failed overwrite may have changed, from the copy kept of them: the
+// first changed ones, the file cut back to its old length.
+void Restore(int fd, int old, uint64_t oldSize, uint64_t changed)
 {
-    if (lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, old.substr(0, changed)) == 0
-        && ftruncate(fd, static_cast<off_t>(old.size())) == 0)
+    uint64_t copied = 0;
+    if (CopyBytes(old, 0, fd, 0, std::min(changed, oldSize), copied) == 0
+        && ftruncate(fd, static_cast<off_t>(oldSize)) == 0)
         fsync(fd);
 }
 
-// Overwrites the file where it is, for a folder that takes no new file: the file itself is
-// writable. The room the new bytes need is reserved first where the file system can, and a step
-// that still fails (the disk full after all) puts the old bytes back, so the old file stays as
-// it was; only a file that may be written but not read is overwritten without that way back.
-void WriteInPlace(const std::string& path, const std::string& target, std::string_view bytes)
+// Overwrites the file where it is with the size bytes of source, for a folder that takes no new
+// file: the file itself is writable. The old bytes are copied aside first and the room the new
+// bytes need is reserved where the file system can, and a step that still fails (the disk full
+// after all) puts the old bytes back, so the old file stays as it was; only a file that may be
+// written but not read is overwritten without that way back.
+void WriteInPlace(const std::string& path, const std::string& target, int source, uint64_t size)
 {
     // Without waiting on a pipe that took the file's place since it was looked at.
     constexpr int Flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -234,27 +267,32 @@ void WriteInPlace(const std::string& path, const std::string& target, std::strin
         throw InOutError(errno);
     if (!S_ISREG(info.st_mode))
         throw NotARegularTarget(path, target, info.st_mode);
-    std::string old;
+    TDescriptor old(-1);
+    const auto oldSize = static_cast<uint64_t>(info.st_size);
     if (readable) {
-        if (const int error = ReadAll(file.Fd, old))
-            RaiseForPath(error, target);
+        old.Fd = UnnamedTemporary();
+        if (old.Fd < 0)
+            throw InOutError(errno);
+        uint64_t copied = 0;
+        if (const int error = CopyBytes(file.Fd, 0, old.Fd, 0, oldSize, copied))
+            throw InOutError(error);
     }
-    if (const int error = Reserve(file.Fd, bytes.size()))
+    if (const int error = Reserve(file.Fd, size))
         RaiseForPath(error, target);
 
-    int error = WriteAll(file.Fd, bytes);
     // How far the new bytes reached; a cut file lost the old bytes past its new end as well.
-    off_t reached = lseek(file.Fd, 0, SEEK_CUR);
+    uint64_t reached = 0;
+    int error = CopyBytes(source, 0, file.Fd, 0, size, reached);
     if (error == 0) {
-        if (ftruncate(file.Fd, static_cast<off_t>(bytes.size())) != 0)
+        if (ftruncate(file.Fd, static_cast<off_t>(size)) != 0)
             error = errno;
         else
-            reached = static_cast<off_t>(std::max(old.size(), bytes.size()));
+            reached = std::max(oldSize, size);
     }
     if (error == 0 && fsync(file.Fd) != 0)
         error = errno;
     if (error != 0 && readable)
-        Restore(file.Fd, old, reached < 0 ? old.size() : static_cast<size_t>(reached));
+        Restore(file.Fd, old.Fd, oldSize, reached);
     if (const int closeError = file.Close(); error == 0)
         error = closeError;
     if (error != 0)
@@ -332,60 +370,113 @@ std::string ReadFileBytes(const std::string& path, uint64_t maxSize, std::string
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
+    TAtomicFile file(path);
+    file.Append(bytes);
+    file.Commit();
+}
+
+TAtomicFile::TAtomicFile(const std::string& path)
+    : Path(path)
+{
     if (path.empty())
         throw InOutError(ENOTDIR);
-    const std::string target = FollowLinks(path);
+    Target = FollowLinks(path);
     struct stat existing;
-    const bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
+    Exists = stat(Target.c_str(), &existing) == 0;
+    if (Exists && S_ISDIR(existing.st_mode))
         throw InOutError(EISDIR);
     // The rename would put a regular file in its place.
-    if (exists && !S_ISREG(existing.st_mode))
-        throw NotARegularTarget(path, target, existing.st_mode);
-    if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        RaiseForPath(errno, target);
+    if (Exists && !S_ISREG(existing.st_mode))
+        throw NotARegularTarget(path, Target, existing.st_mode);
+    if (Exists && faccessat(AT_FDCWD, Target.c_str(), W_OK, AT_EACCESS) != 0)
+        RaiseForPath(errno, Target);
 
-    const std::string directory = DirectoryOf(target);
     // The new file must be on the target's file system for the rename to replace it in one step.
-    std::string temporary = directory + "/.strumlet-XXXXXX";
+    std::string temporary = DirectoryOf(Target) + "/.strumlet-XXXXXX";
     TDescriptor file(mkstemp(temporary.data()));
-    if (file.Fd < 0) {
-        const int error = errno;
-        if (exists && (error == EACCES || error == EPERM))
-            return WriteInPlace(path, target, bytes);
-        RaiseForPath(error, target);
+    int error = file.Fd < 0 ? errno : 0;
+    if (error == 0) {
+        mode_t mode = 0666 & ~CurrentUmask();
+        if (Exists) {
+            // Owner and group go first, since changing them clears the set-ID bits. Only root may
+            // give a file away; anybody may keep its group when they belong to it.
+            if (fchown(file.Fd, existing.st_uid, existing.st_gid) != 0)
+                (void)!fchown(file.Fd, static_cast<uid_t>(-1), existing.st_gid);
+            mode = existing.st_mode & 07777;
+        }
+        if (fchmod(file.Fd, mode) != 0) {
+            error = errno;
+            file.Close();
+            ::unlink(temporary.c_str());
+        }
     }
+    if (error == 0) {
+        Temporary = temporary;
+        Fd = file.Fd;
+        file.Fd = -1;
+        return;
+    }
+    if (!Exists || (error != EACCES && error != EPERM))
+        RaiseForPath(error, Target);
+    // A folder that takes no new file: the bytes wait aside for an overwrite in place.
+    Fd = UnnamedTemporary();
+    if (Fd < 0)
+        throw InOutError(errno);
+}
 
-    int error = 0;
-    mode_t mode = 0666 & ~CurrentUmask();
-    if (exists) {
-        // Owner and group go first, since changing them clears the set-ID bits. Only root may give
-        // a file away; anybody may keep its group when they belong to it.
-        if (fchown(file.Fd, existing.st_uid, existing.st_gid) != 0)
-            (void)!fchown(file.Fd, static_cast<uid_t>(-1), existing.st_gid);
-        mode = existing.st_mode & 07777;
-    }
-    if (fchmod(file.Fd, mode) != 0)
-        error = errno;
-    if (error == 0)
-        error = WriteAll(file.Fd, bytes);
-    if (error == 0 && fsync(file.Fd) != 0)
-        error = errno;
+TAtomicFile::~TAtomicFile()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+    if (!Temporary.empty())
+        ::unlink(Temporary.c_str());
+}
+
+void TAtomicFile::Append(std::string_view bytes)
+{
+    WriteAt(Size, bytes);
+}
+
+void TAtomicFile::WriteAt(uint64_t offset, std::string_view bytes)
+{
+    if (Fd < 0)
+        throw InOutError(EBADF);
+    if (const int error = WriteAllAt(Fd, bytes, static_cast<off_t>(offset)))
+        RaiseForPath(error, Target);
+    Size = std::max(Size, offset + bytes.size());
+}
+
+void TAtomicFile::Commit()
+{
+    if (Fd < 0)
+        throw InOutError(EBADF);
+    TDescriptor file(Fd);
+    Fd = -1;
+    if (Temporary.empty())
+        return WriteInPlace(Path, Target, file.Fd, Size);
+
+    int error = fsync(file.Fd) != 0 ? errno : 0;
     if (const int closeError = file.Close(); error == 0)
         error = closeError;
-    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
+    if (error == 0 && std::rename(Temporary.c_str(), Target.c_str()) != 0)
         error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        // A folder that lets nobody replace another's file (the sticky bit) still lets them write
-        // it.
-        if (exists && (error == EACCES || error == EPERM))
-            return WriteInPlace(path, target, bytes);
-        RaiseForPath(error, target);
+    if (error == 0) {
+        Temporary.clear();
+        // Makes the rename itself survive a crash; the file is already complete either way.
+        TDescriptor folder(::open(DirectoryOf(Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Fd >= 0)
+            fsync(folder.Fd);
+        return;
     }
-
-    // Makes the rename itself survive a crash; the file is already complete either way.
-    TDescriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Fd >= 0)
-        fsync(folder.Fd);
+    // A folder that lets nobody replace another's file (the sticky bit) still lets them write
+    // it.
+    if (Exists && (error == EACCES || error == EPERM)) {
+        TDescriptor written(::open(Temporary.c_str(), O_RDONLY | O_CLOEXEC));
+        ::unlink(Temporary.c_str());
+        Temporary.clear();
+        if (written.Fd < 0)
+            RaiseForPath(errno, Target);
+        return WriteInPlace(Path, Target, written.Fd, Size);
+    }
+    RaiseForPath(error, Target);
 }

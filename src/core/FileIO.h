@@ -29,3 +29,35 @@ std::string ReadFileBytes(const std::string& path, uint64_t maxSize = UINT64_MAX
 // new file gets the permissions of a normally created file; an existing one keeps its
 // permission bits, and its owner and group as far as the user may set them.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// A file written a piece at a time that replaces path only on Commit, with WriteFileAtomically's
+// guarantees: until then, and after any failure, the old file stays as it was and no new file is
+// left behind. The bytes go to a new file beside the old one; where the folder takes no new file
+// they wait in an unnamed file in the temporary folder ($TMPDIR, else /tmp), and the old bytes are
+// kept there too while the new ones are written in place. No step holds the file in memory.
+class TAtomicFile
+{
+public:
+    // Checks path as WriteFileAtomically does and starts the new file. Throws EInOutError or
+    // Exception, having left nothing behind.
+    explicit TAtomicFile(const std::string& path);
+    // Without Commit, removes the new file.
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    // Adds bytes at the end of the new file. Throws EInOutError.
+    void Append(std::string_view bytes);
+    // Replaces bytes already added, from offset on. Throws EInOutError.
+    void WriteAt(uint64_t offset, std::string_view bytes);
+    // Puts the new file in the old one's place, flushed to disk. Throws EInOutError or Exception.
+    void Commit();
+
+private:
+    std::string Path;
+    std::string Target; // the file Path leads to
+    bool Exists = false;
+    int Fd = -1; // the new file, or its bytes waiting for an overwrite in place
+    std::string Temporary; // the new file's name beside the target; empty while bytes wait
+    uint64_t Size = 0;
+};

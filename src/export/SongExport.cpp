@@ -42,17 +42,38 @@ std::vector<TWaveNote> WaveNotes(
     return wave;
 }
 
-}
-
-std::string WriteWaveFile(
-    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
+// The WAV file's bytes straight into the file that takes the old one's place.
+class TFileSink : public TWaveSink
 {
+public:
+    explicit TFileSink(TAtomicFile& file)
+        : File(file)
+    { }
+    void Append(std::string_view bytes) override { File.Append(bytes); }
+    void ReplaceHeader(std::string_view header) override { File.WriteAt(0, header); }
+
+private:
+    TAtomicFile& File;
+};
+
+TExportResult ExportWave(
+    const TGuitar& song, const std::string& path, int speedPercent, const TExportProgress& progress)
+{
+    const std::vector<TWaveNote> notes
+        = WaveNotes(song.FStrings, speedPercent, song.FTuning, song.FCapo);
+    TAtomicFile file(path);
+    TFileSink sink(file);
     try {
-        return RenderWave(WaveNotes(strings, speedPercent, tuning, capo),
-            { GuitarChannel, GuitarProgram, GuitarVelocity }, DefaultSoundFonts());
+        if (!RenderWave(notes, { GuitarChannel, GuitarProgram, GuitarVelocity },
+                DefaultSoundFonts(), sink, progress))
+            return TExportResult::Cancelled;
     } catch (const std::runtime_error& error) {
         throw Exception(error.what());
     }
+    file.Commit();
+    return TExportResult::Written;
+}
+
 }
 
 TExportKind ExportKindOf(const std::string& path)
@@ -70,7 +91,8 @@ TExportKind ExportKindOf(const std::string& path)
         + "': the name must end in .mid, .wav, .txt or .slt");
 }
 
-void ExportSong(const TGuitar& song, const std::string& path, TExportKind kind, int speedPercent)
+TExportResult ExportSong(const TGuitar& song, const std::string& path, TExportKind kind,
+    int speedPercent, const TExportProgress& progress)
 {
     CheckSpeed(speedPercent);
     std::string bytes;
@@ -79,8 +101,7 @@ void ExportSong(const TGuitar& song, const std::string& path, TExportKind kind, 
         bytes = WriteMidiFile(song.FStrings, speedPercent, song.FTuning, song.FCapo);
         break;
     case TExportKind::Wave:
-        bytes = WriteWaveFile(song.FStrings, speedPercent, song.FTuning, song.FCapo);
-        break;
+        return ExportWave(song, path, speedPercent, progress);
     case TExportKind::TabText:
         bytes = WriteTabText(song.FStrings, song.FTuning, song.FCapo);
         break;
@@ -89,4 +110,5 @@ void ExportSong(const TGuitar& song, const std::string& path, TExportKind kind, 
         break;
     }
     WriteFileAtomically(path, bytes);
+    return TExportResult::Written;
 }

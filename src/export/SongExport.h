@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "SongNotes.h"
@@ -14,12 +15,18 @@ enum class TExportKind { Midi, Wave, TabText, Song };
 // for any other name.
 TExportKind ExportKindOf(const std::string& path);
 
-// The song rendered as a WAV file (RenderWave) with the first General MIDI SoundFont that loads,
-// its notes at the times of the MIDI file. Throws Exception.
-std::string WriteWaveFile(const TSongStrings& strings, int speedPercent,
-    const TTuning& tuning = StandardTuning, uint8_t capo = 0);
+// Told the fraction of an export done (0 to 1) every few milliseconds while a WAV file renders;
+// returns false to cancel the export.
+using TExportProgress = std::function<bool(double fraction)>;
+
+// How an export ended.
+enum class TExportResult { Written, Cancelled };
 
 // Writes the song to path as kind, at the speed (in percent) for MIDI and audio, replacing the
-// file only once all of it is written. Throws the program's exceptions; a failed export leaves no
-// file and an existing one as it was.
-void ExportSong(const TGuitar& song, const std::string& path, TExportKind kind, int speedPercent);
+// file only once all of it is written. A WAV file is rendered with the first General MIDI
+// SoundFont that loads, its notes at the times of the MIDI file, and written as it renders, never
+// held whole in memory; progress hears of it and may cancel it (the other kinds are quick and
+// report nothing). Throws the program's exceptions; a failed or cancelled export leaves no file
+// and an existing one as it was.
+TExportResult ExportSong(const TGuitar& song, const std::string& path, TExportKind kind,
+    int speedPercent, const TExportProgress& progress = {});

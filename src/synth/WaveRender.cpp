@@ -65,17 +65,9 @@ TSynth OfflineSynth(fluid_settings_t* settings, const std::vector<std::string>& 
 
 }
 
-std::string RenderWave(const std::vector<TWaveNote>& notes, const TWaveVoice& voice,
-    const std::vector<std::string>& soundFonts)
+bool RenderWave(const std::vector<TWaveNote>& notes, const TWaveVoice& voice,
+    const std::vector<std::string>& soundFonts, TWaveSink& sink, const TWaveProgress& progress)
 {
-    QuietFluidSynth();
-    TSettings settings(new_fluid_settings(), &delete_fluid_settings);
-    if (!settings)
-        throw std::runtime_error("Not enough memory for the synth");
-    TSynth synth = OfflineSynth(settings.get(), soundFonts);
-    fluid_synth_t* s = synth.get();
-    fluid_synth_program_change(s, voice.Channel, voice.Program);
-
     struct TEvent
     {
         int64_t Frame;
@@ -94,33 +86,69 @@ std::string RenderWave(const std::vector<TWaveNote>& notes, const TWaveVoice& vo
     std::stable_sort(events.begin(), events.end(), [](const TEvent& a, const TEvent& b) {
         return a.Frame != b.Frame ? a.Frame < b.Frame : !a.On && b.On;
     });
-
     const uint64_t longest = (UINT32_MAX - HeaderSize) / (Channels * BytesPerSample);
     if (!events.empty() && static_cast<uint64_t>(lastRelease + LongestRingOut) > longest)
         throw std::runtime_error("The song is too long for a WAV file");
 
-    std::string bytes = WaveHeader(0);
+    QuietFluidSynth();
+    TSettings settings(new_fluid_settings(), &delete_fluid_settings);
+    if (!settings)
+        throw std::runtime_error("Not enough memory for the synth");
+    TSynth synth = OfflineSynth(settings.get(), soundFonts);
+    fluid_synth_t* s = synth.get();
+    fluid_synth_program_change(s, voice.Channel, voice.Program);
+
+    sink.Append(WaveHeader(0));
+    // The most the file can last; the ring-out usually ends sooner.
+    const double lastFrame = static_cast<double>(events.empty() ? 0 : lastRelease + LongestRingOut);
+    constexpr int64_t FramesBetweenReports = 16 * Block;
     int64_t frame = 0;
+    int64_t reported = 0;
+    uint64_t dataBytes = 0;
+    std::string chunk;
+    chunk.reserve(WaveChunkBytes);
     std::vector<float> left(Block), right(Block);
-    auto render = [&](int64_t frames) {
-        const auto count = static_cast<size_t>(frames);
-        fluid_synth_write_float(s, static_cast<int>(frames), left.data(), 0, 1, right.data(), 0, 1);
-        const size_t at = bytes.size();
-        bytes.resize(at + count * Channels * BytesPerSample);
-        char* out = bytes.data() + at;
-        // Rounded, not dithered: silence stays digital silence.
-        for (size_t i = 0; i < count; ++i) {
-            for (const float sample : { left[i], right[i] }) {
-                const long value = std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f);
-                PutLittleEndian(out, static_cast<uint32_t>(value), BytesPerSample);
-                out += BytesPerSample;
+    bool stopped = false;
+    const auto flush = [&] {
+        sink.Append(chunk);
+        dataBytes += chunk.size();
+        chunk.clear();
+    };
+    // Renders the frames up to the given one, in the same steps whatever the chunk size, so the
+    // synth hears every event at the same frame.
+    const auto renderTo = [&](int64_t end) {
+        while (frame < end) {
+            const int64_t frames = std::min(Block, end - frame);
+            const auto count = static_cast<size_t>(frames);
+            fluid_synth_write_float(
+                s, static_cast<int>(frames), left.data(), 0, 1, right.data(), 0, 1);
+            if (chunk.size() + count * Channels * BytesPerSample > WaveChunkBytes)
+                flush();
+            const size_t at = chunk.size();
+            chunk.resize(at + count * Channels * BytesPerSample);
+            char* out = chunk.data() + at;
+            // Rounded, not dithered: silence stays digital silence.
+            for (size_t i = 0; i < count; ++i) {
+                for (const float sample : { left[i], right[i] }) {
+                    const long value = std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f);
+                    PutLittleEndian(out, static_cast<uint32_t>(value), BytesPerSample);
+                    out += BytesPerSample;
+                }
+            }
+            frame += frames;
+            if (progress && frame - reported >= FramesBetweenReports) {
+                reported = frame;
+                if (!progress(static_cast<double>(frame) / lastFrame)) {
+                    stopped = true;
+                    return;
+                }
             }
         }
-        frame += frames;
     };
     for (const TEvent& event : events) {
-        while (frame < event.Frame)
-            render(std::min(Block, event.Frame - frame));
+        renderTo(event.Frame);
+        if (stopped)
+            return false;
         if (event.On)
             fluid_synth_noteon(s, voice.Channel, event.Key, voice.Velocity);
         else
@@ -128,9 +156,32 @@ std::string RenderWave(const std::vector<TWaveNote>& notes, const TWaveVoice& vo
     }
     if (!events.empty()) {
         const int64_t last = lastRelease + LongestRingOut;
-        while (frame < last && fluid_synth_get_active_voice_count(s) > 0)
-            render(std::min(Block, last - frame));
+        while (frame < last && fluid_synth_get_active_voice_count(s) > 0) {
+            renderTo(std::min(frame + Block, last));
+            if (stopped)
+                return false;
+        }
     }
-    bytes.replace(0, HeaderSize, WaveHeader(bytes.size() - HeaderSize));
-    return bytes;
+    flush();
+    sink.ReplaceHeader(WaveHeader(dataBytes));
+    if (progress && !progress(1.0))
+        return false;
+    return true;
+}
+
+std::string RenderWave(const std::vector<TWaveNote>& notes, const TWaveVoice& voice,
+    const std::vector<std::string>& soundFonts)
+{
+    class TBytes : public TWaveSink
+    {
+    public:
+        void Append(std::string_view bytes) override { File.append(bytes); }
+        void ReplaceHeader(std::string_view header) override
+        {
+            File.replace(0, header.size(), header);
+        }
+        std::string File;
+    } bytes;
+    RenderWave(notes, voice, soundFonts, bytes);
+    return std::move(bytes.File);
 }

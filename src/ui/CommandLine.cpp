@@ -7,6 +7,8 @@
 #include "SongNotes.h"
 #include "SongSource.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -92,6 +94,43 @@ bool HasFrets(const TSongStrings& strings)
     return std::any_of(
         strings.begin(), strings.end(), [](const TFretList& list) { return list.Count() > 0; });
 }
+
+// How far an export has come, in whole percent, on a line of its own on a terminal; nothing
+// where err is not one. The line ends when the export does.
+class TProgressLine
+{
+public:
+    TProgressLine(std::ostream& err, bool terminal)
+        : Err(err)
+        , Terminal(terminal)
+    { }
+    ~TProgressLine()
+    {
+        if (Shown >= 0)
+            Err << '\n' << std::flush;
+    }
+    TProgressLine(const TProgressLine&) = delete;
+    TProgressLine& operator=(const TProgressLine&) = delete;
+
+    TExportProgress Callback()
+    {
+        if (!Terminal)
+            return {};
+        return [this](double fraction) {
+            const int percent = static_cast<int>(fraction * 100);
+            if (percent != Shown) {
+                Shown = percent;
+                Err << "\rExporting... " << percent << "%" << std::flush;
+            }
+            return true;
+        };
+    }
+
+private:
+    std::ostream& Err;
+    bool Terminal;
+    int Shown = -1; // the percent on the line, or -1 before the first
+};
 
 }
 
@@ -199,7 +238,8 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
                 throw AboutFile(command.File, error.Message);
             }
             try {
-                ExportSong(song, command.Out, kind, command.Speed);
+                TProgressLine progress(err, isatty(STDERR_FILENO) == 1);
+                ExportSong(song, command.Out, kind, command.Speed, progress.Callback());
             } catch (const Exception& error) {
                 throw AboutFile(command.Out, error.Message);
             }

@@ -368,7 +368,7 @@ void TfrmMain::mnuTuningClick()
 void TfrmMain::ExportTo(TFileDialog* dialog, TExportKind kind)
 {
     if (FretEditor->CommitFretEdit() && dialog->Execute())
-        Document->Export(dialog->FileName, kind, spnSpeed->value());
+        Document->Export(this, dialog->FileName, kind, spnSpeed->value());
 }
 
 void TfrmMain::mnuExportTabTextClick()

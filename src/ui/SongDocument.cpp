@@ -4,12 +4,12 @@
 #include "BoardGeometry.h"
 #include "BoardTime.h"
 #include "Errors.h"
+#include "ExportProgress.h"
 #include "FileIO.h"
 #include "IntText.h"
 #include "SongFile.h"
 #include "SongSource.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 
@@ -117,16 +117,11 @@ void TSongDocument::Save(const QString& fileName)
     MarkClean();
 }
 
-void TSongDocument::Export(const QString& fileName, TExportKind kind, int speedPercent) const
+void TSongDocument::Export(
+    QWidget* parent, const QString& fileName, TExportKind kind, int speedPercent) const
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        ExportSong(*State.Guitar, LocalPath(fileName), kind, speedPercent);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
+    // A cancelled export leaves nothing to say.
+    ExportWithProgress(parent, *State.Guitar, LocalPath(fileName), kind, speedPercent);
 }
 
 bool TSongDocument::ConfirmDiscard(QWidget* parent, const std::function<bool()>& save) const

@@ -45,8 +45,9 @@ public:
     std::string ReadTabFile(const QString& fileName) const;
     // Writes the song as a song file and counts it as saved.
     void Save(const QString& fileName);
-    // Writes the song to a file as kind, at the speed in percent.
-    void Export(const QString& fileName, TExportKind kind, int speedPercent) const;
+    // Writes the song to a file as kind, at the speed in percent; a long export shows its
+    // progress over parent, with Cancel.
+    void Export(QWidget* parent, const QString& fileName, TExportKind kind, int speedPercent) const;
 
     // Before the song is replaced or the window closed: true when the song has no unsaved
     // changes, or the user saved them (save gives true once written) or chose to discard them;

@@ -1,7 +1,11 @@
 #include "WaveRender.h"
 
+#include <fluidsynth.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -33,6 +37,78 @@ int Peak(const std::string& wave, int64_t from, int64_t to)
         }
     return peak;
 }
+
+// The samples of the notes rendered the way the program did before it streamed: the whole
+// recording in one buffer, each event at its frame, the ring-out in 512-frame steps while a voice
+// sounds. Frames are the test's oracle for the streamed file.
+std::vector<int16_t> WholeBufferSamples(const std::vector<TWaveNote>& notes)
+{
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", 44100);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    fluid_synth_sfload(synth, TimGM6mb[0].c_str(), 1);
+    fluid_synth_program_change(synth, Guitar.Channel, Guitar.Program);
+    std::vector<std::tuple<int64_t, bool, int>> events;
+    int64_t lastRelease = 0;
+    for (const TWaveNote& note : notes) {
+        events.emplace_back(note.StartFrame, true, note.Key);
+        events.emplace_back(note.EndFrame, false, note.Key);
+        lastRelease = std::max(lastRelease, note.EndFrame);
+    }
+    std::sort(events.begin(), events.end());
+    std::vector<int16_t> samples;
+    int64_t frame = 0;
+    std::vector<float> left(512), right(512);
+    const auto render = [&](int64_t frames) {
+        fluid_synth_write_float(
+            synth, static_cast<int>(frames), left.data(), 0, 1, right.data(), 0, 1);
+        for (int64_t i = 0; i < frames; ++i)
+            for (const float sample :
+                { left[static_cast<size_t>(i)], right[static_cast<size_t>(i)] })
+                samples.push_back(
+                    static_cast<int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f)));
+        frame += frames;
+    };
+    for (const auto& [at, on, key] : events) {
+        while (frame < at)
+            render(std::min<int64_t>(512, at - frame));
+        if (on)
+            fluid_synth_noteon(synth, Guitar.Channel, key, Guitar.Velocity);
+        else
+            fluid_synth_noteoff(synth, Guitar.Channel, key);
+    }
+    const int64_t last = lastRelease + 3 * 44100;
+    while (frame < last && fluid_synth_get_active_voice_count(synth) > 0)
+        render(std::min<int64_t>(512, last - frame));
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    return samples;
+}
+
+std::vector<int16_t> SamplesOf(const std::string& wave)
+{
+    std::vector<int16_t> samples;
+    for (size_t at = 44; at + 1 < wave.size(); at += 2)
+        samples.push_back(static_cast<int16_t>(LittleEndian(wave, at, 2)));
+    return samples;
+}
+
+// Keeps only the size of what it is given: the file as the renderer streams it.
+struct TCountingSink : TWaveSink
+{
+    void Append(std::string_view bytes) override
+    {
+        if (Size == 0)
+            Header = bytes;
+        Size += bytes.size();
+        Largest = std::max(Largest, bytes.size());
+    }
+    void ReplaceHeader(std::string_view header) override { Header = header; }
+
+    std::string Header;
+    uint64_t Size = 0;
+    size_t Largest = 0;
+};
 
 TEST(WaveRender, WritesA16BitStereo44kHzFileThatEndsOnceTheLastNoteHasRungOut)
 {
@@ -79,6 +155,55 @@ TEST(WaveRender, WithoutASoundFontSaysSo)
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "No SoundFont could be loaded to render the audio");
     }
+}
+
+TEST(WaveRender, StreamsTheSamplesOfTheWholeBufferRender)
+{
+    // Events closer than a step, a strike and a release in one frame, two notes on one key, and a
+    // ring-out cut at 3 s by a held note.
+    const std::vector<TWaveNote> notes = { { 100, 700, 64 }, { 700, 30000, 64 }, { 700, 1500, 59 },
+        { 20000, 200000, 40 }, { 20001, 20100, 76 } };
+    const std::string wave = RenderWave(notes, Guitar, TimGM6mb);
+    EXPECT_EQ(SamplesOf(wave), WholeBufferSamples(notes));
+    EXPECT_EQ(LittleEndian(wave, 40, 4), wave.size() - 44);
+}
+
+// A note 26 minutes in (board position 100,000 at 100 %): the file comes in chunks of at most
+// WaveChunkBytes, and the header counts every byte.
+TEST(WaveRender, ALateNoteStreamsInBoundedChunks)
+{
+    constexpr int64_t Start = 68'906'250, End = Start + 2 * 44100;
+    TCountingSink sink;
+    ASSERT_TRUE(RenderWave({ { Start, End, 64 } }, Guitar, TimGM6mb, sink));
+    EXPECT_LE(sink.Largest, WaveChunkBytes);
+    ASSERT_EQ(sink.Header.size(), 44u);
+    EXPECT_EQ(LittleEndian(sink.Header, 4, 4), sink.Size - 8);
+    EXPECT_EQ(LittleEndian(sink.Header, 40, 4), sink.Size - 44);
+    const uint64_t frames = (sink.Size - 44) / 4;
+    EXPECT_GT(frames, static_cast<uint64_t>(End));
+    EXPECT_LE(frames, static_cast<uint64_t>(End + 3 * 44100));
+}
+
+TEST(WaveRender, ReportsProgressAndStopsWhenAsked)
+{
+    const std::vector<TWaveNote> notes = { { 0, 44100, 64 }, { 44100, 10 * 44100, 45 } };
+    std::vector<double> fractions;
+    TCountingSink whole;
+    ASSERT_TRUE(RenderWave(notes, Guitar, TimGM6mb, whole, [&](double fraction) {
+        fractions.push_back(fraction);
+        return true;
+    }));
+    ASSERT_GT(fractions.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_GT(fractions.front(), 0.0);
+    EXPECT_EQ(fractions.back(), 1.0);
+
+    TCountingSink stopped;
+    int reports = 0;
+    EXPECT_FALSE(
+        RenderWave(notes, Guitar, TimGM6mb, stopped, [&](double) { return ++reports < 3; }));
+    EXPECT_EQ(reports, 3);
+    EXPECT_LT(stopped.Size, whole.Size / 4);
 }
 
 }
