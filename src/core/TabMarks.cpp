@@ -42,6 +42,14 @@ std::vector<TReadNote> ReadNotes(const std::vector<TReadFret>& frets, const TSma
             if (bent.StringNo == fret.StringNo && bent.Column < fret.Column
                 && fret.Fret > bent.Fret && fret.Fret - bent.Fret <= MaxBend) {
                 bent.Marks = bent.Marks.WithBend(static_cast<unsigned>(fret.Fret - bent.Fret));
+                // What follows the target belongs to the bent note: "7b9~" bends, then shakes.
+                TFretMarks after;
+                after.After = around.After;
+                const TNoteMarks more = MarksAround(after);
+                for (const ETechnique technique : { ETechnique::Slide, ETechnique::Vibrato,
+                         ETechnique::Tapped, ETechnique::LetRing })
+                    if (more.Has(technique))
+                        bent.Marks = bent.Marks.With(technique);
                 lastIsNote = false;
                 continue;
             }
