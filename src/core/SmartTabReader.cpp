@@ -339,6 +339,9 @@ private:
     std::vector<TRowSpan> SpansAbove() const
     {
         std::vector<TRowSpan> spans;
+        // A blank line parts the staff from what stands above it.
+        if (BlockAbove[1].find_first_not_of(" \t") == std::string_view::npos)
+            return spans;
         for (size_t n = 0; n < Above.size(); ++n) {
             const int64_t wanted = Block.front().LineNo - static_cast<int64_t>(Above.size() - n);
             if (BlockAboveNo[n] != wanted)

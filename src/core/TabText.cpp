@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace {
 
@@ -128,6 +129,14 @@ std::vector<TPlacedFret> PlaceString(const TFretList& list)
         std::string digits = MarkedText(entry.Fret, entry.Marks,
             i + 1 < entries.size() ? entries[i + 1].Fret : -1, before);
         int64_t column = std::max(entry.Column - static_cast<int64_t>(before), free);
+        // An 'x' touching a letter or digit is no muted note: a dash keeps them apart.
+        const auto alphanumeric = [](char c) { return std::isalnum(static_cast<unsigned char>(c)); };
+        if (column == free && column % TabStaffColumns != 0 && !placed.empty()
+            && ((digits[0] == 'x' && alphanumeric(placed.back().Digits.back()))
+                || (placed.back().Digits.back() == 'x' && alphanumeric(digits[0]))
+                // A 't' right before a fret taps it.
+                || (placed.back().Digits.back() == 't' && std::string_view("hpr").find(digits[0]) == std::string_view::npos)))
+            ++column;
         // Digits touch only within a staff: a bar line stands between staffs.
         if (column == free && column % TabStaffColumns != 0 && digits[0] >= '0'
             && digits[0] <= '9' && Joins(open, digits[0]))
@@ -198,24 +207,35 @@ std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning, uin
         // A row above the staff marks its palm-muted frets: "PM" and dots, no "--" that plain
         // reading would take for a string line.
         const size_t bodyStart = names[0].size() + 1;
-        palmMutes.assign(bodyStart + TabStaffColumns + 1, ' ');
+        palmMutes.assign(bodyStart + TabStaffColumns + 2, ' ');
+        // The columns where other frets are read, which no "PM" may cover.
+        std::vector<bool> taken(palmMutes.size(), false);
         bool anyPalmMute = false;
         for (size_t s = 0; s < strings.size(); ++s)
-            for (size_t n = next[s]; n < placed[s].size() && placed[s][n].Column < first + TabStaffColumns; ++n)
-                if (placed[s][n].PalmMute) {
-                    const TPlacedFret& fret = placed[s][n];
-                    const auto at = static_cast<size_t>(fret.Column - first) + bodyStart;
-                    for (size_t c = at; c < at + fret.Digits.size() && c < palmMutes.size(); ++c)
-                        palmMutes[c] = '.';
-                    anyPalmMute = true;
+            for (size_t n = next[s];
+                 n < placed[s].size() && placed[s][n].Column < first + TabStaffColumns; ++n) {
+                const TPlacedFret& fret = placed[s][n];
+                const auto at = static_cast<size_t>(fret.Column - first) + bodyStart;
+                if (!fret.PalmMute) {
+                    taken[at + fret.Digits.find_first_of("0123456789x")] = true;
+                    continue;
                 }
+                for (size_t c = at; c < at + fret.Digits.size() && c < palmMutes.size(); ++c)
+                    palmMutes[c] = '.';
+                anyPalmMute = true;
+            }
         if (anyPalmMute) {
-            for (size_t c = 0; c < palmMutes.size(); ++c)
-                if (palmMutes[c] == '.' && (c == 0 || palmMutes[c - 1] == ' ')) {
-                    palmMutes[c] = 'P';
-                    if (c + 1 < palmMutes.size())
-                        palmMutes[c + 1] = 'M';
-                }
+            for (size_t c = 0; c + 1 < palmMutes.size(); ++c) {
+                if (palmMutes[c] != '.' || (c > 0 && palmMutes[c - 1] != ' '))
+                    continue;
+                // "PM" takes two columns: a run of one moves it left when the right one is read.
+                const size_t at = palmMutes[c + 1] == ' ' && taken[c + 1] && c > bodyStart
+                        && palmMutes[c - 1] == ' ' && !taken[c - 1]
+                    ? c - 1
+                    : c;
+                palmMutes[at] = 'P';
+                palmMutes[at + 1] = 'M';
+            }
             palmMutes.erase(palmMutes.find_last_not_of(' ') + 1);
             text += palmMutes + "\n";
         }
