@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         || FretEntries(again.Strings) != FretEntries(song.Strings) || again.Tuning != song.Tuning
         || again.Capo != song.Capo || WriteSong(again) != written)
         std::abort();
-    // Without tuning, capo and marks the file is the sections alone, as an earlier version wrote it.
+    // Without tuning, capo and marks the file is the sections alone, as an earlier version wrote
+    // it.
     if (song.Tuning == StandardTuning && song.Capo == 0 && !HasMarks(song.Strings)
         && written != WriteSong(song.Strings))
         std::abort();

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -415,7 +415,8 @@ void TGuitar::PlayMarkedPosition()
             const int found = list.Find(static_cast<int32_t>(at));
             if (found >= 0) {
                 const TFret nextFret = list.At(found).Fret;
-                next = TPlayedNote { static_cast<int32_t>(at), SoundedFret(nextFret), nextFret.Marks };
+                next = TPlayedNote { static_cast<int32_t>(at), SoundedFret(nextFret),
+                    nextFret.Marks };
                 break;
             }
         }
@@ -430,9 +431,11 @@ void TGuitar::PlayMarkedPosition()
                 SendChannelMsg({ static_cast<uint8_t>(MidiNoteOff | channel), sound.Plan.Key, 0 });
             if (plan.Program != sound.Program) {
                 sound.Program = plan.Program;
-                SendChannelMsg({ static_cast<uint8_t>(MidiProgramChange | channel), plan.Program, 0 });
+                SendChannelMsg(
+                    { static_cast<uint8_t>(MidiProgramChange | channel), plan.Program, 0 });
             }
-            const uint16_t wheel = PitchBendValue(PlanPitchAt(plan, position, context.SpeedPercent));
+            const uint16_t wheel
+                = PitchBendValue(PlanPitchAt(plan, position, context.SpeedPercent));
             if (wheel != sound.Wheel) {
                 sound.Wheel = wheel;
                 SendChannelMsg({ static_cast<uint8_t>(MidiPitchBend | channel),
@@ -443,7 +446,8 @@ void TGuitar::PlayMarkedPosition()
         sound.Plan = plan;
         sound.Sounding = true;
     }
-    if (!marked && std::none_of(Sounds.begin(), Sounds.end(),
-                       [](const TStringSound& sound) { return sound.Sounding; }))
+    if (!marked && std::none_of(Sounds.begin(), Sounds.end(), [](const TStringSound& sound) {
+            return sound.Sounding;
+        }))
         LastPlayed = INT64_MIN;
 }

@@ -99,7 +99,6 @@ enum class TMidiState : uint8_t { Closed, Open };
 // bits.
 constexpr int32_t MaxPosition = INT32_MAX - 1024;
 
-
 // The note a fret sounds on a string in standard tuning without a capo: the open string's note
 // (64, 59, 55, 50, 45, 40 for strings 1 to 6) plus the fret, wrapping in 8 bits; 0 for any other
 // string number, without the fret. SoundingNote gives it for any tuning and capo.

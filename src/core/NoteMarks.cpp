@@ -27,7 +27,8 @@ bool ReadDigits(std::string_view text, size_t& at, uint32_t& value)
     value = 0;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 5)
         value = value * 10 + static_cast<uint32_t>(text[at++] - '0');
-    return at > start && value <= 0xFFFF && !(at < text.size() && text[at] >= '0' && text[at] <= '9');
+    return at > start && value <= 0xFFFF
+        && !(at < text.size() && text[at] >= '0' && text[at] <= '9');
 }
 
 // Reads "x" or a fret, the fret optionally in "<>" or "[]"; false when there is none.

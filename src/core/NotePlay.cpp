@@ -56,7 +56,8 @@ TNotePlan PlanNote(const TNotePlan* before, const TPlayedNote& note, const TPlay
     if (marks.Has(ETechnique::Muted)) {
         plan.Program = MutedGuitarProgram;
         plan.Velocity = MutedVelocity;
-        plan.End = std::min(plan.End, plan.Start + PixelsOf(MutedMilliseconds, context.SpeedPercent));
+        plan.End
+            = std::min(plan.End, plan.Start + PixelsOf(MutedMilliseconds, context.SpeedPercent));
     } else if (marks.Has(ETechnique::Harmonic)) {
         plan.Program = GuitarHarmonicsProgram;
     }
@@ -103,7 +104,8 @@ TNotePlan PlanNote(const TNotePlan* before, const TPlayedNote& note, const TPlay
     return plan;
 }
 
-std::vector<TNotePlan> PlanString(const std::vector<TPlayedNote>& notes, const TPlayContext& context)
+std::vector<TNotePlan> PlanString(
+    const std::vector<TPlayedNote>& notes, const TPlayContext& context)
 {
     std::vector<TNotePlan> plans;
     plans.reserve(notes.size());
@@ -120,7 +122,8 @@ double PlanPitchAt(const TNotePlan& plan, double t, int speedPercent)
         pitch = plan.BendFrom;
     else if (t < plan.RampEnd)
         pitch = plan.BendFrom
-            + (plan.BendTo - plan.BendFrom) * (t - plan.RampStart) / (plan.RampEnd - plan.RampStart);
+            + (plan.BendTo - plan.BendFrom) * (t - plan.RampStart)
+                / (plan.RampEnd - plan.RampStart);
     if (plan.Vibrato) {
         const double seconds = (t - plan.Start) * 100 / (64.0 * speedPercent);
         pitch += VibratoSemitones * std::sin(2 * std::numbers::pi * VibratoHertz * seconds);

@@ -83,7 +83,8 @@ TNotePlan PlanNote(const TNotePlan* before, const TPlayedNote& note, const TPlay
     const TPlayContext& context);
 
 // Plans a string's notes, which are in time order.
-std::vector<TNotePlan> PlanString(const std::vector<TPlayedNote>& notes, const TPlayContext& context);
+std::vector<TNotePlan> PlanString(
+    const std::vector<TPlayedNote>& notes, const TPlayContext& context);
 
 // The pitch of a plan at time t relative to its key, in semitones, vibrato included.
 double PlanPitchAt(const TNotePlan& plan, double t, int speedPercent);

@@ -34,8 +34,8 @@
 std::string WriteSong(const TSongStrings& strings);
 
 // The whole song: its sections, then the extension when the tuning is not standard, there is a
-// capo or an entry has marks; byte for byte WriteSong(song.Strings) otherwise. Also throws Exception for a string tuned
-// above note 127 or a capo above MaxCapo.
+// capo or an entry has marks; byte for byte WriteSong(song.Strings) otherwise. Also throws
+// Exception for a string tuned above note 127 or a capo above MaxCapo.
 std::string WriteSong(const TSong& song);
 std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_t capo);
 

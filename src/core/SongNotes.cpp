@@ -98,7 +98,8 @@ void AddStringEvents(std::vector<TSongEvent>& events, const std::vector<TNotePla
                 static_cast<uint8_t>(value >> 7) } });
     };
     // Pitch curves are sampled every 10 ms of real time.
-    const int64_t step = std::max<int64_t>(1, std::llround(PixelsOf(10, speedPercent) * EventTicksPerPixel));
+    const int64_t step
+        = std::max<int64_t>(1, std::llround(PixelsOf(10, speedPercent) * EventTicksPerPixel));
     for (const TNotePlan& plan : plans) {
         if (!plan.Audible)
             continue;
@@ -113,11 +114,12 @@ void AddStringEvents(std::vector<TSongEvent>& events, const std::vector<TNotePla
             events.push_back({ start, { status(MidiNoteOn), plan.Key, plan.Velocity } });
         }
         if (PlanMoves(plan)) {
-            const int64_t last
-                = plan.Vibrato ? end : std::min(end, EventTime(plan.RampEnd));
+            const int64_t last = plan.Vibrato ? end : std::min(end, EventTime(plan.RampEnd));
             int64_t time = plan.Vibrato ? start : std::max(start, EventTime(plan.RampStart));
             for (time += step; time < last; time += step)
-                bendTo(time, PlanPitchAt(plan, static_cast<double>(time) / EventTicksPerPixel, speedPercent));
+                bendTo(time,
+                    PlanPitchAt(
+                        plan, static_cast<double>(time) / EventTicksPerPixel, speedPercent));
             if (!plan.Vibrato)
                 bendTo(last, plan.BendTo);
         }

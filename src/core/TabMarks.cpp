@@ -39,8 +39,8 @@ std::vector<TReadNote> ReadNotes(const std::vector<TReadFret>& frets, const TSma
         const TFretMarks around = i < reading.Marks.size() ? reading.Marks[i] : TFretMarks {};
         if (lastIsNote && around.Before == 'b' && i > 0 && reading.Marks[i - 1].After == 'b') {
             TReadNote& bent = notes.back();
-            if (bent.StringNo == fret.StringNo && bent.Column < fret.Column
-                && fret.Fret > bent.Fret && fret.Fret - bent.Fret <= MaxBend) {
+            if (bent.StringNo == fret.StringNo && bent.Column < fret.Column && fret.Fret > bent.Fret
+                && fret.Fret - bent.Fret <= MaxBend) {
                 bent.Marks = bent.Marks.WithBend(static_cast<unsigned>(fret.Fret - bent.Fret));
                 // What follows the target belongs to the bent note: "7b9~" bends, then shakes.
                 TFretMarks after;

@@ -126,20 +126,22 @@ std::vector<TPlacedFret> PlaceString(const TFretList& list)
     for (size_t i = 0; i < entries.size(); ++i) {
         const TEntryAt& entry = entries[i];
         size_t before = 0;
-        std::string digits = MarkedText(entry.Fret, entry.Marks,
-            i + 1 < entries.size() ? entries[i + 1].Fret : -1, before);
+        std::string digits = MarkedText(
+            entry.Fret, entry.Marks, i + 1 < entries.size() ? entries[i + 1].Fret : -1, before);
         int64_t column = std::max(entry.Column - static_cast<int64_t>(before), free);
         // An 'x' touching a letter or digit is no muted note: a dash keeps them apart.
-        const auto alphanumeric = [](char c) { return std::isalnum(static_cast<unsigned char>(c)); };
+        const auto alphanumeric
+            = [](char c) { return std::isalnum(static_cast<unsigned char>(c)); };
         if (column == free && column % TabStaffColumns != 0 && !placed.empty()
             && ((digits[0] == 'x' && alphanumeric(placed.back().Digits.back()))
                 || (placed.back().Digits.back() == 'x' && alphanumeric(digits[0]))
                 // A 't' right before a fret taps it.
-                || (placed.back().Digits.back() == 't' && std::string_view("hpr").find(digits[0]) == std::string_view::npos)))
+                || (placed.back().Digits.back() == 't'
+                    && std::string_view("hpr").find(digits[0]) == std::string_view::npos)))
             ++column;
         // Digits touch only within a staff: a bar line stands between staffs.
-        if (column == free && column % TabStaffColumns != 0 && digits[0] >= '0'
-            && digits[0] <= '9' && Joins(open, digits[0]))
+        if (column == free && column % TabStaffColumns != 0 && digits[0] >= '0' && digits[0] <= '9'
+            && Joins(open, digits[0]))
             ++column;
         const auto width = static_cast<int64_t>(digits.size());
         const int64_t staffStart = column - column % TabStaffColumns;

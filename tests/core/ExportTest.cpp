@@ -3,8 +3,8 @@
 #include "MidiFile.h"
 #include "MidiOut.h"
 #include "SmartTabReader.h"
-#include "TabReader.h"
 #include "SongSource.h"
+#include "TabReader.h"
 #include "TabText.h"
 
 #include <gtest/gtest.h>
@@ -477,12 +477,11 @@ TEST(TabText, MarksReadBack)
     // Each fits one letter before the fret and one sign after it and its bend.
     const std::vector<TNoteMarks> kinds = { {}, TNoteMarks {}.With(T::HammerOn),
         TNoteMarks {}.With(T::PullOff), TNoteMarks {}.With(T::Release),
-        TNoteMarks {}.With(T::Slide), TNoteMarks {}.With(T::Vibrato),
-        TNoteMarks {}.With(T::Tapped), TNoteMarks {}.With(T::LetRing),
-        TNoteMarks {}.With(T::Harmonic), TNoteMarks {}.With(T::Ghost),
-        TNoteMarks {}.With(T::Muted), TNoteMarks {}.With(T::Muted).With(T::Ghost),
-        TNoteMarks {}.With(T::PalmMute), TNoteMarks {}.WithBend(2),
-        TNoteMarks {}.WithBend(1).With(T::Vibrato).With(T::HammerOn),
+        TNoteMarks {}.With(T::Slide), TNoteMarks {}.With(T::Vibrato), TNoteMarks {}.With(T::Tapped),
+        TNoteMarks {}.With(T::LetRing), TNoteMarks {}.With(T::Harmonic),
+        TNoteMarks {}.With(T::Ghost), TNoteMarks {}.With(T::Muted),
+        TNoteMarks {}.With(T::Muted).With(T::Ghost), TNoteMarks {}.With(T::PalmMute),
+        TNoteMarks {}.WithBend(2), TNoteMarks {}.WithBend(1).With(T::Vibrato).With(T::HammerOn),
         TNoteMarks {}.With(T::Harmonic).With(T::PullOff).With(T::LetRing) };
     // The worked example: each kind once on the G string.
     TGuitar example;
@@ -490,7 +489,8 @@ TEST(TabText, MarksReadBack)
         example.AddFret(static_cast<int32_t>(8 + n * 48), 3,
             kinds[n].Has(T::Muted) ? 0 : static_cast<uint16_t>(5 + n % 3), false, kinds[n]);
     const std::string text = WriteTabText(example.FStrings);
-    EXPECT_NE(text.find("|5----h6----p7----r5-----6/----7~----5t----6L---<7>---(5)----x----(x)----5--"),
+    EXPECT_NE(
+        text.find("|5----h6----p7----r5-----6/----7~----5t----6L---<7>---(5)----x----(x)----5--"),
         std::string::npos)
         << text;
     EXPECT_NE(text.find("|6b8h7b8~p<5>L--"), std::string::npos) << text;
@@ -499,7 +499,8 @@ TEST(TabText, MarksReadBack)
 
     // A marking row covers every string below it: palm mutes read back where they are alone.
     std::vector<TNoteMarks> apart = kinds;
-    apart.erase(std::remove(apart.begin(), apart.end(), TNoteMarks {}.With(T::PalmMute)), apart.end());
+    apart.erase(
+        std::remove(apart.begin(), apart.end(), TNoteMarks {}.With(T::PalmMute)), apart.end());
 
     std::mt19937 random(20240612);
     for (const auto& [entries, span] : { std::pair { 60, 160 * 8 }, std::pair { 30, 2000 * 8 } }) {
@@ -510,8 +511,8 @@ TEST(TabText, MarksReadBack)
                 while (static_cast<int>(positions.size()) < entries)
                     positions.insert(std::uniform_int_distribution<int32_t>(0, span)(random));
                 for (const int32_t position : positions) {
-                    const TNoteMarks marks = apart[std::uniform_int_distribution<size_t>(
-                        0, apart.size() - 1)(random)];
+                    const TNoteMarks marks
+                        = apart[std::uniform_int_distribution<size_t>(0, apart.size() - 1)(random)];
                     const auto fret = marks.Has(T::Muted)
                         ? uint16_t { 0 }
                         : std::uniform_int_distribution<uint16_t>(0, 20)(random);

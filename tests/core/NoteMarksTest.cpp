@@ -1,6 +1,6 @@
+#include "NoteMarks.h"
 #include "ErrorOf.h"
 #include "MidiOut.h"
-#include "NoteMarks.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,8 @@ TEST(NoteMarks, FretTextReadsAndWritesEveryMark)
         EXPECT_EQ(FretText(fret.Fret, fret.Marks), c.Written);
         EXPECT_EQ(ParseFretText(c.Written), fret);
     }
-    for (const char* text : { "", "b", "7q", "7hh", "7b7", "7b20", "7b(9", "<12", "(5", "xx",
-             "7P", "7 h", "100000h" })
+    for (const char* text :
+        { "", "b", "7q", "7hh", "7b7", "7b20", "7b(9", "<12", "(5", "xx", "7P", "7 h", "100000h" })
         EXPECT_EQ(ErrorOf([&] { ParseFretText(text); }),
             std::string("'") + text + "' is not a valid integer value");
 }
@@ -76,9 +76,8 @@ TEST(NoteMarks, SongFileCodeGivesBackEveryMark)
 
 TEST(NoteMarks, HarmonicsSoundTheirIntervals)
 {
-    const std::pair<uint8_t, uint8_t> cases[]
-        = { { 12, 12 }, { 7, 19 }, { 19, 19 }, { 5, 24 }, { 24, 24 }, { 4, 28 }, { 9, 28 },
-              { 3, 31 }, { 2, 14 } };
+    const std::pair<uint8_t, uint8_t> cases[] = { { 12, 12 }, { 7, 19 }, { 19, 19 }, { 5, 24 },
+        { 24, 24 }, { 4, 28 }, { 9, 28 }, { 3, 31 }, { 2, 14 } };
     for (const auto& [fret, interval] : cases)
         EXPECT_EQ(HarmonicInterval(fret), interval) << int { fret };
 }
@@ -115,7 +114,8 @@ TEST(FretStore, MarksMoveWithTheirEntryAndSetFretKeepsThem)
     EXPECT_FALSE(HasMarks(guitar.FStrings));
     guitar.SetMarks(2, 0, Marks({ T::Ghost }));
     EXPECT_TRUE(HasMarks(guitar.FStrings));
-    EXPECT_EQ(ErrorOf([&] { guitar.SetFretText(3, 0, "9q"); }), "'9q' is not a valid integer value");
+    EXPECT_EQ(
+        ErrorOf([&] { guitar.SetFretText(3, 0, "9q"); }), "'9q' is not a valid integer value");
     EXPECT_EQ(ErrorOf([&] { guitar.SetMarks(3, 1, {}); }), "List index out of bounds (1)");
     guitar.ClearFrets();
     EXPECT_FALSE(HasMarks(guitar.FStrings));

@@ -1,6 +1,6 @@
+#include "TabMarks.h"
 #include "MidiOut.h"
 #include "SongSource.h"
-#include "TabMarks.h"
 
 #include <gtest/gtest.h>
 
@@ -65,12 +65,13 @@ TEST(TabMarks, SmartLoadGivesEachNoteItsMarks)
                 { 11, 1, 12, Marks({ T::Vibrato }, 2) } } },
         { "a target too far is a note", StaffUnder("", "-2b17-"),
             { { 2, 1, 2, Marks({}, 2) }, { 4, 1, 17, {} } } },
-        { "hammer-on, slides, vibrato, let ring, tapped", StaffUnder("", "-0h2-5/7-7\\5-3~-0L-0=-12t-"),
+        { "hammer-on, slides, vibrato, let ring, tapped",
+            StaffUnder("", "-0h2-5/7-7\\5-3~-0L-0=-12t-"),
             { { 2, 1, 0, {} }, { 4, 1, 2, Marks({ T::HammerOn }) },
-                { 6, 1, 5, Marks({ T::Slide }) }, { 8, 1, 7, {} }, { 10, 1, 7, Marks({ T::Slide }) },
-                { 12, 1, 5, {} }, { 14, 1, 3, Marks({ T::Vibrato }) },
-                { 17, 1, 0, Marks({ T::LetRing }) }, { 20, 1, 0, Marks({ T::LetRing }) },
-                { 23, 1, 12, Marks({ T::Tapped }) } } },
+                { 6, 1, 5, Marks({ T::Slide }) }, { 8, 1, 7, {} },
+                { 10, 1, 7, Marks({ T::Slide }) }, { 12, 1, 5, {} },
+                { 14, 1, 3, Marks({ T::Vibrato }) }, { 17, 1, 0, Marks({ T::LetRing }) },
+                { 20, 1, 0, Marks({ T::LetRing }) }, { 23, 1, 12, Marks({ T::Tapped }) } } },
         { "muted, ghost and harmonic notes", StaffUnder("", "-x-(x)-(5)-<12>-[7]-"),
             { { 2, 1, 0, Marks({ T::Muted }) }, { 5, 1, 0, Marks({ T::Muted, T::Ghost }) },
                 { 9, 1, 5, Marks({ T::Ghost }) }, { 13, 1, 12, Marks({ T::Harmonic }) },
@@ -95,8 +96,10 @@ TEST(TabMarks, MarkingRowsKeepTheirSpansAndPlainLoadSetsNoMarks)
 {
     const std::string text = StaffUnder("   PM....    harm.\n", "--0-0-0---3--12--");
     std::vector<TReadFret> frets;
-    const TSmartReading reading = ReadSmartTablature(text,
-        [&](int64_t column, uint16_t stringNo, uint16_t fret) { frets.push_back({ column, stringNo, fret }); });
+    const TSmartReading reading
+        = ReadSmartTablature(text, [&](int64_t column, uint16_t stringNo, uint16_t fret) {
+              frets.push_back({ column, stringNo, fret });
+          });
     ASSERT_EQ(reading.StaffList.size(), 1u);
     EXPECT_EQ(reading.StaffList[0].PalmMutes, (std::vector<TColumnSpan> { { 2, 7 } }));
     EXPECT_EQ(reading.StaffList[0].Harmonics, (std::vector<TColumnSpan> { { 12, 16 } }));
