@@ -11,7 +11,7 @@
 #include <vector>
 
 // Whatever the reader accepts, the writer writes back into a file that reads as the same song,
-// tuning and capo included.
+// tuning, capo and marks included.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         || FretEntries(again.Strings) != FretEntries(song.Strings) || again.Tuning != song.Tuning
         || again.Capo != song.Capo || WriteSong(again) != written)
         std::abort();
-    // Without tuning and capo the file is the sections alone, as an earlier version wrote it.
-    if (song.Tuning == StandardTuning && song.Capo == 0 && written != WriteSong(song.Strings))
+    // Without tuning, capo and marks the file is the sections alone, as an earlier version wrote
+    // it.
+    if (song.Tuning == StandardTuning && song.Capo == 0 && !HasMarks(song.Strings)
+        && written != WriteSong(song.Strings))
         std::abort();
     return 0;
 }

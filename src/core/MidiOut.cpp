@@ -6,7 +6,9 @@
 #include "MidiMessage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -37,6 +39,7 @@ void TFretList::Add(int32_t position, TFret fret)
     if (!Positions.insert(position).second)
         throw EListError("String list does not allow duplicates");
     Pending.push_back({ KeyRank(position), position, fret });
+    Marked += fret.Marks.Empty() ? 0 : 1;
 }
 
 void TFretList::Settle() const
@@ -77,10 +80,12 @@ const TFretList::TEntry& TFretList::At(int index) const
     return Sorted[static_cast<size_t>(index)];
 }
 
-TFret& TFretList::FretAt(int index)
+void TFretList::SetFretAt(int index, TFret fret)
 {
     CheckIndex(index);
-    return Sorted[static_cast<size_t>(index)].Fret;
+    TFret& stored = Sorted[static_cast<size_t>(index)].Fret;
+    Marked += (fret.Marks.Empty() ? 0 : 1) - (stored.Marks.Empty() ? 0 : 1);
+    stored = fret;
 }
 
 void TFretList::Delete(int index)
@@ -88,6 +93,7 @@ void TFretList::Delete(int index)
     CheckIndex(index);
     const auto entry = Sorted.begin() + index;
     Positions.erase(entry->Position);
+    Marked -= entry->Fret.Marks.Empty() ? 0 : 1;
     Sorted.erase(entry);
 }
 
@@ -97,6 +103,7 @@ void TFretList::Clear()
     std::vector<TEntry>().swap(Sorted);
     std::vector<TEntry>().swap(Pending);
     std::unordered_set<int32_t>().swap(Positions);
+    Marked = 0;
 }
 
 TGuitar::TGuitar() = default;
@@ -129,10 +136,16 @@ std::vector<TFretEntry> FretEntries(const TSongStrings& strings)
         const TFretList& list = strings[stringNo - 1u];
         for (int n = 0; n < list.Count(); ++n) {
             const TFretList::TEntry& entry = list.At(n);
-            entries.push_back({ stringNo, entry.Position, entry.Fret.Fret });
+            entries.push_back({ stringNo, entry.Position, entry.Fret.Fret, entry.Fret.Marks });
         }
     }
     return entries;
+}
+
+bool HasMarks(const TSongStrings& strings)
+{
+    return std::any_of(strings.begin(), strings.end(),
+        [](const TFretList& list) { return list.MarkedCount() > 0; });
 }
 
 TFretList& TGuitar::Strings(uint16_t stringNo)
@@ -147,11 +160,17 @@ const TFretList& TGuitar::Strings(uint16_t stringNo) const
 
 void TGuitar::AddFret(int32_t position, uint16_t stringNo, uint16_t fret, bool inColumns)
 {
+    AddFret(position, stringNo, fret, inColumns, {});
+}
+
+void TGuitar::AddFret(
+    int32_t position, uint16_t stringNo, uint16_t fret, bool inColumns, TNoteMarks marks)
+{
     TFretList& list = Strings(stringNo);
     const int64_t pixels = inColumns ? int64_t { position } * 8 : position;
     if (pixels < INT32_MIN || pixels > MaxPosition)
         throw EListError(Format("Position out of range (%lld)", static_cast<long long>(pixels)));
-    list.Add(static_cast<int32_t>(pixels), TFret { fret });
+    list.Add(static_cast<int32_t>(pixels), TFret { fret, marks });
 }
 
 void TGuitar::ClearFrets()
@@ -174,8 +193,37 @@ void TGuitar::GetFret(uint16_t stringNo, int index, int32_t& position, std::stri
 
 void TGuitar::SetFret(uint16_t stringNo, int index, const std::string& fretText)
 {
-    TFret& fret = Strings(stringNo).FretAt(index);
+    TFretList& list = Strings(stringNo);
+    TFret fret = list.At(index).Fret;
     fret.Fret = static_cast<uint16_t>(StrToInt(fretText));
+    list.SetFretAt(index, fret);
+}
+
+TNoteMarks TGuitar::GetMarks(uint16_t stringNo, int index) const
+{
+    return Strings(stringNo).At(index).Fret.Marks;
+}
+
+void TGuitar::SetMarks(uint16_t stringNo, int index, TNoteMarks marks)
+{
+    TFretList& list = Strings(stringNo);
+    TFret fret = list.At(index).Fret;
+    fret.Marks = marks;
+    list.SetFretAt(index, fret);
+}
+
+std::string TGuitar::GetFretText(uint16_t stringNo, int index) const
+{
+    const TFret fret = Strings(stringNo).At(index).Fret;
+    return FretText(fret.Fret, fret.Marks);
+}
+
+void TGuitar::SetFretText(uint16_t stringNo, int index, const std::string& text)
+{
+    TFretList& list = Strings(stringNo);
+    list.At(index);
+    const TMarkedFret fret = ParseFretText(text);
+    list.SetFretAt(index, TFret { fret.Fret, fret.Marks });
 }
 
 int TGuitar::FindFret(uint16_t stringNo, int32_t position) const
@@ -225,6 +273,9 @@ bool TGuitar::Open()
             &FHandle, FDeviceID, MidiCallback, reinterpret_cast<uintptr_t>(FCallbackBlock)));
         result = true;
         FState = TMidiState::Open;
+        ChannelsReady = false;
+        Sounds = {};
+        LastPlayed = INT64_MIN;
         SendShortMsg(ProgramChange, GuitarProgram, 0);
     } catch (const Exception&) {
         // Open reports only through its result.
@@ -274,11 +325,129 @@ void TGuitar::PlayNote(uint16_t stringNo, uint8_t fret)
     SendShortMsg(NoteOn, SoundingNote(FTuning, FCapo, stringNo, fret), GuitarVelocity);
 }
 
+void TGuitar::SendChannelMsg(TShortMsg message)
+{
+    Check(MidiOutService().ShortMsg(FHandle, PackShortMsg(message)));
+}
+
 void TGuitar::PlayPosition()
 {
+    if (HasMarks(FStrings) || LastPlayed != INT64_MIN) {
+        PlayMarkedPosition();
+        return;
+    }
     for (uint16_t stringNo = 1; stringNo <= FStrings.size(); ++stringNo) {
         const int index = FindFret(stringNo, FPosition);
         if (index >= 0)
             PlayNote(stringNo, SoundedFret(FStrings[stringNo - 1u].At(index).Fret));
     }
+}
+
+TPlayContext TGuitar::PlayContext(uint16_t stringNo) const
+{
+    return { stringNo, FTuning, FCapo, std::clamp(FSpeedPercent, 1, 10'000) };
+}
+
+void TGuitar::SilenceStrings()
+{
+    for (uint16_t stringNo = 1; stringNo <= Sounds.size(); ++stringNo) {
+        TStringSound& sound = Sounds[stringNo - 1u];
+        const uint8_t channel = StringChannel(stringNo);
+        if (sound.Sounding)
+            SendChannelMsg({ static_cast<uint8_t>(MidiNoteOff | channel), sound.Plan.Key, 0 });
+        sound.Sounding = false;
+        if (sound.Wheel != PitchBendValue(0)) {
+            sound.Wheel = PitchBendValue(0);
+            SendChannelMsg({ static_cast<uint8_t>(MidiPitchBend | channel), 0x00, 0x40 });
+        }
+    }
+}
+
+void TGuitar::PlayMarkedPosition()
+{
+    const int32_t position = FPosition;
+    if (!ChannelsReady) {
+        for (uint16_t stringNo = 1; stringNo <= Sounds.size(); ++stringNo)
+            for (const TShortMsg& message : ChannelSetup(stringNo))
+                SendChannelMsg(message);
+        ChannelsReady = true;
+    }
+    if (LastPlayed != INT64_MIN && position != LastPlayed + 1)
+        SilenceStrings();
+    LastPlayed = position;
+    // Once the song has no marks and nothing sounds, playback goes back to its plain way.
+    const bool marked = HasMarks(FStrings);
+
+    for (uint16_t stringNo = 1; stringNo <= Sounds.size(); ++stringNo) {
+        TStringSound& sound = Sounds[stringNo - 1u];
+        if (!sound.Sounding)
+            continue;
+        const uint8_t channel = StringChannel(stringNo);
+        const TNotePlan& plan = sound.Plan;
+        // A sound that carries on waits for its next note, unless that note is gone.
+        if (position >= std::floor(plan.End) && (!plan.CarriesOn || position > plan.End)) {
+            SendChannelMsg({ static_cast<uint8_t>(MidiNoteOff | channel), plan.Key, 0 });
+            sound.Sounding = false;
+        } else if (PlanMoves(plan) && position > plan.Start) {
+            const uint16_t wheel
+                = PitchBendValue(PlanPitchAt(plan, position, PlayContext(stringNo).SpeedPercent));
+            if (wheel != sound.Wheel) {
+                sound.Wheel = wheel;
+                SendChannelMsg({ static_cast<uint8_t>(MidiPitchBend | channel),
+                    static_cast<uint8_t>(wheel & 0x7F), static_cast<uint8_t>(wheel >> 7) });
+            }
+        }
+    }
+
+    for (uint16_t stringNo = 1; stringNo <= Sounds.size(); ++stringNo) {
+        const TFretList& list = FStrings[stringNo - 1u];
+        const int index = list.Find(position);
+        if (index < 0)
+            continue;
+        const TPlayContext context = PlayContext(stringNo);
+        const TFret fret = list.At(index).Fret;
+        const TPlayedNote note { position, SoundedFret(fret), fret.Marks };
+        // The next note on the string within 2 s, the longest a note rings.
+        std::optional<TPlayedNote> next;
+        const int64_t longest = (int64_t { 128 } * context.SpeedPercent + 50) / 100;
+        for (int64_t at = int64_t { position } + 1; at <= position + longest && at <= MaxPosition;
+             ++at) {
+            const int found = list.Find(static_cast<int32_t>(at));
+            if (found >= 0) {
+                const TFret nextFret = list.At(found).Fret;
+                next = TPlayedNote { static_cast<int32_t>(at), SoundedFret(nextFret),
+                    nextFret.Marks };
+                break;
+            }
+        }
+        TStringSound& sound = Sounds[stringNo - 1u];
+        const TNotePlan* before = sound.Sounding ? &sound.Plan : nullptr;
+        const TNotePlan plan = PlanNote(before, note, next ? &*next : nullptr, context);
+        if (!plan.Audible)
+            continue;
+        const uint8_t channel = StringChannel(stringNo);
+        if (plan.Velocity > 0) {
+            if (sound.Sounding)
+                SendChannelMsg({ static_cast<uint8_t>(MidiNoteOff | channel), sound.Plan.Key, 0 });
+            if (plan.Program != sound.Program) {
+                sound.Program = plan.Program;
+                SendChannelMsg(
+                    { static_cast<uint8_t>(MidiProgramChange | channel), plan.Program, 0 });
+            }
+            const uint16_t wheel
+                = PitchBendValue(PlanPitchAt(plan, position, context.SpeedPercent));
+            if (wheel != sound.Wheel) {
+                sound.Wheel = wheel;
+                SendChannelMsg({ static_cast<uint8_t>(MidiPitchBend | channel),
+                    static_cast<uint8_t>(wheel & 0x7F), static_cast<uint8_t>(wheel >> 7) });
+            }
+            SendChannelMsg({ static_cast<uint8_t>(MidiNoteOn | channel), plan.Key, plan.Velocity });
+        }
+        sound.Plan = plan;
+        sound.Sounding = true;
+    }
+    if (!marked && std::none_of(Sounds.begin(), Sounds.end(), [](const TStringSound& sound) {
+            return sound.Sounding;
+        }))
+        LastPlayed = INT64_MIN;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "GuitarVoice.h"
 #include "MidiCommon.h"
 #include "MidiService.h"
+#include "NoteMarks.h"
+#include "NotePlay.h"
 #include "Tuning.h"
 
 #include <array>
@@ -10,11 +13,18 @@
 #include <unordered_set>
 #include <vector>
 
-// One fret entry's fret number.
+// One fret entry's fret number and how the note is played.
 class TFret
 {
 public:
+    constexpr TFret() = default;
+    constexpr explicit TFret(uint16_t fret, TNoteMarks marks = {})
+        : Fret(fret)
+        , Marks(marks)
+    { }
+
     uint16_t Fret = 0;
+    TNoteMarks Marks;
 };
 
 // One string's entries, kept in the order of their keys (the position as decimal text, compared
@@ -40,9 +50,12 @@ public:
     int Find(int32_t position) const;
     // Throws EListError "List index out of bounds (%d)".
     const TEntry& At(int index) const;
-    TFret& FretAt(int index);
+    // Replaces the fret and marks of the entry at index.
+    void SetFretAt(int index, TFret fret);
     void Delete(int index);
     void Clear();
+    // How many entries carry marks: none in a song played as plain picked notes.
+    int64_t MarkedCount() const { return Marked; }
 
 private:
     void Settle() const;
@@ -51,7 +64,11 @@ private:
     mutable std::vector<TEntry> Sorted;
     mutable std::vector<TEntry> Pending;
     std::unordered_set<int32_t> Positions;
+    int64_t Marked = 0;
 };
+
+// The board holds hundreds of thousands of entries: marks ride in the padding of the position.
+static_assert(sizeof(TFretList::TEntry) == 16);
 
 // A song's entries: one list per string, string 1 first.
 using TSongStrings = std::array<TFretList, 6>;
@@ -65,11 +82,15 @@ struct TFretEntry
     uint16_t StringNo;
     int32_t Position;
     uint16_t Fret;
+    TNoteMarks Marks = {};
     bool operator==(const TFretEntry&) const = default;
 };
 
 // Every entry of a song, string 1 first, each string in the store's order.
 std::vector<TFretEntry> FretEntries(const TSongStrings& strings);
+
+// Whether any entry of the song carries marks.
+bool HasMarks(const TSongStrings& strings);
 
 enum class TMidiState : uint8_t { Closed, Open };
 
@@ -77,12 +98,6 @@ enum class TMidiState : uint8_t { Closed, Open };
 // position and playback runs 20 past the song's last one; the margin leaves room for both within 32
 // bits.
 constexpr int32_t MaxPosition = INT32_MAX - 1024;
-
-// The guitar voice: General MIDI program 25 (steel-string guitar) on channel 10, counted from 0,
-// every note struck with velocity 120.
-constexpr uint8_t GuitarProgram = 25;
-constexpr uint8_t GuitarChannel = 10;
-constexpr uint8_t GuitarVelocity = 120;
 
 // The note a fret sounds on a string in standard tuning without a capo: the open string's note
 // (64, 59, 55, 50, 45, 40 for strings 1 to 6) plus the fret, wrapping in 8 bits; 0 for any other
@@ -112,7 +127,11 @@ public:
     void SendShortMsg(uint8_t status, uint8_t data1, uint8_t data2);
     // Sounds the note of the fret on the string in FTuning with FCapo (SoundingNote).
     void PlayNote(uint16_t stringNo, uint8_t fret);
-    // Sounds every entry at FPosition, string 1 first.
+    // Sounds every entry at FPosition, string 1 first, as it always has while the song has no
+    // marks. With marks it plays once a tick as NotePlay plans: each string on its own channel
+    // (readied by ChannelSetup at the first such tick after Open), the sound before on a string
+    // ended, pitch curves moved on a step, notes ended where their plan ends; a position that does
+    // not follow the last one played ends every sound first.
     void PlayPosition();
 
     // Store. String numbers are 1 to 6; any other throws EListError and changes nothing. AddFret
@@ -124,6 +143,17 @@ public:
     void SetFret(uint16_t stringNo, int index, const std::string& fretText);
     int FindFret(uint16_t stringNo, int32_t position) const;
     void DeleteFret(uint16_t stringNo, int index);
+    // AddFret with marks.
+    void AddFret(
+        int32_t position, uint16_t stringNo, uint16_t fret, bool inColumns, TNoteMarks marks);
+    // The marks of an entry, and replacing them; the index is checked as GetFret checks it.
+    TNoteMarks GetMarks(uint16_t stringNo, int index) const;
+    void SetMarks(uint16_t stringNo, int index, TNoteMarks marks);
+    // An entry's fret with its marks as text (FretText: "7b9", "x", a plain "7").
+    std::string GetFretText(uint16_t stringNo, int index) const;
+    // Sets an entry's fret and marks from text (ParseFretText): a plain number clears the marks.
+    // SetFret, by contrast, changes the fret and keeps the marks.
+    void SetFretText(uint16_t stringNo, int index, const std::string& text);
 
     uintptr_t FNotifyWindow = 0;
     int32_t FDeviceID = 0;
@@ -143,10 +173,30 @@ public:
     // What the strings sound: fret numbers count from the capo.
     TTuning FTuning = StandardTuning;
     uint8_t FCapo = 0;
+    // The playback speed in percent: live bends, vibrato and short notes keep their real-time
+    // lengths with it.
+    int FSpeedPercent = 100;
 
 private:
     // Keeps a device result code in FError and raises its text when it is not success.
     void Check(uint32_t result);
     TFretList& Strings(uint16_t stringNo);
     const TFretList& Strings(uint16_t stringNo) const;
+    // Sends a channel message on the channel it names.
+    void SendChannelMsg(TShortMsg message);
+    void PlayMarkedPosition();
+    void SilenceStrings();
+    TPlayContext PlayContext(uint16_t stringNo) const;
+
+    // What a string sounds live in a song with marks.
+    struct TStringSound
+    {
+        TNotePlan Plan;
+        bool Sounding = false; // struck and not yet ended
+        uint8_t Program = GuitarProgram;
+        uint16_t Wheel = 0x2000;
+    };
+    std::array<TStringSound, 6> Sounds;
+    bool ChannelsReady = false;
+    int64_t LastPlayed = INT64_MIN;
 };

@@ -204,6 +204,78 @@ size_t NameEnd(std::string_view cells, size_t i)
     return separates(i + 1) ? i + 1 : i;
 }
 
+// A stretch of a marking row: the columns [Start, End) a marking covers.
+struct TRowSpan
+{
+    size_t Start;
+    size_t End;
+    bool PalmMute; // else a harmonic marking
+};
+
+bool IsRowFiller(char c)
+{
+    return c == '-' || c == '.' || c == '_' || c == '>' || c == '~' || c == '=';
+}
+
+// The length of the marking word at column i of cells, 0 for none; palmMute tells which it is.
+size_t MarkingWord(std::string_view cells, size_t i, bool& palmMute)
+{
+    static constexpr struct
+    {
+        std::string_view Word;
+        bool PalmMute;
+    } words[] = { { "p.m.", true }, { "p.m", true }, { "pm", true }, { "n.h.", false },
+        { "n.h", false }, { "nh", false }, { "harm.", false }, { "harm", false } };
+    if (i > 0 && (ClassOf(cells[i - 1]) & (Letter | Digit)))
+        return 0;
+    for (const auto& word : words) {
+        if (cells.size() - i < word.Word.size())
+            continue;
+        bool same = true;
+        for (size_t k = 0; k < word.Word.size() && same; ++k)
+            same = static_cast<char>(cells[i + k] | 0x20) == word.Word[k]
+                || (word.Word[k] == '.' && cells[i + k] == '.');
+        const size_t end = i + word.Word.size();
+        if (same && (end == cells.size() || !(ClassOf(cells[end]) & (Letter | Digit)))) {
+            palmMute = word.PalmMute;
+            return word.Word.size();
+        }
+    }
+    return 0;
+}
+
+// The spans of a marking row; none when cells are not one.
+std::vector<TRowSpan> MarkingRow(std::string_view cells)
+{
+    std::vector<TRowSpan> spans;
+    size_t i = 0;
+    while (i < cells.size()) {
+        const char c = cells[i];
+        bool palmMute = false;
+        if ((ClassOf(c) & Blank) || IsRowFiller(c) || c == '|') {
+            ++i;
+        } else if (const size_t length = MarkingWord(cells, i, palmMute)) {
+            size_t end = i + length;
+            while (end < cells.size()) {
+                if (IsRowFiller(cells[end])) {
+                    ++end;
+                } else if ((ClassOf(cells[end]) & Blank) && end + 1 < cells.size()
+                    && IsRowFiller(cells[end + 1])) {
+                    ++end;
+                } else {
+                    end += cells[end] == '|' ? 1 : 0;
+                    break;
+                }
+            }
+            spans.push_back({ i, end, palmMute });
+            i = end;
+        } else {
+            return {};
+        }
+    }
+    return spans;
+}
+
 std::string Plural(size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -221,8 +293,16 @@ public:
     {
         ForEachLine(Text, [this](std::string_view line) {
             ++LineNo;
-            if (!AddStringLine(line))
+            if (IsMarkingRow(line) || !AddStringLine(line)) {
                 EndBlock();
+                Above = { Above[1], line };
+                AboveNo = { AboveNo[1], LineNo };
+                return;
+            }
+            if (Block.size() == 1) {
+                BlockAbove = Above;
+                BlockAboveNo = AboveNo;
+            }
         });
         EndBlock();
         if (Reading.Staffs > 0)
@@ -232,6 +312,47 @@ public:
     TSmartReading Reading;
 
 private:
+    // The cells of a line that is no string line.
+    std::string_view CellsOf(std::string_view line, std::string& normal) const
+    {
+        if (IsAscii(line))
+            return line;
+        std::vector<uint32_t> byteOf;
+        Normalize(line, normal, byteOf);
+        return normal;
+    }
+
+    bool IsMarkingRow(std::string_view line) const
+    {
+        // Most lines are string lines or text: a marking row starts with a marking or a blank.
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos)
+            return false;
+        const char c = static_cast<char>(line[first] | 0x20);
+        if (c != 'p' && c != 'n' && c != 'h')
+            return false;
+        std::string normal;
+        return !MarkingRow(CellsOf(line, normal)).empty();
+    }
+
+    // The spans of the marking rows right above the block's first line.
+    std::vector<TRowSpan> SpansAbove() const
+    {
+        std::vector<TRowSpan> spans;
+        // A blank line parts the staff from what stands above it.
+        if (BlockAbove[1].find_first_not_of(" \t") == std::string_view::npos)
+            return spans;
+        for (size_t n = 0; n < Above.size(); ++n) {
+            const int64_t wanted = Block.front().LineNo - static_cast<int64_t>(Above.size() - n);
+            if (BlockAboveNo[n] != wanted)
+                continue;
+            std::string normal;
+            const std::vector<TRowSpan> row = MarkingRow(CellsOf(BlockAbove[n], normal));
+            spans.insert(spans.end(), row.begin(), row.end());
+        }
+        return spans;
+    }
+
     // Adds line to the block when it is a string line.
     bool AddStringLine(std::string_view line)
     {
@@ -670,9 +791,56 @@ private:
             NextColumn += takesTime ? 1 : 0;
         }
         staff.BarCount = Reading.Bars.size() - staff.FirstBar;
-        for (size_t s = 0; s < StringsPerStaff; ++s)
+        RowSpans.clear();
+        if (lines == Block.data())
+            RowSpans = SpansAbove();
+        for (const TRowSpan& span : RowSpans) {
+            const size_t first = std::max(span.Start, start);
+            const size_t stop = std::min(span.End, end);
+            if (first >= stop)
+                continue;
+            const TColumnSpan columns { Columns[first - start], Columns[stop - 1 - start] };
+            (span.PalmMute ? staff.PalmMutes : staff.Harmonics).push_back(columns);
+        }
+        for (size_t s = 0; s < StringsPerStaff; ++s) {
             ReadFrets(lines[s], lines[s].Parts[partNo], static_cast<uint16_t>(s + 1), start);
+            ReadMuted(lines[s], lines[s].Parts[partNo], static_cast<uint16_t>(s + 1), start);
+        }
         ++Reading.Staffs;
+    }
+
+    // Marks a fret or muted note at column from the marking rows above.
+    void MarkFromRows(size_t column, TFretMarks& marks) const
+    {
+        for (const TRowSpan& span : RowSpans)
+            if (column >= span.Start && column < span.End)
+                (span.PalmMute ? marks.PalmMute : marks.Harmonic) = true;
+    }
+
+    void ReadMuted(const TLine& line, const TPart& part, uint16_t stringNo, size_t start)
+    {
+        const std::string_view cells = line.Cells;
+        for (size_t k = cells.find_first_of("xX", part.ContentStart); k < part.End;
+             k = cells.find_first_of("xX", k + 1)) {
+            const auto apart = [&](size_t c) {
+                return c < part.ContentStart || c >= part.End
+                    || !(ClassOf(cells[c]) & (Letter | Digit));
+            };
+            if (!apart(k - 1) || !apart(k + 1))
+                continue;
+            TMutedNote muted { Columns[k - start], stringNo, {} };
+            if (k > part.ContentStart && k + 1 < part.End && cells[k - 1] == '('
+                && cells[k + 1] == ')') {
+                muted.Marks.Bracket = EFretBracket::Round;
+                muted.Marks.Before = k > part.ContentStart + 1 ? SymbolAt(line, part, k - 2) : '\0';
+                muted.Marks.After = SymbolAt(line, part, k + 2);
+            } else {
+                muted.Marks.Before = k > part.ContentStart ? SymbolAt(line, part, k - 1) : '\0';
+                muted.Marks.After = SymbolAt(line, part, k + 1);
+            }
+            MarkFromRows(k, muted.Marks);
+            Reading.Muted.push_back(muted);
+        }
     }
 
     void ReadFrets(const TLine& line, const TPart& part, uint16_t stringNo, size_t start)
@@ -718,6 +886,12 @@ private:
                 }
                 marks.Before = before > part.ContentStart ? SymbolAt(line, part, before - 1) : '\0';
                 marks.After = SymbolAt(line, part, after);
+                // A lone '=' after a fret in a line of '-' dashes: let it ring.
+                if (!marks.After && after + 1 < part.End && cells[after] == '='
+                    && (cells[after + 1] == '-' || cells[after + 1] == '|'
+                        || (ClassOf(cells[after + 1]) & Blank)))
+                    marks.After = '=';
+                MarkFromRows(k, marks);
                 OnFret(Columns[k - start], stringNo, fret);
                 ++Reading.Frets;
                 Reading.Marks.push_back(marks);
@@ -737,6 +911,12 @@ private:
     std::deque<std::string> NormalCells;
     std::deque<std::vector<uint32_t>> NormalBytes;
     std::vector<int64_t> Columns;
+    // The last two lines that were no string lines, with their numbers, and those before the block.
+    std::array<std::string_view, 2> Above {};
+    std::array<int64_t, 2> AboveNo {};
+    std::array<std::string_view, 2> BlockAbove {};
+    std::array<int64_t, 2> BlockAboveNo {};
+    std::vector<TRowSpan> RowSpans; // of the staff being read
     // The best way to read the block from a line on.
     struct TBest
     {

@@ -35,7 +35,26 @@ struct TFretMarks
     char Before = 0; // the symbol right before it: 0 for a dash, bar, blank, digit or nothing
     char After = 0; // the symbol right after it, likewise; '\x80' stands for any non-ASCII one
     EFretBracket Bracket = EFretBracket::None; // <12>, [12] or (12); Before and After lie outside
+    bool PalmMute = false; // under a "PM" or "P.M." marking above the staff
+    bool Harmonic = false; // under an "NH" or "harm." marking above the staff
     bool operator==(const TFretMarks&) const = default;
+};
+
+// Time columns First to Last of a staff that a marking above it covers.
+struct TColumnSpan
+{
+    int64_t First = 0;
+    int64_t Last = 0;
+    bool operator==(const TColumnSpan&) const = default;
+};
+
+// An "x" in a string line, apart from letters and digits: a muted note.
+struct TMutedNote
+{
+    int64_t Column = 0;
+    uint16_t StringNo = 0;
+    TFretMarks Marks; // "(x)" has Round brackets
+    bool operator==(const TMutedNote&) const = default;
 };
 
 // One staff read.
@@ -49,6 +68,9 @@ struct TSmartStaff
     std::array<TTextRange, 6> Tails {}; // text after the last bar line of each string ("x3")
     bool RepeatStart = false; // its lines begin with a repeat sign: |: ||: |* ||o
     bool RepeatEnd = false; // its lines end with one: :| :|| *|| o|
+    // What the marking rows right above it cover: "PM----|", "P.M. - - -", "NH---", "harm.".
+    std::vector<TColumnSpan> PalmMutes;
+    std::vector<TColumnSpan> Harmonics;
 };
 
 // What a smart reading found.
@@ -62,6 +84,7 @@ struct TSmartReading
     std::vector<TSmartStaff> StaffList; // the staffs in reading order
     std::vector<int64_t> Bars; // the time column that follows each bar line, staff by staff
     std::vector<TFretMarks> Marks; // one for each fret, in the order they were reported
+    std::vector<TMutedNote> Muted; // staff by staff, string by string, left to right
 };
 
 // Reads tablature as it is found on the web (UTF-8, lines ending at LF, CR LF or CR) and calls
@@ -88,5 +111,12 @@ struct TSmartReading
 // there. The first time column is column 1 and each staff goes on right after the last time
 // column of the one before. Digits are read from the left, two at a time when they make 10 to
 // 24, else one, each fret at the column of its first digit; digits touching a word of three or
-// more letters are no frets. Exceptions thrown by onFret pass through and end the reading.
+// more letters are no frets; an 'x' or 'X' between neither letters nor digits is a muted note
+// (TSmartReading::Muted, no fret). Exceptions thrown by onFret pass through and end the reading.
+//
+// A marking row is a line of "PM", "P.M.", "NH", "N.H." or "harm." markings (in any case) with
+// dashes, dots, blanks and bars only; it is no string line. Each marking covers its own columns
+// and the dashes and dots that follow it (single blanks between them too) up to a bar, which it
+// covers. The one or two marking rows right above a block's first staff mark the frets below
+// them (TFretMarks::PalmMute, Harmonic) and the staff keeps their spans.
 TSmartReading ReadSmartTablature(std::string_view text, TFretSink onFret);

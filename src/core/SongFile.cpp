@@ -24,9 +24,21 @@ constexpr std::string_view Blanks = " \t\r\n";
 
 // The extension's first line is this and its version.
 constexpr std::string_view ExtensionMark = "Strumlet song ";
-constexpr int ExtensionVersion = 1;
+constexpr int ExtensionVersion = 2;
+// The version a file without marks is written in, as before marks were kept.
+constexpr int PlainExtensionVersion = 1;
 constexpr std::string_view TuningAttribute = "tuning";
 constexpr std::string_view CapoAttribute = "capo";
+constexpr std::string_view MarksAttribute = "marks";
+
+// Marks of an entry read from the extension, placed once the sections are read.
+struct TReadMarks
+{
+    uint16_t StringNo;
+    int32_t Position;
+    TNoteMarks Marks;
+    std::string Line;
+};
 
 bool IsSeparator(char byte)
 {
@@ -87,8 +99,9 @@ std::vector<std::string_view> Words(std::string_view line)
     return words;
 }
 
-void ReadExtension(std::string_view text, TSong& song)
+void ReadExtension(std::string_view text, TSong& song, std::vector<TReadMarks>& marks)
 {
+    int version = 0;
     bool versionRead = false;
     bool tuningRead = false;
     bool capoRead = false;
@@ -102,10 +115,12 @@ void ReadExtension(std::string_view text, TSong& song)
                 && words[2].find_first_not_of("0123456789") == std::string_view::npos;
             if (!digits || words[2].find_first_not_of('0') == std::string_view::npos)
                 ThrowDamaged(line, "does not give its version");
-            if (!Number(words[2], ExtensionVersion))
+            const std::optional<int> number = Number(words[2], ExtensionVersion);
+            if (!number)
                 throw Exception(Format("The song file needs a newer version of Strumlet: its "
                                        "extension is version %s, this version reads version %d",
                     QuotedText(words[2]).c_str(), ExtensionVersion));
+            version = *number;
             versionRead = true;
         } else if (words[0] == TuningAttribute) {
             if (tuningRead)
@@ -128,10 +143,43 @@ void ReadExtension(std::string_view text, TSong& song)
                 ThrowDamaged(line, "is not a capo fret from 0 to 12");
             song.Capo = static_cast<uint8_t>(*capo);
             capoRead = true;
+        } else if (words[0] == MarksAttribute && version >= 2) {
+            std::optional<TNoteMarks> read;
+            int32_t position = 0;
+            if (words.size() == 4 && Number(words[1], StringCount) && words[1] != "0"
+                && words[2].size() <= 10
+                && words[2].find_first_not_of("0123456789") == std::string_view::npos
+                && !words[2].empty()) {
+                const int64_t value = std::stoll(std::string(words[2]));
+                if (value <= MaxPosition) {
+                    position = static_cast<int32_t>(value);
+                    read = ParseMarksCode(words[3]);
+                }
+            }
+            if (!read || read->Empty())
+                ThrowDamaged(line, "is not a string, a position and marks");
+            marks.push_back({ static_cast<uint16_t>(*Number(words[1], StringCount)), position,
+                *read, std::string(line) });
         } else {
             ThrowDamaged(line, "is a line this version cannot read");
         }
     });
+}
+
+// Gives each entry its marks read from the extension.
+void PlaceMarks(const std::vector<TReadMarks>& marks, TSong& song)
+{
+    for (const TReadMarks& read : marks) {
+        TFretList& list = StringList(song.Strings, read.StringNo);
+        const int index = list.Find(read.Position);
+        if (index < 0)
+            ThrowDamaged(read.Line, "gives the marks of no fret");
+        TFret fret = list.At(index).Fret;
+        if (!fret.Marks.Empty())
+            ThrowDamaged(read.Line, "gives a fret's marks a second time");
+        fret.Marks = read.Marks;
+        list.SetFretAt(index, fret);
+    }
 }
 
 enum class TReadState : uint8_t { Start, ReadingPosition, ReadingFret };
@@ -177,11 +225,12 @@ std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_
         throw Exception(Format("A capo at fret %u cannot be saved: the highest is fret %u",
             static_cast<unsigned>(capo), static_cast<unsigned>(MaxCapo)));
     std::string bytes = WriteSong(strings);
-    if (tuning == StandardTuning && capo == 0)
+    const bool marked = HasMarks(strings);
+    if (tuning == StandardTuning && capo == 0 && !marked)
         return bytes;
     bytes += '\n';
     bytes += ExtensionMark;
-    bytes += IntToStr(ExtensionVersion) + "\n";
+    bytes += IntToStr(marked ? ExtensionVersion : PlainExtensionVersion) + "\n";
     if (tuning != StandardTuning) {
         bytes += TuningAttribute;
         for (uint8_t note : tuning)
@@ -190,6 +239,10 @@ std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_
     }
     if (capo != 0)
         bytes += std::string(CapoAttribute) + " " + IntToStr(capo) + "\n";
+    for (const TFretEntry& entry : FretEntries(strings))
+        if (!entry.Marks.Empty())
+            bytes += std::string(MarksAttribute) + " " + IntToStr(entry.StringNo) + " "
+                + IntToStr(entry.Position) + " " + MarksCode(entry.Marks) + "\n";
     return bytes;
 }
 
@@ -211,8 +264,9 @@ TSong ReadSong(std::string_view bytes)
     std::string fretText;
 
     std::string_view input = bytes.substr(0, bytes.find(EndOfFile));
+    std::vector<TReadMarks> marks;
     if (const size_t extension = ExtensionStart(input); extension != std::string_view::npos) {
-        ReadExtension(input.substr(extension), song);
+        ReadExtension(input.substr(extension), song, marks);
         input = input.substr(0, extension);
     }
     size_t at = 0;
@@ -261,6 +315,6 @@ TSong ReadSong(std::string_view bytes)
         }
         ++at;
     }
-
+    PlaceMarks(marks, song);
     return song;
 }

@@ -13,25 +13,29 @@
 //              position "-" fret ":" in decimal;
 //   extension  only when the song holds more than frets (a tuning other than standard, a capo):
 //              after the sections, "\n" and lines that each end in "\n":
-//                "Strumlet song 1"            the extension and its version
+//                "Strumlet song V"            the extension and its version (1 or 2)
 //                "tuning N1 N2 N3 N4 N5 N6"   the open strings' MIDI notes (0 to 127), string 1
 //                                             first; without this line, standard tuning
 //                "capo F"                     the capo fret (0 to 12); without it, no capo
+//                "marks S P CODE"             version 2: the marks of the entry of string S at
+//                                             position P (MarksCode), one line an entry, in the
+//                                             store's order; an entry without this line has none
 //              Numbers are decimal digits; words are apart by blanks; each attribute comes at most
-//              once, in any order; a line end may be CR LF and empty lines count for nothing.
+//              once (marks once an entry), in any order; a line end may be CR LF and empty lines
+//              count for nothing. A song without marks is written as version 1, as before.
 //
 // An extension holds no ":" and no "|": an earlier version of the program takes it for an
-// unfinished entry, drops it and opens the frets. Later attributes (technique marks, bar lines)
-// come as further lines under a higher version; this version refuses an extension of a higher
+// unfinished entry, drops it and opens the frets. Later attributes (bar lines) come as further
+// lines under a higher version; this version refuses an extension of a higher
 // version and every line it does not know, so that a Save never drops what it could not read.
 
 // The sections of a song's strings. Throws Exception for an entry at a negative position, which
 // the format cannot carry, and then gives nothing.
 std::string WriteSong(const TSongStrings& strings);
 
-// The whole song: its sections, then the extension when the tuning is not standard or there is a
-// capo; byte for byte WriteSong(song.Strings) otherwise. Also throws Exception for a string tuned
-// above note 127 or a capo above MaxCapo.
+// The whole song: its sections, then the extension when the tuning is not standard, there is a
+// capo or an entry has marks; byte for byte WriteSong(song.Strings) otherwise. Also throws
+// Exception for a string tuned above note 127 or a capo above MaxCapo.
 std::string WriteSong(const TSong& song);
 std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_t capo);
 

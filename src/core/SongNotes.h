@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MidiMessage.h"
 #include "MidiOut.h"
 
 #include <cstdint>
@@ -28,3 +29,29 @@ std::vector<TSongNote> SongNotes(const TSongStrings& strings, int speedPercent,
 
 // Throws Exception "Speed must be a whole percent from 10 to 1000" for a speed outside the range.
 void CheckSpeed(int speedPercent);
+
+// Event times count this many to a board pixel, so that pitch curves stay smooth at any speed.
+constexpr int64_t EventTicksPerPixel = 16;
+
+// One channel message of a song's performance, at a time in 1/EventTicksPerPixel pixel.
+struct TSongEvent
+{
+    int64_t Time;
+    TShortMsg Message;
+    bool operator==(const TSongEvent& other) const
+    {
+        return Time == other.Time && PackShortMsg(Message) == PackShortMsg(other.Message);
+    }
+};
+
+// The song's performance as channel messages in time order: what the MIDI file holds and an audio
+// render plays. A song without marks gives the guitar's program change, then for each of its
+// SongNotes a note-on (velocity GuitarVelocity) and a note-off (velocity 0), all on the guitar's
+// channel, a note-off before a note-on at the same time. A song with marks gives ChannelSetup of
+// every string at time 0, then each string's notes as PlanString plans them on its own channel:
+// a program change where the voice changes, the pitch bend at the strike, the note-on (none for a
+// note the one before carries on), pitch bends along a moving pitch every 10 ms of real time and
+// at the end of a ramp, and the note-off at the end of the sound. Throws Exception for a speed
+// outside MinSpeedPercent..MaxSpeedPercent.
+std::vector<TSongEvent> SongEvents(const TSongStrings& strings, int speedPercent,
+    const TTuning& tuning = StandardTuning, uint8_t capo = 0);

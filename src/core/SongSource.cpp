@@ -5,6 +5,7 @@
 #include "MidiOut.h"
 #include "SmartTabReader.h"
 #include "SongFile.h"
+#include "TabMarks.h"
 #include "TabNote.h"
 #include "TabReader.h"
 #include "Tuning.h"
@@ -61,7 +62,15 @@ TLoadedTab LoadTablature(std::string_view text, bool smart)
     TLoadedTab loaded;
     int64_t totalLength = 0;
     if (smart) {
-        TSmartReading reading = ReadSmartTablature(text, addFret);
+        // Marks are known only once a fret's neighbours are read: a bend's target is no note.
+        std::vector<TReadFret> read;
+        TSmartReading reading
+            = ReadSmartTablature(text, [&read](int64_t column, uint16_t stringNo, uint16_t fret) {
+                  read.push_back({ column, stringNo, fret });
+              });
+        for (const TReadNote& note : ReadNotes(read, reading))
+            store.AddFret(static_cast<int32_t>(std::min<int64_t>(note.Column, INT32_MAX)),
+                note.StringNo, note.Fret, true, note.Marks);
         totalLength = reading.TotalLength;
         TakeTuningAndCapo(text, reading, loaded.Song);
         loaded.Note = SmartReadingNote(reading, FoundTuningText(loaded.Song));

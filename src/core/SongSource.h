@@ -24,7 +24,8 @@ struct TLoadedTab
 };
 
 // Reads tablature as Load does, plainly or with Smart reading: each fret at its column (8 pixels
-// each), the song's length in columns. A column past what the store can place fails in AddFret
+// each), the song's length in columns. Smart reading also gives notes their marks (ReadNotes);
+// plain reading gives none. A column past what the store can place fails in AddFret
 // (EListError); nothing is kept then.
 TLoadedTab LoadTablature(std::string_view text, bool smart);
 

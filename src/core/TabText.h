@@ -22,5 +22,10 @@ constexpr int TabStaffColumns = 80;
 // when it is E), names of one character right-aligned to those of two (" E|", "F#|") so the
 // bodies stay aligned, and the text starts with a "Tuning:" line; a capo adds a "Capo N" line.
 // Smart reading gives both back.
+//
+// Marks are written as tabs write them: "h7", "p5", "r7" (one letter before a fret), "<12>", "(5)",
+// "x" for a muted note, "7b9" for a bend, then one sign after: "/" or "\" for a slide, "~", "t",
+// "L"; a line of "PM" and dots above a staff covers its palm-muted frets. Smart reading (ReadNotes)
+// gives back every mark that fits in one letter before and one sign after the fret and its bend.
 std::string WriteTabText(
     const TSongStrings& strings, const TTuning& tuning = StandardTuning, uint8_t capo = 0);

@@ -3,6 +3,7 @@
 #include "MidiFile.h"
 #include "MidiOut.h"
 #include "SmartTabReader.h"
+#include "SongSource.h"
 #include "TabReader.h"
 #include "TabText.h"
 
@@ -439,6 +440,87 @@ TEST(TabText, GeneratedSongsReadBack)
             SCOPED_TRACE(testing::Message()
                 << shape.Entries << " frets a string over " << shape.Span << ", round " << round);
             ExpectReadsBack(guitar.FStrings, WriteTabText(guitar.FStrings));
+        }
+    }
+}
+
+// Checks that Smart Load of the text gives back the song's notes with their marks: per string the
+// same frets and marks in the order of their positions, each at its nearest column or further
+// right.
+void ExpectMarksReadBack(const TSongStrings& song, const std::string& text)
+{
+    const TSongStrings read = LoadTablature(text, true).Song.Strings;
+    for (size_t s = 0; s < 6; ++s) {
+        const auto inOrder = [](const TFretList& list) {
+            std::vector<std::pair<int32_t, TFret>> entries;
+            for (int n = 0; n < list.Count(); ++n)
+                entries.emplace_back(list.At(n).Position, list.At(n).Fret);
+            std::sort(entries.begin(), entries.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+            return entries;
+        };
+        const auto expected = inOrder(song[s]);
+        const auto got = inOrder(read[s]);
+        ASSERT_EQ(got.size(), expected.size()) << "string " << s + 1;
+        for (size_t n = 0; n < got.size(); ++n) {
+            SCOPED_TRACE(testing::Message() << "string " << s + 1 << ", note " << n);
+            EXPECT_EQ(FretText(got[n].second.Fret, got[n].second.Marks),
+                FretText(expected[n].second.Fret, expected[n].second.Marks));
+            EXPECT_GE(got[n].first / 8, std::max(1, (expected[n].first + 4) / 8));
+        }
+    }
+}
+
+TEST(TabText, MarksReadBack)
+{
+    using T = ETechnique;
+    // Each fits one letter before the fret and one sign after it and its bend.
+    const std::vector<TNoteMarks> kinds = { {}, TNoteMarks {}.With(T::HammerOn),
+        TNoteMarks {}.With(T::PullOff), TNoteMarks {}.With(T::Release),
+        TNoteMarks {}.With(T::Slide), TNoteMarks {}.With(T::Vibrato), TNoteMarks {}.With(T::Tapped),
+        TNoteMarks {}.With(T::LetRing), TNoteMarks {}.With(T::Harmonic),
+        TNoteMarks {}.With(T::Ghost), TNoteMarks {}.With(T::Muted),
+        TNoteMarks {}.With(T::Muted).With(T::Ghost), TNoteMarks {}.With(T::PalmMute),
+        TNoteMarks {}.WithBend(2), TNoteMarks {}.WithBend(1).With(T::Vibrato).With(T::HammerOn),
+        TNoteMarks {}.With(T::Harmonic).With(T::PullOff).With(T::LetRing) };
+    // The worked example: each kind once on the G string.
+    TGuitar example;
+    for (size_t n = 0; n < kinds.size(); ++n)
+        example.AddFret(static_cast<int32_t>(8 + n * 48), 3,
+            kinds[n].Has(T::Muted) ? 0 : static_cast<uint16_t>(5 + n % 3), false, kinds[n]);
+    const std::string text = WriteTabText(example.FStrings);
+    EXPECT_NE(
+        text.find("|5----h6----p7----r5-----6/----7~----5t----6L---<7>---(5)----x----(x)----5--"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("|6b8h7b8~p<5>L--"), std::string::npos) << text;
+    EXPECT_EQ(text.find("PM"), text.find_first_not_of(' ')) << text;
+    ExpectMarksReadBack(example.FStrings, text);
+
+    // A marking row covers every string below it: palm mutes read back where they are alone.
+    std::vector<TNoteMarks> apart = kinds;
+    apart.erase(
+        std::remove(apart.begin(), apart.end(), TNoteMarks {}.With(T::PalmMute)), apart.end());
+
+    std::mt19937 random(20240612);
+    for (const auto& [entries, span] : { std::pair { 60, 160 * 8 }, std::pair { 30, 2000 * 8 } }) {
+        for (int round = 0; round < 4; ++round) {
+            TGuitar guitar;
+            for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo) {
+                std::set<int32_t> positions;
+                while (static_cast<int>(positions.size()) < entries)
+                    positions.insert(std::uniform_int_distribution<int32_t>(0, span)(random));
+                for (const int32_t position : positions) {
+                    const TNoteMarks marks
+                        = apart[std::uniform_int_distribution<size_t>(0, apart.size() - 1)(random)];
+                    const auto fret = marks.Has(T::Muted)
+                        ? uint16_t { 0 }
+                        : std::uniform_int_distribution<uint16_t>(0, 20)(random);
+                    guitar.AddFret(position, stringNo, fret, false, marks);
+                }
+            }
+            SCOPED_TRACE(testing::Message() << entries << " frets, round " << round);
+            ExpectMarksReadBack(guitar.FStrings, WriteTabText(guitar.FStrings));
         }
     }
 }

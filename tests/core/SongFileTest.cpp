@@ -232,12 +232,29 @@ TEST(SongFile, RefusesDamagedAndNewerExtensions)
         std::string Extension;
         std::string Message;
     } cases[] = {
-        { "Strumlet song 2\nmarks 1 16 h\n",
-            "The song file needs a newer version of Strumlet: its extension is version 2, this "
-            "version reads version 1" },
+        { "Strumlet song 3\nbars 1 16\n",
+            "The song file needs a newer version of Strumlet: its extension is version 3, this "
+            "version reads version 2" },
         { "Strumlet song 99999\n",
             "The song file needs a newer version of Strumlet: its extension is version 99999, "
-            "this version reads version 1" },
+            "this version reads version 2" },
+        { "Strumlet song 1\nmarks 1 16 h\n",
+            Damaged + "marks 1 16 h' is a line this version cannot read" },
+        { "Strumlet song 2\nmarks 1 16 q\n",
+            Damaged + "marks 1 16 q' is not a string, a position and marks" },
+        { "Strumlet song 2\nmarks 1 16 ph\n",
+            Damaged + "marks 1 16 ph' is not a string, a position and marks" },
+        { "Strumlet song 2\nmarks 1 16 b13\n",
+            Damaged + "marks 1 16 b13' is not a string, a position and marks" },
+        { "Strumlet song 2\nmarks 1 16 -\n",
+            Damaged + "marks 1 16 -' is not a string, a position and marks" },
+        { "Strumlet song 2\nmarks 7 16 h\n",
+            Damaged + "marks 7 16 h' is not a string, a position and marks" },
+        { "Strumlet song 2\nmarks 1 -16 h\n",
+            Damaged + "marks 1 -16 h' is not a string, a position and marks" },
+        { "Strumlet song 2\nmarks 1 8 h\n", Damaged + "marks 1 8 h' gives the marks of no fret" },
+        { "Strumlet song 2\nmarks 6 8 x\nmarks 6 8 x\n",
+            Damaged + "marks 6 8 x' gives a fret's marks a second time" },
         { "Strumlet song 0\n", Damaged + "Strumlet song 0' does not give its version" },
         { "Strumlet song x\n", Damaged + "Strumlet song x' does not give its version" },
         { "Strumlet song \n", Damaged + "Strumlet song ' does not give its version" },

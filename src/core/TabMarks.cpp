@@ -1,0 +1,66 @@
+#include "TabMarks.h"
+
+namespace {
+
+TNoteMarks MarksAround(const TFretMarks& around)
+{
+    TNoteMarks marks;
+    const auto set = [&marks](ETechnique technique, bool on) {
+        if (on)
+            marks = marks.With(technique);
+    };
+    set(ETechnique::HammerOn, around.Before == 'h');
+    set(ETechnique::PullOff, around.Before == 'p');
+    set(ETechnique::Release, around.Before == 'r');
+    set(ETechnique::Tapped,
+        around.Before == 't' || around.Before == 'T' || around.After == 't' || around.After == 'T');
+    set(ETechnique::Slide, around.After == '/' || around.After == '\\' || around.After == 's');
+    set(ETechnique::Vibrato, around.After == '~');
+    set(ETechnique::LetRing, around.After == 'L' || around.After == '=');
+    set(ETechnique::Harmonic,
+        around.Harmonic || around.Bracket == EFretBracket::Angle
+            || around.Bracket == EFretBracket::Square);
+    set(ETechnique::Ghost, around.Bracket == EFretBracket::Round);
+    set(ETechnique::PalmMute, around.PalmMute);
+    if (around.After == 'b')
+        marks = marks.WithBend(2);
+    return marks;
+}
+
+}
+
+std::vector<TReadNote> ReadNotes(const std::vector<TReadFret>& frets, const TSmartReading& reading)
+{
+    std::vector<TReadNote> notes;
+    notes.reserve(frets.size() + reading.Muted.size());
+    bool lastIsNote = false; // the fret before is a note, not a bend target
+    for (size_t i = 0; i < frets.size(); ++i) {
+        const TReadFret& fret = frets[i];
+        const TFretMarks around = i < reading.Marks.size() ? reading.Marks[i] : TFretMarks {};
+        if (lastIsNote && around.Before == 'b' && i > 0 && reading.Marks[i - 1].After == 'b') {
+            TReadNote& bent = notes.back();
+            if (bent.StringNo == fret.StringNo && bent.Column < fret.Column && fret.Fret > bent.Fret
+                && fret.Fret - bent.Fret <= MaxBend) {
+                bent.Marks = bent.Marks.WithBend(static_cast<unsigned>(fret.Fret - bent.Fret));
+                // What follows the target belongs to the bent note: "7b9~" bends, then shakes.
+                TFretMarks after;
+                after.After = around.After;
+                const TNoteMarks more = MarksAround(after);
+                for (const ETechnique technique : { ETechnique::Slide, ETechnique::Vibrato,
+                         ETechnique::Tapped, ETechnique::LetRing })
+                    if (more.Has(technique))
+                        bent.Marks = bent.Marks.With(technique);
+                lastIsNote = false;
+                continue;
+            }
+        }
+        notes.push_back({ fret.Column, fret.StringNo, fret.Fret, MarksAround(around) });
+        lastIsNote = true;
+    }
+    for (const TMutedNote& muted : reading.Muted) {
+        TNoteMarks marks = MarksAround(muted.Marks).With(ETechnique::Muted);
+        marks = marks.With(ETechnique::Harmonic, false).WithBend(0);
+        notes.push_back({ muted.Column, muted.StringNo, 0, marks });
+    }
+    return notes;
+}
