@@ -1,6 +1,6 @@
 #include "BoardView.h"
 
-#include "IntText.h"
+#include "NoteMarks.h"
 
 #include <malloc.h>
 #include <unordered_map>
@@ -24,12 +24,15 @@ void TBoardView::ShowFrets()
 {
     TUpdateBatch batch(&Form);
     // A song repeats a few fret numbers many times: the labels share their caption texts.
-    std::unordered_map<uint16_t, QString> captions;
+    std::unordered_map<uint32_t, QString> captions;
     for (const TFretEntry& entry : FretEntries(State.Guitar->FStrings)) {
-        auto caption = captions.find(entry.Fret);
+        // A marked note shows its marks with the number ("7b9", "5h", "x", "<12>").
+        const uint32_t key = entry.Fret | uint32_t { entry.Marks.Bits() } << 16;
+        auto caption = captions.find(key);
         if (caption == captions.end())
             caption
-                = captions.emplace(entry.Fret, QString::fromStdString(IntToStr(entry.Fret))).first;
+                = captions.emplace(key, QString::fromStdString(FretText(entry.Fret, entry.Marks)))
+                      .first;
         auto* label = new TLabel(&Form,
             QRect(entry.Position - State.LastScrollPos, LabelTop(entry.StringNo), LabelWidth,
                 LabelHeight),

@@ -74,11 +74,13 @@ void TFretEditor::MouseUp(TGraphicControl* sender, TMouseButton button)
         return;
     }
     const auto fret = static_cast<uint16_t>(StrToInt(fretText));
+    // The marks go with the note.
+    const TNoteMarks marks = guitar.GetMarks(State.DownString, State.DownIndex);
     guitar.DeleteFret(State.DownString, State.DownIndex);
     try {
-        guitar.AddFret(static_cast<int32_t>(newPosition), State.UpString, fret, false);
+        guitar.AddFret(static_cast<int32_t>(newPosition), State.UpString, fret, false, marks);
     } catch (const EListError&) {
-        guitar.AddFret(oldPosition, State.DownString, fret, false);
+        guitar.AddFret(oldPosition, State.DownString, fret, false, marks);
         PutBack(label);
         throw;
     }
@@ -104,8 +106,9 @@ void TFretEditor::FretBoxExit()
         const int32_t position = label->Left() + Board.ScrollPosition();
         const int index = guitar.FindFret(stringNo, position);
         if (index >= 0) {
+            // The box takes a number with marks ("7b9", "5h", "x"); a plain number drops them.
             const QString before = label->Caption();
-            guitar.SetFret(stringNo, index, FretBox.text().toStdString());
+            guitar.SetFretText(stringNo, index, FretBox.text().toStdString());
             label->SetCaption(FretBox.text());
             if (label->Caption() != before)
                 Document.FretEdited(stringNo, position, before, label->Caption());

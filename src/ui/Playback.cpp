@@ -160,6 +160,8 @@ void TPlayback::PlaceLoopMarks()
 void TPlayback::SpeedChanged()
 {
     Controls.Timer->SetSpeed(Controls.Speed->value());
+    // Bends, vibrato and short notes keep their lengths in real time.
+    State.Guitar->FSpeedPercent = Controls.Speed->value();
     ShowTime();
 }
 

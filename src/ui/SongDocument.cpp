@@ -181,8 +181,10 @@ void TSongDocument::MoveFret(const TFretPlace& from, const TFretPlace& to)
     int32_t position;
     std::string fretText;
     guitar.GetFret(from.StringNo, index, position, fretText);
+    const TNoteMarks marks = guitar.GetMarks(from.StringNo, index);
     guitar.DeleteFret(from.StringNo, index);
-    guitar.AddFret(to.Position, to.StringNo, static_cast<uint16_t>(StrToInt(fretText)), false);
+    guitar.AddFret(
+        to.Position, to.StringNo, static_cast<uint16_t>(StrToInt(fretText)), false, marks);
     View.MoveFretLabel(from, to);
 }
 
@@ -190,7 +192,7 @@ void TSongDocument::SetFret(uint16_t stringNo, int32_t position, const QString& 
 {
     // A caption is the text the entry's fret was last set from, so it gives the fret back.
     TGuitar& guitar = *State.Guitar;
-    guitar.SetFret(stringNo, guitar.FindFret(stringNo, position), caption.toStdString());
+    guitar.SetFretText(stringNo, guitar.FindFret(stringNo, position), caption.toStdString());
     View.SetFretCaption(stringNo, position, caption);
 }
 

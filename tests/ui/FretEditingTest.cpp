@@ -122,13 +122,13 @@ private slots:
         TLabel* label = LabelAt(56, 326);
         RightClick(label);
         TBoxWatcher watcher;
-        TypeIntoFretBox("x");
+        TypeIntoFretBox("q");
         QCOMPARE(watcher.Boxes.size(), size_t { 1 });
-        QCOMPARE(watcher.Boxes[0].Text, QString("'x' is not a valid integer value."));
+        QCOMPARE(watcher.Boxes[0].Text, QString("'q' is not a valid integer value."));
         QCOMPARE(label->Caption(), QString("5"));
         QCOMPARE(FretAt(3, 56), QString("5"));
         QCOMPARE(Form->edtFret->geometry().topLeft(), QPoint(56, 326));
-        QCOMPARE(Form->edtFret->text(), QString("x"));
+        QCOMPARE(Form->edtFret->text(), QString("q"));
 
         TypeIntoFretBox("9"); // the next exit tries again
         QCOMPARE(label->Caption(), QString("9"));
@@ -238,6 +238,33 @@ private slots:
         QCOMPARE(FretAt(3, 200), QString("1"));
         QCOMPARE(LabelAt(200, 326)->Caption(), QString("1"));
         QCOMPARE(Form->edtFret->x(), -100);
+    }
+
+    void marksShowTravelWithADragAndChangeInTheBox()
+    {
+        QTest::mouseClick(Form->chkSmart, Qt::LeftButton, {}, QPoint(8, 8));
+        Form->edtInput->setPlainText(
+            "e|-5b7---|\nB|-------|\nG|-------|\nD|-------|\nA|-------|\nE|-x-----|\n");
+        QTest::mouseClick(Form->btnLoad, Qt::LeftButton);
+        TLabel* bend = LabelAt(16, 278);
+        QVERIFY(bend);
+        QCOMPARE(bend->Caption(), QString("5b7"));
+        QCOMPARE(LabelAt(16, 398)->Caption(), QString("x"));
+        // Dragged to string 2, the note keeps its bend.
+        Drag(bend, QPoint(15, 5), QPoint(15 + 100, 302 + 5));
+        QCOMPARE(Form->Guitar->GetFretText(2, Form->Guitar->FindFret(2, 100)), std::string("5b7"));
+        // The box shows the marks and takes new ones; a plain number drops them.
+        RightClick(LabelAt(100, 302));
+        QCOMPARE(Form->edtFret->text(), QString("5b7"));
+        TypeIntoFretBox("5h");
+        QCOMPARE(Form->Guitar->GetFretText(2, Form->Guitar->FindFret(2, 100)), std::string("5h"));
+        RightClick(LabelAt(100, 302));
+        TypeIntoFretBox("6");
+        const int index = Form->Guitar->FindFret(2, 100);
+        QVERIFY(Form->Guitar->GetMarks(2, index).Empty());
+        // Undo brings the marks back with the number.
+        QTest::keyClick(Form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Form->Guitar->GetFretText(2, Form->Guitar->FindFret(2, 100)), std::string("5h"));
     }
 
     void aCommitWithoutAnOpenBoxDoesNothing()

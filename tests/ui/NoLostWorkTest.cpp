@@ -107,10 +107,10 @@ private slots:
         // A text that is no number keeps the box open over its label.
         TBoxWatcher watcher;
         RightClick(label);
-        Type("x");
+        Type("q");
         Key(Qt::Key_Enter);
         QCOMPARE(watcher.Boxes.size(), size_t { 1 });
-        QCOMPARE(watcher.Boxes[0].Text, QString("'x' is not a valid integer value."));
+        QCOMPARE(watcher.Boxes[0].Text, QString("'q' is not a valid integer value."));
         QCOMPARE(Form->edtFret->geometry().topLeft(), QPoint(56, 326));
         QCOMPARE(FretAt(3, 56), QString("7"));
     }
@@ -133,14 +133,14 @@ private slots:
     {
         DragAFret(); // something to undo
         RightClick(LabelAt(200, 326));
-        Type("x");
+        Type("q");
         TBoxWatcher watcher;
         TFileDialogAnswers dialogs({ PathOf("other.slt") });
         const QStringList song = Song();
         for (const Qt::Key key : { Qt::Key_O, Qt::Key_S, Qt::Key_Z })
             Key(key, Qt::ControlModifier);
         QCOMPARE(watcher.Boxes.size(), size_t { 3 });
-        QCOMPARE(watcher.Boxes[2].Text, QString("'x' is not a valid integer value."));
+        QCOMPARE(watcher.Boxes[2].Text, QString("'q' is not a valid integer value."));
         QCOMPARE(dialogs.Shown, 0);
         QCOMPARE(Song(), song);
     }
