@@ -90,4 +90,12 @@ cmp -s "$dir/song.slt" "$dir/riff.slt" || { echo "FAIL: a failed conversion chan
 [ -z "$(ls "$dir" | grep -v -e '^song\.' -e '^riff\.' -e '^bad\.slt$' -e '^tab2\?\.slt$' -e '^smart[23]\?\.slt$' -e '^-riff\.slt$' -e '^dash\.slt$' -e '^sub$' -e '^out$' -e '^err$')" ] ||
   { echo "FAIL: files left behind: $(ls "$dir")"; failures=$((failures + 1)); }
 
+# A file that is no text, or a tab without a fret, converts to nothing.
+printf 'e|-0-|\0\0' >"$dir/binary.txt"
+printf 'no tab here\n' >"$dir/empty.txt"
+expect 1 "strumlet: $dir/binary.txt is not a text file (at byte 6 it holds a NUL byte): nothing was loaded" --export "$dir/n.mid" "$dir/binary.txt"
+expect 1 "strumlet: $dir/empty.txt: no frets found" --export "$dir/n.mid" "$dir/empty.txt"
+[ ! -e "$dir/n.mid" ] || { echo "FAIL: a tab without frets was converted"; failures=$((failures + 1)); }
+rm -f "$dir/binary.txt" "$dir/empty.txt"
+
 [ "$failures" = 0 ] && echo "PASS" || exit 1

@@ -86,6 +86,39 @@ private slots:
         QCOMPARE(FretLabels(*Form).size(), size_t(1));
     }
 
+    void aFileThatIsNoTextIsRefusedWithItsName()
+    {
+        LaySong(*Form, { { 8, 1, 5 } }, 0);
+        const QString boxText = Form->edtInput->toPlainText();
+        const struct
+        {
+            const char* Name;
+            QByteArray Bytes;
+            const char* Holds;
+        } files[] = { { "picture.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+                          "a byte that is not UTF-8 text" },
+            { "nul.txt", QByteArray("e|-0-|\0\0", 8), "a NUL byte" },
+            { "latin.txt", QByteArray("e|-\xe9-|"), "a byte that is not UTF-8 text" } };
+        for (const auto& file : files) {
+            WriteAll(PathOf(file.Name), file.Bytes);
+            TBoxWatcher boxes;
+            std::unique_ptr<QMimeData> drag(FileDrag(PathOf(file.Name)));
+            Drop(Form->Surface(), QPoint(400, 300), *drag);
+            QCOMPARE(boxes.Boxes.size(), size_t(1));
+            QVERIFY2(boxes.Boxes[0].Text.startsWith(PathOf(file.Name) + " is not a text file"),
+                qPrintable(boxes.Boxes[0].Text));
+            QVERIFY(boxes.Boxes[0].Text.contains(file.Holds));
+            QCOMPARE(Form->edtInput->toPlainText(), boxText);
+            QCOMPARE(FretLabels(*Form).size(), size_t(1));
+        }
+        // A byte order mark and any UTF-8 text are fine.
+        WriteAll(PathOf("bom.txt"),
+            "\xEF\xBB\xBF\xE2\x80\x94 E-----\nB---3-\nG-----\nD-----\nA-----\nE-----\n");
+        std::unique_ptr<QMimeData> drag(FileDrag(PathOf("bom.txt")));
+        Drop(Form->Surface(), QPoint(400, 300), *drag);
+        QVERIFY((Song() == TEntries { { 2, 32, 3 } }));
+    }
+
     void importTabPutsTheFileIntoTheBoxAndLoadsIt()
     {
         WriteAll(PathOf("riff.txt"), "E-----\nB---3-\nG-----\nD-----\nA-----\nE-----\n");
@@ -125,10 +158,18 @@ private slots:
         Form->mnuExportAudio->trigger();
         QCOMPARE(ReadAll(PathOf("song.wav")).left(4), QByteArray("RIFF"));
 
+        // At the Speed box's value: half speed, twice the time.
+        Form->spnSpeed->setValue(50);
+        AnswerDialogWith(PathOf("slow"));
+        Form->mnuExportMidi->trigger();
+        QCOMPARE(ReadAll(PathOf("slow.mid")),
+            QByteArray::fromStdString(WriteMidiFile(Form->Guitar->FStrings, 50)));
+        QVERIFY(ReadAll(PathOf("slow.mid")) != ReadAll(PathOf("song.mid")));
+
         // Cancelled: nothing is written.
         AnswerDialogWith({});
         Form->mnuExportMidi->trigger();
-        QCOMPARE(QDir(Folder->path()).entryList(QDir::Files).size(), 3);
+        QCOMPARE(QDir(Folder->path()).entryList(QDir::Files).size(), 4);
     }
 
     void failedExportShowsTheErrorAndLeavesNoFile()
