@@ -1,11 +1,14 @@
 #include "Tuning.h"
 #include "MidiOut.h"
+#include "SongSource.h"
+#include "TabText.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -303,4 +306,26 @@ TEST(Tuning, SoundingNoteAddsTuningCapoAndFret)
     EXPECT_EQ(SoundingNote(DropD, 2, 7, 3), 0);
 }
 
+}
+
+// Tab text written in a tuning with a capo reads back smartly with both, and the same frets; the
+// note says what was taken.
+TEST(Tuning, TabTextKeepsTuningAndCapo)
+{
+    const TTuning lute { 64, 59, 54, 50, 45, 40 };
+    const TTuning dropC { 62, 57, 53, 48, 43, 36 };
+    for (const auto& [tuning, capo, found] :
+        { std::tuple { StandardTuning, uint8_t { 3 }, std::string("; capo 3") },
+            std::tuple { lute, uint8_t { 0 }, std::string("; tuning E A D F# B E (lute)") },
+            std::tuple { dropC, uint8_t { 2 }, std::string("; tuning C G C F A D, capo 2") } }) {
+        TGuitar song;
+        song.AddFret(16, 1, 0, false);
+        song.AddFret(32, 3, 12, false);
+        song.AddFret(48, 6, 5, false);
+        const TLoadedTab read = LoadTablature(WriteTabText(song.FStrings, tuning, capo), true);
+        EXPECT_EQ(read.Song.Tuning, tuning);
+        EXPECT_EQ(read.Song.Capo, capo);
+        EXPECT_EQ(FretEntries(read.Song.Strings), FretEntries(song.FStrings));
+        EXPECT_NE(read.Note.find(found), std::string::npos) << read.Note;
+    }
 }
