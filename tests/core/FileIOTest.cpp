@@ -1,6 +1,8 @@
 #include "FileIO.h"
 #include "ErrorOf.h"
 
+#include "ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,35 +29,17 @@ namespace fs = std::filesystem;
 class FileIO : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "strumlet-fileio-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Dir = pattern;
-    }
-    void TearDown() override
-    {
-        fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(Dir);
-    }
-
-    std::string PathOf(const std::string& name) const { return (Dir / name).string(); }
+    std::string PathOf(const std::string& name) const { return Scratch.PathOf(name); }
 
     void Put(const std::string& name, const std::string& bytes) const
     {
         std::ofstream(PathOf(name), std::ios::binary) << bytes;
     }
 
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return Scratch.Names(); }
 
-    fs::path Dir;
+    TScratchFolder Scratch { "strumlet-fileio" };
+    const fs::path& Dir = Scratch.Dir;
 };
 
 TEST(InOutError, MapsSystemErrorsToThePlatformMessages)

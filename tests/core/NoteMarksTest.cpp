@@ -2,19 +2,13 @@
 #include "ErrorOf.h"
 #include "MidiOut.h"
 
+#include "MarksOf.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using T = ETechnique;
-
-TNoteMarks Marks(std::initializer_list<ETechnique> techniques, unsigned bend = 0)
-{
-    TNoteMarks marks;
-    for (const ETechnique technique : techniques)
-        marks = marks.With(technique);
-    return marks.WithBend(bend);
-}
 
 TEST(NoteMarks, FretTextReadsAndWritesEveryMark)
 {

@@ -2,6 +2,8 @@
 #include "MidiOut.h"
 #include "SongSource.h"
 
+#include "MarksOf.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,14 +18,6 @@ void PrintTo(const TReadNote& note, std::ostream* out)
 namespace {
 
 using T = ETechnique;
-
-TNoteMarks Marks(std::initializer_list<ETechnique> techniques, unsigned bend = 0)
-{
-    TNoteMarks marks;
-    for (const ETechnique technique : techniques)
-        marks = marks.With(technique);
-    return marks.WithBend(bend);
-}
 
 // A staff whose first string line is body, the others dashes as long, with rows above it.
 std::string StaffUnder(const std::string& rows, const std::string& body)

@@ -3,6 +3,8 @@
 #include "FileIO.h"
 #include "MidiOut.h"
 
+#include "ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -30,27 +32,15 @@ class SongExport : public testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "strumlet-export-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Dir = pattern;
         for (int32_t position = 64; position <= 320; position += 64)
             for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo)
                 Song.AddFret(position, stringNo, 2, false);
     }
-    void TearDown() override { fs::remove_all(Dir); }
 
-    std::string PathOf(const std::string& name) const { return (Dir / name).string(); }
+    std::string PathOf(const std::string& name) const { return Scratch.PathOf(name); }
+    std::vector<std::string> Names() const { return Scratch.Names(); }
 
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path Dir;
+    TScratchFolder Scratch { "strumlet-export" };
     TGuitar Song;
 };
 
