@@ -1,5 +1,6 @@
 #include "MidiFile.h"
 
+#include "BoardTime.h"
 #include "Errors.h"
 #include "MidiMessage.h"
 
@@ -44,9 +45,8 @@ std::string WriteMidiFile(
 
     std::string track;
     track.reserve(events.size() * 4 + 16);
-    // Microseconds per quarter note: 32 pixels of 1/64 s at 100 %.
-    const auto tempo
-        = static_cast<uint32_t>((int64_t { 50'000'000 } + speedPercent / 2) / speedPercent);
+    // Microseconds per quarter note of 32 pixels.
+    const auto tempo = static_cast<uint32_t>(QuarterNoteMicroseconds(32, speedPercent));
     track += '\0';
     track += "\xFF\x51\x03";
     PutBigEndian(track, tempo, 3);

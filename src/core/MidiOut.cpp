@@ -1,5 +1,6 @@
 #include "MidiOut.h"
 
+#include "BoardTime.h"
 #include "Errors.h"
 #include "IntText.h"
 #include "KeyCompare.h"
@@ -167,7 +168,7 @@ void TGuitar::AddFret(
     int32_t position, uint16_t stringNo, uint16_t fret, bool inColumns, TNoteMarks marks)
 {
     TFretList& list = Strings(stringNo);
-    const int64_t pixels = inColumns ? int64_t { position } * 8 : position;
+    const int64_t pixels = inColumns ? ColumnPosition(position) : position;
     if (pixels < INT32_MIN || pixels > MaxPosition)
         throw EListError(Format("Position out of range (%lld)", static_cast<long long>(pixels)));
     list.Add(static_cast<int32_t>(pixels), TFret { fret, marks });
@@ -409,7 +410,7 @@ void TGuitar::PlayMarkedPosition()
         const TPlayedNote note { position, SoundedFret(fret), fret.Marks };
         // The next note on the string within 2 s, the longest a note rings.
         std::optional<TPlayedNote> next;
-        const int64_t longest = (int64_t { 128 } * context.SpeedPercent + 50) / 100;
+        const int64_t longest = PixelsInTwoSeconds(context.SpeedPercent);
         for (int64_t at = int64_t { position } + 1; at <= position + longest && at <= MaxPosition;
              ++at) {
             const int found = list.Find(static_cast<int32_t>(at));

@@ -1,5 +1,6 @@
 #include "NotePlay.h"
 
+#include "BoardTime.h"
 #include "MidiMessage.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ int KeyOf(const TPlayedNote& note, const TPlayContext& context)
 
 double PixelsOf(int milliseconds, int speedPercent)
 {
-    return static_cast<double>(milliseconds) * 64 * speedPercent / 100'000;
+    return static_cast<double>(milliseconds) * PixelsPerSecond * speedPercent / 100'000;
 }
 
 TNotePlan PlanNote(const TNotePlan* before, const TPlayedNote& note, const TPlayedNote* next,
@@ -125,7 +126,8 @@ double PlanPitchAt(const TNotePlan& plan, double t, int speedPercent)
             + (plan.BendTo - plan.BendFrom) * (t - plan.RampStart)
                 / (plan.RampEnd - plan.RampStart);
     if (plan.Vibrato) {
-        const double seconds = (t - plan.Start) * 100 / (64.0 * speedPercent);
+        const double seconds
+            = (t - plan.Start) * 100 / (static_cast<double>(PixelsPerSecond) * speedPercent);
         pitch += VibratoSemitones * std::sin(2 * std::numbers::pi * VibratoHertz * seconds);
     }
     return pitch;

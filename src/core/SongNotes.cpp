@@ -1,5 +1,6 @@
 #include "SongNotes.h"
 
+#include "BoardTime.h"
 #include "Errors.h"
 #include "NotePlay.h"
 
@@ -18,7 +19,7 @@ std::vector<TSongNote> SongNotes(
 {
     CheckSpeed(speedPercent);
     // Two seconds are 128 pixels at 100 %.
-    const int64_t longest = (int64_t { 128 } * speedPercent + 50) / 100;
+    const int64_t longest = PixelsInTwoSeconds(speedPercent);
     std::vector<TSongNote> notes;
     struct TPlaced
     {

@@ -1,5 +1,6 @@
 #include "TabText.h"
 
+#include "BoardTime.h"
 #include "IntText.h"
 #include "NoteMarks.h"
 #include "Tuning.h"
@@ -111,7 +112,7 @@ std::vector<TPlacedFret> PlaceString(const TFretList& list)
     for (int n = 0; n < list.Count(); ++n) {
         const TFretList::TEntry& entry = list.At(n);
         // Column c (counted from 1) stands for position 8c; a position goes to the nearest.
-        const int64_t nearest = (int64_t { entry.Position } + 4) / 8;
+        const int64_t nearest = NearestColumn(entry.Position);
         entries.push_back({ nearest - 1, entry.Position, entry.Fret.Fret, entry.Fret.Marks });
     }
     std::sort(entries.begin(), entries.end(),

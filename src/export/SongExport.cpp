@@ -1,5 +1,6 @@
 #include "SongExport.h"
 
+#include "BoardTime.h"
 #include "Errors.h"
 #include "FileIO.h"
 #include "MidiFile.h"
@@ -31,10 +32,7 @@ std::vector<TWaveNote> WaveNotes(
     const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
 {
     const std::vector<TSongNote> notes = SongNotes(strings, speedPercent, tuning, capo);
-    // A pixel lasts 100 / (64 * speed) s.
-    const int64_t perPixel = int64_t { WaveSampleRate } * 100;
-    const int64_t divisor = int64_t { 64 } * speedPercent;
-    auto frame = [&](int64_t pixel) { return (pixel * perPixel + divisor / 2) / divisor; };
+    auto frame = [&](int64_t pixel) { return PixelToFrame(pixel, WaveSampleRate, speedPercent); };
     std::vector<TWaveNote> wave;
     wave.reserve(notes.size());
     for (const TSongNote& note : notes)
