@@ -48,14 +48,17 @@ void TEditFretCommand::Apply(bool forward)
 TReplaceSongCommand::TReplaceSongCommand(
     TSongDocument& document, const QString& text, TBoardSong previous)
     : TSongCommand(document, text)
-    , Other(std::move(previous))
+    , Other(std::move(previous.Song))
+    , OtherScrollMax(previous.ScrollMax)
 { }
 
 void TReplaceSongCommand::Apply(bool)
 {
     TBoardSong current = Document.TakeSong();
-    Document.PutSong(std::move(Other));
-    Other = std::move(current);
+    Document.PutSong({ Other.Unpack(), OtherScrollMax });
+    Other = TCompactSong(std::move(current.Song));
+    OtherScrollMax = current.ScrollMax;
+    Document.ReleaseFreedMemory();
 }
 
 TChangeTuningCommand::TChangeTuningCommand(TSongDocument& document, const TTuning& beforeTuning,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CompactSong.h"
 #include "Song.h"
 #include "SongView.h"
 
@@ -66,18 +67,21 @@ private:
     QString After;
 };
 
-// Load or Open. Keeps the song that is not on the board: the previous one until undone, the
-// replacing one after; undo and redo swap it with the board's.
+// Load or Open. Keeps the song that is not on the board, packed small: the previous one until
+// undone, the replacing one after; undo and redo swap it with the board's.
 class TReplaceSongCommand : public TSongCommand
 {
 public:
     TReplaceSongCommand(TSongDocument& document, const QString& text, TBoardSong previous);
+    // The memory the song it keeps takes.
+    size_t HeldBytes() const { return Other.Bytes(); }
 
 protected:
     void Apply(bool forward) override;
 
 private:
-    TBoardSong Other;
+    TCompactSong Other;
+    int32_t OtherScrollMax;
 };
 
 // A change of the tuning or the capo ("Change Tuning", "Change Capo").

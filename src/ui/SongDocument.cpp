@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include <malloc.h>
 #include <new>
 #include <utility>
 
@@ -226,4 +227,12 @@ void TSongDocument::SongReplaced(const QString& step, TBoardSong previous)
 {
     Push(new TReplaceSongCommand(*this, step, std::move(previous)));
     MarkClean();
+    ReleaseFreedMemory();
+}
+
+void TSongDocument::ReleaseFreedMemory() const
+{
+    // The allocator keeps freed memory for the process unless asked to hand it back; a song
+    // replaced or packed away leaves plenty of it.
+    malloc_trim(0);
 }

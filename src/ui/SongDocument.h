@@ -77,6 +77,8 @@ public:
     TBoardSong TakeSong();
     // Lays out a song on the cleared board.
     void PutSong(TBoardSong song);
+    // Hands the memory of a large song that went back to the system.
+    void ReleaseFreedMemory() const;
 
 private:
     // Puts back the song TakeSong gave when a command ran out of memory half-way.
