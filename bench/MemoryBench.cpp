@@ -1,11 +1,15 @@
 #include "FakeMidiService.h"
 #include "Main.h"
+#include "SongFile.h"
+
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -54,6 +58,49 @@ void BM_ClearLargeBoard(benchmark::State& state)
     state.counters["rss_cleared_MB"] = cleared;
     state.counters["in_use_cleared_MB"] = inUse;
 }
+// A song file of state.range(0) entries opened, then a small one over it: the resident set with
+// the large song on the board, and once the small one replaced it (the large one kept packed for
+// undo), with the time of an undo and a redo between the two.
+void BM_OpenSmallOverLarge(benchmark::State& state)
+{
+    const auto entries = static_cast<int32_t>(state.range(0));
+    TFakeMidiService service;
+    const std::string folder = std::filesystem::temp_directory_path() / "strumlet-bench-open";
+    std::filesystem::create_directories(folder);
+    TGuitar large;
+    for (int32_t i = 0; i < entries; ++i)
+        large.AddFret(
+            i * 2, static_cast<uint16_t>(1 + i % 6), static_cast<uint16_t>(i % 13), false);
+    std::ofstream(folder + "/large.slt", std::ios::binary) << WriteSong(large.FStrings);
+    std::ofstream(folder + "/small.slt", std::ios::binary) << "|16-3:8-0:||24-2:|||";
+    large.ClearFrets();
+    double withLarge = 0, afterSmall = 0, undoMs = 0, redoMs = 0;
+    for (auto _ : state) {
+        auto form = std::make_unique<TfrmMain>();
+        form->OpenFile(QString::fromStdString(folder + "/large.slt"));
+        withLarge = ResidentMB();
+        form->OpenFile(QString::fromStdString(folder + "/small.slt"));
+        afterSmall = ResidentMB();
+        QElapsedTimer clock;
+        clock.start();
+        form->mnuUndoClick();
+        undoMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        form->mnuRedoClick();
+        redoMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["rss_large_MB"] = withLarge;
+    state.counters["rss_small_over_large_MB"] = afterSmall;
+    state.counters["undo_ms"] = undoMs;
+    state.counters["redo_ms"] = redoMs;
+}
+BENCHMARK(BM_OpenSmallOverLarge)
+    ->Arg(100'000)
+    ->Arg(2'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
 BENCHMARK(BM_ClearLargeBoard)
     ->Arg(1'000'000)
     ->Arg(5'000'000)

@@ -182,20 +182,30 @@ void BM_LoopJump(benchmark::State& state)
 {
     TBoard board;
     TfrmMain& form = *board.Form;
-    form.LoopStart = 300;
-    form.LoopEnd = 40'000;
+    constexpr int32_t A = 300;
+    constexpr int32_t B = 40'000;
+    // Puts the cursor at position, at rest, as a click on the board does.
+    const auto placeCursor = [&form](int32_t position) {
+        form.btnResetClick();
+        form.ScrollBar->SetPosition(position - CursorScrollX);
+        form.OnSurfaceMouseDown(TMouseButton::mbLeft, QPoint(CursorScrollX, 300));
+    };
+    placeCursor(A);
+    form.btnLoopAClick();
+    placeCursor(B);
+    form.btnLoopBClick();
     form.chkLoop->setChecked(true);
-    form.btnPlayClick();
-    form.Timer.SetEnabled(false); // ticks come from the loop below
     for (auto _ : state) {
         state.PauseTiming();
-        form.MoveCursorTo(*form.LoopEnd - 1);
+        placeCursor(B - 1);
+        form.btnPlayClick();
+        form.Timer.SetEnabled(false); // the tick comes from below
         PaintPending();
         state.ResumeTiming();
         form.TimerTimer();
         PaintPending();
     }
-    if (form.Guitar->FPosition != *form.LoopStart)
+    if (form.Guitar->FPosition != A)
         state.SkipWithError("the tick did not go on at A");
 }
 BENCHMARK(BM_LoopJump)->Unit(benchmark::kMicrosecond);
