@@ -30,7 +30,8 @@ struct TBuiltinSynth::TEngine
     TEngine(const TEngine&) = delete;
     TEngine& operator=(const TEngine&) = delete;
 
-    // The loading thread: loads the SoundFont, then watches the output until Close.
+    // The engine's thread: makes the synth and loads the SoundFont, then supervises the output
+    // until Close.
     static void Run(std::shared_ptr<TEngine> engine);
     // Caller's thread.
     uint32_t Send(TShortMsg message);
@@ -100,6 +101,7 @@ TBuiltinSynth::TBuiltinSynth()
 
 TBuiltinSynth::TBuiltinSynth(TBuiltinSynthOptions options)
     : FOptions(std::move(options))
+    , FAwake(!FOptions.Dormant)
 {
     QuietFluidSynth();
 }
@@ -156,15 +158,16 @@ uint32_t TBuiltinSynth::Open(
         return mrAllocated;
     FOpenFailure = mrNoError;
     try {
-        if (FindSoundFont(FOptions.SoundFonts).empty())
+        // A dormant engine looks for its SoundFont once awake, and says then that none is there.
+        if (FAwake
+            && FindSoundFont(
+                FOptions.SoundFonts.empty() ? DefaultSoundFonts() : FOptions.SoundFonts)
+                   .empty())
             return FOpenFailure = Fail(mrInvalidSetup, MidiResultText(mrInvalidSetup));
-        auto engine = std::make_shared<TEngine>(FOptions);
-        // Loading a large SoundFont takes seconds; Open returns while it loads. The thread owns
-        // its share of the engine, so a Close need not wait for it.
-        std::thread(&TEngine::Run, engine).detach();
-        FEngine = std::move(engine);
-    } catch (const TSynthCreateError& error) {
-        return FOpenFailure = error.Code;
+        FEngine = std::make_shared<TEngine>(FOptions);
+        FEngineDormant = true;
+        if (FAwake)
+            Wake();
     } catch (const std::exception&) {
         Shutdown();
         return FOpenFailure = mrNoMem;
@@ -225,8 +228,20 @@ uint32_t TBuiltinSynth::GetErrorText(uint32_t code, char* text, uint32_t length)
     return mrNoError;
 }
 
+void TBuiltinSynth::Wake()
+{
+    FAwake = true;
+    if (!FEngine || !FEngineDormant)
+        return;
+    // Making the synth and loading a large SoundFont take seconds; the caller goes on meanwhile.
+    // The thread owns its share of the engine, so a Close need not wait for it.
+    std::thread(&TEngine::Run, FEngine).detach();
+    FEngineDormant = false;
+}
+
 bool TBuiltinSynth::WaitForSoundFont()
 {
+    Wake();
     return FEngine && FEngine->Loader.Wait();
 }
 
@@ -271,5 +286,6 @@ void TBuiltinSynth::Shutdown()
     if (FEngine)
         FEngine->Close();
     FEngine.reset();
+    FEngineDormant = false;
     FHandle = 0;
 }
