@@ -3,6 +3,8 @@
 #include "MidiService.h"
 #include "SoundFonts.h"
 
+#include <malloc.h>
+
 TSoundFontLoader::TSoundFontLoader(TGuardedSynth& synth, TOptions options)
     : FSynth(synth)
     , FOptions(std::move(options))
@@ -37,6 +39,9 @@ void TSoundFontLoader::Load()
         failure = "The SoundFont " + file + " cannot be read by the built-in synthesizer";
     }
     Finish(loaded, failure);
+    // Making the synth and reading the file leave megabytes freed in the heap, which an idle
+    // program would otherwise keep.
+    malloc_trim(0);
 }
 
 void TSoundFontLoader::Finish(const std::string& loaded, const std::string& failure)

@@ -13,14 +13,36 @@
 // after the synth, goes away while it plays and comes back, or stops answering (stopped with
 // SIGSTOP, as a hung server is), which must never keep the caller, the window's thread, waiting.
 
+#if defined(__SANITIZE_THREAD__)
+// libpulse, which is not instrumented, hands packets and tag structures from one of its threads
+// to another through lock-free free lists shared by the process, whose atomics ThreadSanitizer
+// cannot see. With one connection to the server a thread gets back only what it gave; with
+// several (an output stuck starting on a hung server while the next one starts) the reuse shows
+// as races inside libpulse. Only reports whose stack runs through these functions are dropped.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:pa_packet_new_data\n"
+           "race:pa_srbchannel_read\n"
+           "race:pa_iochannel_read_with_ancil_data\n"
+           "race:pa_tagstruct_put\n"
+           "race:pa_mutex_lock\n";
+}
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;
 
 const std::string TimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr uint32_t NoteOn = 0x0078409A; // note 64, velocity 120, channel 10
-// The longest a call may keep the window's thread: it must answer within this.
+// The longest a call may keep the window's thread: it must answer within this. ThreadSanitizer
+// makes every call many times slower and has a new thread start before its creator goes on; the
+// limit stays well below the half-second and unbounded waits it is there to catch.
+#if defined(__SANITIZE_THREAD__)
+constexpr auto CallLimit = 300ms;
+#else
 constexpr auto CallLimit = 100ms;
+#endif
 
 class SynthServer : public testing::Test
 {
@@ -82,6 +104,8 @@ protected:
         return false;
     }
 
+    void HangAndComeBack(bool alsaFallback);
+
     std::unique_ptr<TPrivatePulse> Pulse;
     std::unique_ptr<TBuiltinSynth> Synth;
     TMidiOutHandle Handle = 0;
@@ -120,12 +144,17 @@ TEST_F(SynthServer, AServerStartedAfterTheSynthIsFound)
 // While the server hangs, libpulse gives up after its 0.5 s limit, and ALSA's PulseAudio plugin
 // waits without one: notes, opening and closing the device and the synth's destruction all
 // return at once throughout, and once the server answers again the notes are heard.
-class SynthHungServer : public SynthServer, public testing::WithParamInterface<bool>
-{ };
-
-TEST_P(SynthHungServer, NothingWaitsForItAndSoundComesBackAfter)
+TEST_F(SynthServer, AHungServerKeepsNothingWaitingAndSoundComesBackAfter)
 {
-    const bool alsaFallback = GetParam();
+    for (bool alsaFallback : { false, true }) {
+        SCOPED_TRACE(alsaFallback ? "with ALSA" : "server only");
+        Refusals = 0;
+        HangAndComeBack(alsaFallback);
+    }
+}
+
+void SynthServer::HangAndComeBack(bool alsaFallback)
+{
     OpenSynth(alsaFallback);
     Pulse->Freeze();
     const auto end = std::chrono::steady_clock::now() + 2500ms;
@@ -146,8 +175,14 @@ TEST_P(SynthHungServer, NothingWaitsForItAndSoundComesBackAfter)
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_FALSE(Synth->OutputRunning());
-    // Without ALSA the sound server's failure is said, once; ALSA's plugin is still waiting.
-    EXPECT_EQ(Refusals, alsaFallback ? 0 : 1);
+    // ALSA's plugin is still waiting; without it the sound server's failure is said, once by
+    // each of the two devices that found none (the first may have been closed before it did).
+    if (alsaFallback) {
+        EXPECT_EQ(Refusals, 0);
+    } else {
+        EXPECT_GE(Refusals, 1);
+        EXPECT_LE(Refusals, 2);
+    }
     Quick("the destructor", [this] {
         Synth.reset();
         return 0;
@@ -182,10 +217,5 @@ TEST_P(SynthHungServer, NothingWaitsForItAndSoundComesBackAfter)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(TBuiltinSynth::LiveEngines(), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    , SynthHungServer, testing::Bool(), [](const testing::TestParamInfo<bool>& param) {
-        return param.param ? "WithAlsaFallback" : "ServerOnly";
-    });
 
 }
