@@ -102,9 +102,7 @@ TBuiltinSynth::TBuiltinSynth()
 TBuiltinSynth::TBuiltinSynth(TBuiltinSynthOptions options)
     : FOptions(std::move(options))
     , FAwake(!FOptions.Dormant)
-{
-    QuietFluidSynth();
-}
+{ }
 
 TBuiltinSynth::~TBuiltinSynth()
 {
@@ -127,10 +125,9 @@ uint32_t TBuiltinSynth::GetDevCaps(int32_t deviceId, TMidiOutCaps* caps, size_t 
         return mrBadDeviceId;
     if (!caps)
         return mrInvalidParam;
-    int major = 0, minor = 0, micro = 0;
-    fluid_version(&major, &minor, &micro);
+    // The version built against: asking the library would open it.
     TMidiOutCaps full;
-    full.DriverVersion = static_cast<uint32_t>((major << 8) | minor);
+    full.DriverVersion = (FLUIDSYNTH_VERSION_MAJOR << 8) | FLUIDSYNTH_VERSION_MINOR;
     std::strncpy(full.ProductName, ProductName, sizeof full.ProductName - 1);
     full.Technology = MidiTechSoftwareSynth;
     full.Voices = SynthPolyphony;
@@ -159,6 +156,8 @@ uint32_t TBuiltinSynth::Open(
     FOpenFailure = mrNoError;
     try {
         // A dormant engine looks for its SoundFont once awake, and says then that none is there.
+        if (FAwake)
+            QuietFluidSynth();
         if (FAwake
             && FindSoundFont(
                 FOptions.SoundFonts.empty() ? DefaultSoundFonts() : FOptions.SoundFonts)

@@ -1,5 +1,6 @@
 #include "GuardedSynth.h"
 
+#include "FluidLog.h"
 #include "MidiService.h"
 
 namespace {
@@ -38,6 +39,7 @@ void TGuardedSynth::Create()
 {
     if (FSynth)
         return;
+    QuietFluidSynth();
     FSettings.reset(new_fluid_settings());
     CheckCreated(FSettings.get(), mrNoMem);
     fluid_settings_t* settings = FSettings.get();
