@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -255,6 +257,42 @@ TEST(BuiltinSynth, ADormantDeviceStartsItsWorkOnlyWhenWoken)
     char text[128];
     ASSERT_EQ(silent.GetErrorText(mrInvalidSetup, text, sizeof text), mrNoError);
     EXPECT_STREQ(text, "No General MIDI SoundFont was found for the built-in synthesizer");
+}
+
+// True when the process has FluidSynth or libpulse loaded.
+bool SoundLibrariesLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libfluidsynth") != std::string::npos
+            || line.find("libpulse") != std::string::npos)
+            return true;
+    return false;
+}
+
+// The program opens its device dormant before its window shows: nothing of FluidSynth or
+// libpulse is loaded until the device is woken (in a process of its own, started afresh).
+TEST(BuiltinSynth, NoSoundLibraryIsLoadedUntilADormantDeviceWakes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto options = Offline();
+            options.Dormant = true;
+            TBuiltinSynth synth(options);
+            TMidiOutCaps caps;
+            TMidiOutHandle handle = 0;
+            const bool opened = synth.GetNumDevs() == 1
+                && synth.GetDevCaps(MidiMapper, &caps, sizeof caps) == mrNoError
+                && synth.Open(&handle, MidiMapper, nullptr, 0) == mrNoError
+                && synth.ShortMsg(handle, GuitarProgramChange) == mrNoError;
+            const bool loadedBefore = SoundLibrariesLoaded();
+            synth.Wake();
+            const bool loaded = synth.WaitForSoundFont();
+            std::exit(opened && !loadedBefore && loaded && SoundLibrariesLoaded() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(BuiltinSynth, ErrorTextsAreOurs)
