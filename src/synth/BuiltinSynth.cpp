@@ -30,7 +30,8 @@ struct TBuiltinSynth::TEngine
     TEngine(const TEngine&) = delete;
     TEngine& operator=(const TEngine&) = delete;
 
-    // The loading thread: loads the SoundFont, then watches the output until Close.
+    // The engine's thread: makes the synth and loads the SoundFont, then supervises the output
+    // until Close.
     static void Run(std::shared_ptr<TEngine> engine);
     // Caller's thread.
     uint32_t Send(TShortMsg message);
@@ -100,9 +101,8 @@ TBuiltinSynth::TBuiltinSynth()
 
 TBuiltinSynth::TBuiltinSynth(TBuiltinSynthOptions options)
     : FOptions(std::move(options))
-{
-    QuietFluidSynth();
-}
+    , FAwake(!FOptions.Dormant)
+{ }
 
 TBuiltinSynth::~TBuiltinSynth()
 {
@@ -125,10 +125,9 @@ uint32_t TBuiltinSynth::GetDevCaps(int32_t deviceId, TMidiOutCaps* caps, size_t 
         return mrBadDeviceId;
     if (!caps)
         return mrInvalidParam;
-    int major = 0, minor = 0, micro = 0;
-    fluid_version(&major, &minor, &micro);
+    // The version built against: asking the library would open it.
     TMidiOutCaps full;
-    full.DriverVersion = static_cast<uint32_t>((major << 8) | minor);
+    full.DriverVersion = (FLUIDSYNTH_VERSION_MAJOR << 8) | FLUIDSYNTH_VERSION_MINOR;
     std::strncpy(full.ProductName, ProductName, sizeof full.ProductName - 1);
     full.Technology = MidiTechSoftwareSynth;
     full.Voices = SynthPolyphony;
@@ -156,15 +155,18 @@ uint32_t TBuiltinSynth::Open(
         return mrAllocated;
     FOpenFailure = mrNoError;
     try {
-        if (FindSoundFont(FOptions.SoundFonts).empty())
+        // A dormant engine looks for its SoundFont once awake, and says then that none is there.
+        if (FAwake)
+            QuietFluidSynth();
+        if (FAwake
+            && FindSoundFont(
+                FOptions.SoundFonts.empty() ? DefaultSoundFonts() : FOptions.SoundFonts)
+                   .empty())
             return FOpenFailure = Fail(mrInvalidSetup, MidiResultText(mrInvalidSetup));
-        auto engine = std::make_shared<TEngine>(FOptions);
-        // Loading a large SoundFont takes seconds; Open returns while it loads. The thread owns
-        // its share of the engine, so a Close need not wait for it.
-        std::thread(&TEngine::Run, engine).detach();
-        FEngine = std::move(engine);
-    } catch (const TSynthCreateError& error) {
-        return FOpenFailure = error.Code;
+        FEngine = std::make_shared<TEngine>(FOptions);
+        FEngineDormant = true;
+        if (FAwake)
+            Wake();
     } catch (const std::exception&) {
         Shutdown();
         return FOpenFailure = mrNoMem;
@@ -225,8 +227,20 @@ uint32_t TBuiltinSynth::GetErrorText(uint32_t code, char* text, uint32_t length)
     return mrNoError;
 }
 
+void TBuiltinSynth::Wake()
+{
+    FAwake = true;
+    if (!FEngine || !FEngineDormant)
+        return;
+    // Making the synth and loading a large SoundFont take seconds; the caller goes on meanwhile.
+    // The thread owns its share of the engine, so a Close need not wait for it.
+    std::thread(&TEngine::Run, FEngine).detach();
+    FEngineDormant = false;
+}
+
 bool TBuiltinSynth::WaitForSoundFont()
 {
+    Wake();
     return FEngine && FEngine->Loader.Wait();
 }
 
@@ -271,5 +285,6 @@ void TBuiltinSynth::Shutdown()
     if (FEngine)
         FEngine->Close();
     FEngine.reset();
+    FEngineDormant = false;
     FHandle = 0;
 }

@@ -12,8 +12,13 @@
 
 struct TBuiltinSynthOptions
 {
-    // Candidate SoundFont files, tried in order until one loads.
-    std::vector<std::string> SoundFonts = DefaultSoundFonts();
+    // Candidate SoundFont files, tried in order until one loads; none: the system's
+    // (DefaultSoundFonts), looked up on the engine's thread.
+    std::vector<std::string> SoundFonts;
+    // Open leaves the device's engine dormant (no synth made, no SoundFont looked for or read, no
+    // thread) until Wake: the program opens its device before its window shows, and wakes it once
+    // the window is up, so start-up does not wait for the synth.
+    bool Dormant = false;
     // No audio driver: the sound is heard only through Render, which the caller drives as the
     // driver's thread would.
     bool Offline = false;
@@ -33,7 +38,7 @@ struct TBuiltinSynthOptions
     int64_t OutputRequestNs = 5'000'000;
     // After this long without sound the audio output stops; the next note starts it again.
     int64_t RestNs = 3'000'000'000;
-    // Called on the loading thread before each SoundFont file is loaded (tests).
+    // Called on the engine's thread before each SoundFont file is loaded (tests).
     std::function<void(const std::string& file)> BeforeLoad;
     // Called on the audio thread with each note and the frame of the stream it starts at, counted
     // from the start of the output (tests).
@@ -51,34 +56,37 @@ struct TBuiltinSynthOptions
 // the audio thread happens to wake up. A note that arrives after its frame was rendered sounds
 // at once.
 //
-// SoundFont: Open returns at once and the file loads on a thread of its own, only the samples
-// of the presets in use being read. Channel messages sent meanwhile take effect once it has
-// loaded; notes sent meanwhile are dropped (they would sound late). A file that fails to load
-// gives way to the next candidate.
+// SoundFont: Open returns at once; the synth is made and the file loads on the engine's thread,
+// only the samples of the presets in use being read. Channel messages sent meanwhile take effect
+// once it has loaded; notes sent meanwhile are dropped (they would sound late). A file that fails
+// to load gives way to the next candidate.
 //
 // Output: the audio output starts on the first note and stops again after RestNs of silence
 // (below -80 dB, voices still fading included), so an idle program costs nothing (the connection to
-// the sound server stays, so the next stream starts in a few milliseconds). If the sound server
-// goes away, the output is dropped and the next note starts it again once a server is there; the
-// first note that finds no output is refused with mrNoDevice, later ones are dropped quietly.
+// the sound server stays, so the next stream starts in a few milliseconds). The output is started
+// on the engine's thread, however long the sound server or the driver takes, while the notes
+// wait in the queue. If the sound server goes away, the output is dropped and the next note
+// starts it again once a server is there. When no output can be started, the next note is
+// refused with mrNoDevice, later ones are dropped quietly.
 //
 // Threads:
-// - The caller's thread (one thread, the window's): every TMidiOutService call, WaitForSoundFont,
-//   SoundFontFile, ChannelPresetName, SampleRate, OutputRunning, and the constructor and
-//   destructor. The open callback is called on it. Channel messages go to the synth at once;
-//   notes go to the note scheduler's queue.
-// - The loading thread, one per open device: loads the SoundFont, then watches the output,
-//   stopping it when it has been quiet long enough or its thread has died. Close does not wait
-//   for it: it finishes the load on its own and frees the device's engine when done.
+// - The caller's thread (one thread, the window's): every TMidiOutService call, Wake,
+//   WaitForSoundFont, SoundFontFile, ChannelPresetName, SampleRate, OutputRunning, and the
+//   constructor and destructor. The open callback is called on it. Channel messages go to the
+//   synth at once; notes go to the note scheduler's queue. Nothing on it waits for the sound
+//   server, the audio driver or the SoundFont (but WaitForSoundFont).
+// - The engine's thread, one per open device: makes the synth and loads the SoundFont, then
+//   starts the output when a note asks for it, stops it when it has been quiet long enough or its
+//   thread has died, and frees it on Close. Close does not wait for it: it finishes what it is
+//   doing on its own and frees the device's engine when done.
 // - The audio thread: the sound server stream's thread, FluidSynth's driver thread, or the
 //   caller of Render when offline. It renders, starting each queued note at its frame.
 // Locks: each part of the engine has its own. Every call of FluidSynth's synth, from any of the
 // three threads, takes the synth's lock, the innermost (GuardedSynth.h); until the SoundFont has
 // loaded the audio thread renders silence without the synth, so it never waits for the load, but
 // it does wait for a channel message applied at the same moment (a program change reads its
-// preset's samples). The other locks are held briefly and taken in one order: the output's
-// (starting, resting, deleting it; never on the audio thread), the sound server loop's (held
-// around the audio thread's callbacks), the output's state, the note queue's
+// preset's samples). The other locks are held briefly and taken in one order: the sound server
+// loop's (held around the audio thread's callbacks), the output's state, the note queue's
 // (OutputSupervisor.h); the loader's is taken alone. Nothing of ours allocates on the audio
 // thread.
 class TBuiltinSynth : public TMidiOutService
@@ -102,7 +110,10 @@ public:
     // Our texts; for the failure last reported, the text names its cause (the file, the output).
     uint32_t GetErrorText(uint32_t code, char* text, uint32_t length) override;
 
-    // Blocks until the SoundFont has finished loading; true when one loaded.
+    // Starts the engine of the open device, and of every device opened later, where Dormant held
+    // it back.
+    void Wake();
+    // Blocks until the SoundFont has finished loading (waking the engine); true when one loaded.
     bool WaitForSoundFont();
     // The SoundFont file the open device uses (once loaded); empty while closed or loading.
     std::string SoundFontFile() const;
@@ -129,6 +140,9 @@ private:
 
     TBuiltinSynthOptions FOptions;
     std::shared_ptr<TEngine> FEngine;
+    // The open device's engine has no thread yet (Dormant, before Wake).
+    bool FEngineDormant = false;
+    bool FAwake = false;
     TMidiOutHandle FHandle = 0;
     TMidiOutHandle FLastHandle = 0;
     TMidiOutCallback FCallback = nullptr;

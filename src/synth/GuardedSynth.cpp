@@ -1,5 +1,6 @@
 #include "GuardedSynth.h"
 
+#include "FluidLog.h"
 #include "MidiService.h"
 
 namespace {
@@ -34,8 +35,11 @@ TSynthCreateError::TSynthCreateError(uint32_t code)
     , Code(code)
 { }
 
-TGuardedSynth::TGuardedSynth()
+void TGuardedSynth::Create()
 {
+    if (FSynth)
+        return;
+    QuietFluidSynth();
     FSettings.reset(new_fluid_settings());
     CheckCreated(FSettings.get(), mrNoMem);
     fluid_settings_t* settings = FSettings.get();
@@ -44,7 +48,7 @@ TGuardedSynth::TGuardedSynth()
     CheckCreated(fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1), mrError);
     CheckCreated(fluid_settings_setint(settings, "audio.period-size", PeriodSize), mrError);
     CheckCreated(fluid_settings_setint(settings, "audio.periods", Periods), mrError);
-    CheckCreated(fluid_settings_getnum(settings, "synth.sample-rate", &FSampleRate), mrError);
+    CheckCreated(fluid_settings_setnum(settings, "synth.sample-rate", FSampleRate), mrError);
     FSynth.reset(new_fluid_synth(settings));
     CheckCreated(FSynth.get(), mrNoMem);
 }

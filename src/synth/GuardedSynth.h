@@ -28,6 +28,8 @@ public:
 };
 
 // FluidSynth's settings and synth for the built-in synth, and the one place it calls the synth.
+// They are made by Create, on the loading thread: making a synth takes tens of milliseconds that
+// the window's thread does not wait for.
 //
 // Lock: every call of the synth here takes Lock, on whichever thread it comes from: the caller's
 // (channel messages, a channel's default preset, preset names), the loading thread (the
@@ -42,11 +44,15 @@ public:
 class TGuardedSynth
 {
 public:
-    // Makes the settings and the synth; throws TSynthCreateError when FluidSynth fails.
-    TGuardedSynth();
+    // Holds nothing of FluidSynth's yet (see Create).
+    TGuardedSynth() = default;
     TGuardedSynth(const TGuardedSynth&) = delete;
     TGuardedSynth& operator=(const TGuardedSynth&) = delete;
 
+    // Makes the settings and the synth, once; throws TSynthCreateError when FluidSynth fails.
+    // Nothing else here may be called before it returns, but SampleRate and HasSoundFont.
+    void Create();
+    // The synth's sample rate, the same before and after Create.
     double SampleRate() const { return FSampleRate; }
     fluid_settings_t* Settings() const { return FSettings.get(); }
 
@@ -69,7 +75,7 @@ public:
 
 private:
     mutable std::mutex Lock;
-    double FSampleRate = 44100;
+    const double FSampleRate = 44100;
     // Declared settings, synth: the synth is deleted first.
     TFluidSettings FSettings { nullptr, &delete_fluid_settings };
     TFluidSynth FSynth { nullptr, &delete_fluid_synth };

@@ -37,61 +37,27 @@ int64_t TOutputSupervisor::Now() const
 
 uint32_t TOutputSupervisor::Start()
 {
-    std::lock_guard outputLock(OutputLock);
-    {
-        std::lock_guard lock(StateLock);
-        if (FRunning)
-            return mrNoError;
-        if (FOptions.Offline) {
-            FRunning = true;
-            FNotes.RestartStream();
-            return mrNoError;
-        }
+    std::lock_guard lock(StateLock);
+    if (FRunning || FClosed)
+        return mrNoError;
+    if (FOptions.Offline) {
+        FRunning = true;
+        FNotes.RestartStream();
+        return mrNoError;
     }
-    const int64_t now = Now();
-    if (FFailed && now - FLastAttemptNs < RetryOutputNs) {
+    if (FWanted || FStarting)
+        return mrNoError; // the note waits in the queue for the output
+    if (FFailed && !FFailureReported) {
+        // Said once; the notes that follow are dropped until an output starts again.
+        FFailureReported = true;
+        FNotes.Drop();
+        return mrNoDevice;
+    }
+    if (FFailed && Now() - FLastAttemptNs < RetryOutputNs) {
         FNotes.Drop();
         return mrNoError;
     }
-    FLastAttemptNs = now;
-    FDriver.reset();
-    FNotes.RestartStream();
-    {
-        std::lock_guard lock(StateLock);
-        FResting = false;
-    }
-    FLastCallbackNs = now;
-    // The sound server first (the connection is kept between streams); ALSA where there is none.
-    if (FPulse && !FPulse->Connected())
-        FPulse.reset();
-    if (!FPulse) {
-        FPulse = TPulseOutput::Connect(
-            { FSynth.SampleRate(), FOptions.OutputBufferNs, FOptions.OutputRequestNs },
-            [this](int frames, int64_t playNs, float* left, float* right) {
-                Render(playNs, frames, left, right);
-            });
-    }
-    bool started = FPulse && FPulse->Play();
-    if (!started) {
-        FPulse.reset();
-        if (FOptions.AlsaFallback
-            && fluid_settings_setstr(FSynth.Settings(), "audio.driver", "alsa") != FLUID_FAILED)
-            FDriver.reset(new_fluid_audio_driver2(
-                FSynth.Settings(), &TOutputSupervisor::DriverCallback, this));
-        started = FDriver != nullptr;
-    }
-    if (!started) {
-        // Said once; the notes that follow are dropped until an output starts again.
-        FNotes.Drop();
-        FFailed = true;
-        const bool report = !FFailureReported;
-        FFailureReported = true;
-        return report ? mrNoDevice : mrNoError;
-    }
-    FFailed = false;
-    FFailureReported = false;
-    std::lock_guard lock(StateLock);
-    FRunning = true;
+    FWanted = true;
     Changed.notify_all();
     return mrNoError;
 }
@@ -104,11 +70,6 @@ bool TOutputSupervisor::Running() const
 
 void TOutputSupervisor::Close()
 {
-    {
-        std::lock_guard outputLock(OutputLock);
-        FPulse.reset();
-        FDriver.reset();
-    }
     std::lock_guard lock(StateLock);
     FClosed = true;
     FRunning = false;
@@ -119,37 +80,84 @@ void TOutputSupervisor::Watch()
 {
     std::unique_lock lock(StateLock);
     while (!FClosed) {
+        if (FWanted) {
+            FWanted = false;
+            FStarting = true;
+            FResting = false;
+            FLastAttemptNs = Now();
+            lock.unlock();
+            const bool started = StartOutput();
+            lock.lock();
+            FStarting = false;
+            FFailed = !started;
+            if (started) {
+                FFailureReported = false;
+                FRunning = !FClosed;
+                // However long the start took, the output is a second from counting as dead.
+                FLastCallbackNs = Now();
+            } else {
+                FNotes.Drop();
+            }
+            continue;
+        }
         if (FRunning && !FOptions.Offline)
             Changed.wait_for(lock, WatchInterval);
         else
             Changed.wait(lock);
-        if (FClosed || !FRunning || FOptions.Offline)
+        if (FClosed || FWanted || !FRunning || FOptions.Offline)
             continue;
         const bool dead = Now() - FLastCallbackNs > DeadOutputNs;
-        if (!FResting && !dead)
-            continue;
-        // Stop the output: take the locks in their order, then look again.
-        lock.unlock();
-        std::lock_guard outputLock(OutputLock);
-        lock.lock();
-        const bool stillDead = Now() - FLastCallbackNs > DeadOutputNs;
-        if (FClosed || !FRunning || !((FResting && FNotes.Empty()) || stillDead)) {
-            FResting = false;
-            continue;
-        }
-        FRunning = false;
+        const bool rested = FResting && FNotes.Empty();
         FResting = false;
-        FNotes.Drop();
+        if (!rested && !dead)
+            continue;
+        FRunning = false;
+        // Notes left from a dead output would wait for the next one; at rest there are none,
+        // unless one came just now, which the output started for it plays.
+        if (dead)
+            FNotes.Drop();
         lock.unlock();
-        // Joins or stops the audio thread, which may be waiting for the state lock. At rest the
-        // connection to the server stays; a dead output is dropped whole.
-        if (FPulse && !stillDead)
-            FPulse->Rest();
-        else
-            FPulse.reset();
-        FDriver.reset();
+        StopOutput(dead);
         lock.lock();
     }
+    lock.unlock();
+    FPulse.reset();
+    FDriver.reset();
+}
+
+bool TOutputSupervisor::StartOutput()
+{
+    FDriver.reset();
+    FNotes.RestartStream();
+    // The sound server first (the connection is kept between streams); ALSA where there is none.
+    if (FPulse && !FPulse->Connected())
+        FPulse.reset();
+    if (!FPulse) {
+        FPulse = TPulseOutput::Connect(
+            { FSynth.SampleRate(), FOptions.OutputBufferNs, FOptions.OutputRequestNs },
+            [this](int frames, int64_t playNs, float* left, float* right) {
+                Render(playNs, frames, left, right);
+            });
+    }
+    if (FPulse && FPulse->Play())
+        return true;
+    FPulse.reset();
+    if (FOptions.AlsaFallback
+        && fluid_settings_setstr(FSynth.Settings(), "audio.driver", "alsa") != FLUID_FAILED)
+        FDriver.reset(
+            new_fluid_audio_driver2(FSynth.Settings(), &TOutputSupervisor::DriverCallback, this));
+    return FDriver != nullptr;
+}
+
+void TOutputSupervisor::StopOutput(bool dead)
+{
+    // Joins or stops the audio thread, which may be waiting for the state lock. At rest the
+    // connection to the server stays; a dead output is dropped whole.
+    if (FPulse && !dead)
+        FPulse->Rest();
+    else
+        FPulse.reset();
+    FDriver.reset();
 }
 
 int TOutputSupervisor::DriverCallback(

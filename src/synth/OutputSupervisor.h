@@ -19,14 +19,23 @@
 // its rest time, so an idle program costs nothing (the connection to the sound server stays, so
 // the next stream starts in a few milliseconds). An output whose thread has not asked for sound
 // in a second has died (the server went away): it is dropped, and the next note starts it again
-// once a server is there. The first note that finds no output is refused with mrNoDevice, later
-// ones are dropped quietly; a failed output is tried again at most once a second.
+// once a server is there.
 //
-// Threads: Start, Running and Close on the caller's thread; Watch on the loading thread; Render
-// on the audio thread (the stream's, the driver's, or the caller of Render offline). Locks, taken
-// in this order: the output lock (starting, resting and deleting the output; never taken by the
-// audio thread), the sound server loop's lock (held around the audio thread's callbacks), the
-// state lock (Running, Resting, Closed), the scheduler's queue lock.
+// Starting an output can take as long as the sound server or the driver likes (a hung server
+// keeps ALSA's PulseAudio plugin waiting without a limit), so Start only asks for it: the
+// output is started, rested, dropped and freed on the supervisor's thread (Watch), and the
+// caller's thread never waits for it. Notes sent meanwhile wait in the scheduler's queue and
+// sound once the output runs (those whose time has passed by then are dropped). When an output
+// could not be started, the queued notes are dropped, the next note is refused with mrNoDevice
+// and later ones are dropped quietly; a failed output is tried again, on a note, at most once a
+// second.
+//
+// Threads: Start, Running and Close on the caller's thread; Watch on the supervisor's thread (the
+// engine's loading thread, once it has loaded); Render on the audio thread (the stream's, the
+// driver's, or the caller of Render offline). The output itself is the supervisor's thread's
+// alone. Locks, taken in this order: the sound server loop's lock (held around the audio
+// thread's callbacks), the state lock (held briefly, never while the output is started or
+// stopped), the scheduler's queue lock.
 class TOutputSupervisor
 {
 public:
@@ -47,32 +56,34 @@ public:
     TOutputSupervisor(const TOutputSupervisor&) = delete;
     TOutputSupervisor& operator=(const TOutputSupervisor&) = delete;
 
-    // Starts the output unless it runs; mrNoDevice the first time none can be started.
+    // Asks for the output unless it runs, and returns at once (offline: starts it); mrNoDevice
+    // the first time after an output could not be started.
     uint32_t Start();
     // True while the output runs (offline: while Render is expected to be called).
     bool Running() const;
-    // Stops and frees the output for good; Watch returns.
+    // Makes Watch stop and free the output for good, and return; never waits for it.
     void Close();
-    // Stops the output at rest or when it has died, until Close.
+    // Until Close: starts the output when asked, stops it at rest or when it has died.
     void Watch();
     // Renders a block of the stream, the first frame heard at playNs (see TNoteScheduler).
     void Render(int64_t playNs, int frames, float* left, float* right);
 
 private:
     int64_t Now() const;
+    // Supervisor's thread: starts the output; true when one runs.
+    bool StartOutput();
+    // Supervisor's thread: stops the output; a dead one is dropped with its connection.
+    void StopOutput(bool dead);
     static int DriverCallback(void* data, int length, int, float*[], int outputs, float* out[]);
 
     TGuardedSynth& FSynth;
     TNoteScheduler& FNotes;
     const TOptions FOptions;
 
-    // Guarded by OutputLock.
-    std::mutex OutputLock;
+    // The supervisor's thread's alone (and the destructor's, once Watch has returned or never
+    // ran).
     std::unique_ptr<TPulseOutput> FPulse;
     TFluidDriver FDriver { nullptr, &delete_fluid_audio_driver };
-    bool FFailed = false;
-    bool FFailureReported = false;
-    int64_t FLastAttemptNs = 0;
 
     // Guarded by StateLock.
     mutable std::mutex StateLock;
@@ -80,6 +91,11 @@ private:
     bool FClosed = false;
     bool FRunning = false;
     bool FResting = false; // the audio thread found the output quiet long enough to stop
+    bool FWanted = false; // a note asked for the output, which Watch has not tried yet
+    bool FStarting = false; // Watch is starting the output
+    bool FFailed = false; // the last start failed
+    bool FFailureReported = false;
+    int64_t FLastAttemptNs = 0;
 
     std::atomic<int64_t> FLastCallbackNs { 0 };
 };

@@ -3,6 +3,8 @@
 #include "MidiService.h"
 #include "SoundFonts.h"
 
+#include <malloc.h>
+
 TSoundFontLoader::TSoundFontLoader(TGuardedSynth& synth, TOptions options)
     : FSynth(synth)
     , FOptions(std::move(options))
@@ -12,7 +14,15 @@ void TSoundFontLoader::Load()
 {
     std::string loaded;
     std::string failure = MidiResultText(mrInvalidSetup);
-    for (const std::string& file : FOptions.SoundFonts) {
+    try {
+        FSynth.Create();
+    } catch (const TSynthCreateError& error) {
+        Finish(loaded, error.what());
+        return;
+    }
+    const std::vector<std::string> candidates
+        = FOptions.SoundFonts.empty() ? DefaultSoundFonts() : FOptions.SoundFonts;
+    for (const std::string& file : candidates) {
         {
             std::lock_guard lock(Lock);
             if (FCancelled)
@@ -28,6 +38,14 @@ void TSoundFontLoader::Load()
         }
         failure = "The SoundFont " + file + " cannot be read by the built-in synthesizer";
     }
+    Finish(loaded, failure);
+    // Making the synth and reading the file leave megabytes freed in the heap, which an idle
+    // program would otherwise keep.
+    malloc_trim(0);
+}
+
+void TSoundFontLoader::Finish(const std::string& loaded, const std::string& failure)
+{
     // The messages held meanwhile are applied outside the lock: a program change reads its
     // preset's samples. Messages that come while they are applied are held too, until none is.
     std::unique_lock lock(Lock);

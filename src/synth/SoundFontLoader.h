@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-// Loads the synth's SoundFont: the first of the candidate files that FluidSynth can read, only
-// the samples of the presets in use being read. Channel messages sent meanwhile are held and
-// applied once it has loaded; notes sent meanwhile are dropped (they would sound late).
+// Makes the synth (TGuardedSynth::Create) and loads its SoundFont: the first of the candidate
+// files that FluidSynth can read, only the samples of the presets in use being read. Channel
+// messages sent meanwhile are held and applied once it has loaded; notes sent meanwhile are dropped
+// (they would sound late).
 //
 // Threads: Load runs on the loading thread; the rest on any thread. The loader's lock guards its
 // state and the held messages and is never held while the synth is called.
@@ -22,7 +23,8 @@ public:
 
     struct TOptions
     {
-        // Candidate SoundFont files, tried in order until one loads.
+        // Candidate SoundFont files, tried in order until one loads; none: the system's
+        // (DefaultSoundFonts), looked up by Load.
         std::vector<std::string> SoundFonts;
         // Called on the loading thread before each file is loaded (tests).
         std::function<void(const std::string& file)> BeforeLoad;
@@ -32,7 +34,8 @@ public:
     TSoundFontLoader(const TSoundFontLoader&) = delete;
     TSoundFontLoader& operator=(const TSoundFontLoader&) = delete;
 
-    // Loads the SoundFont, then applies the held messages. Returns early once cancelled.
+    // Makes the synth, loads the SoundFont, then applies the held messages. Returns early once
+    // cancelled.
     void Load();
     // Makes Load stop before its next file and forget the held messages.
     void Cancel();
@@ -48,6 +51,9 @@ public:
     std::string Failure() const;
 
 private:
+    // Applies the held messages once a file has loaded and says how the load ended.
+    void Finish(const std::string& loaded, const std::string& failure);
+
     TGuardedSynth& FSynth;
     const TOptions FOptions;
 

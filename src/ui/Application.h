@@ -28,3 +28,12 @@ public:
 
 // The one application object.
 TApplication& Application();
+
+// Runs action (dispatched as a handler) once a window of the application has first been exposed
+// and painted: work the first screen does not need waits for it.
+void AfterFirstShow(std::function<void()> action);
+
+// Test hook for start-up measurements: with STRUMLET_SHOWN_HOOK set in the environment, writes
+// "shown" and a line break to standard output once a window of the application has first been
+// exposed and painted. Does nothing otherwise.
+void ReportFirstShowWhenAsked();

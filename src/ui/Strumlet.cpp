@@ -26,11 +26,17 @@ int main(int argc, char* argv[])
         return 1;
     }
     Application().Title = ProgramTitle;
-    TBuiltinSynth synth;
+    // The window opens the synth as it is made; the synth is made, and its SoundFont loaded, once
+    // the window is up.
+    TBuiltinSynthOptions synthOptions;
+    synthOptions.Dormant = true;
+    TBuiltinSynth synth(synthOptions);
     SetMidiOutService(&synth);
+    AfterFirstShow([&synth] { synth.Wake(); });
     {
         TfrmMain frmMain;
         Application().MainForm = &frmMain;
+        ReportFirstShowWhenAsked();
         frmMain.show();
         if (!command.File.empty()) {
             const QString file = QFile::decodeName(command.File.c_str());

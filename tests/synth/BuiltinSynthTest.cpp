@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -213,6 +218,81 @@ TEST(BuiltinSynth, MissingSoundFontFailsOpenAndLeavesItClosed)
     EXPECT_EQ(synth.Close(1), mrInvalidHandle);
     std::vector<float> left(64), right(64);
     EXPECT_FALSE(synth.Render(left, right));
+}
+
+// A dormant device makes no synth and reads no SoundFont until woken; what it was sent before
+// takes effect then, and a missing SoundFont is said by the first message after.
+TEST(BuiltinSynth, ADormantDeviceStartsItsWorkOnlyWhenWoken)
+{
+    std::atomic<int> loads { 0 };
+    auto options = Offline();
+    options.Dormant = true;
+    options.BeforeLoad = [&loads](const std::string&) { ++loads; };
+    TBuiltinSynth synth(options);
+    TMidiOutHandle handle = 0;
+    ASSERT_EQ(synth.Open(&handle, MidiMapper, nullptr, 0), mrNoError);
+    EXPECT_EQ(synth.ShortMsg(handle, GuitarProgramChange), mrNoError);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(loads, 0);
+    EXPECT_TRUE(synth.SoundFontFile().empty());
+    synth.Wake();
+    ASSERT_TRUE(synth.WaitForSoundFont());
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(synth.ChannelPresetName(GuitarChannel), "Steel Guitar");
+
+    // Awake, every later device starts at once.
+    ASSERT_EQ(synth.Close(handle), mrNoError);
+    ASSERT_EQ(synth.Open(&handle, MidiMapper, nullptr, 0), mrNoError);
+    for (int i = 0; i < 500 && loads < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(loads, 2);
+
+    auto missing = Offline({ "/nonexistent/font.sf2" });
+    missing.Dormant = true;
+    TBuiltinSynth silent(missing);
+    ASSERT_EQ(silent.Open(&handle, MidiMapper, nullptr, 0), mrNoError);
+    silent.Wake();
+    EXPECT_FALSE(silent.WaitForSoundFont());
+    EXPECT_EQ(silent.ShortMsg(handle, HighENoteOn), mrInvalidSetup);
+    char text[128];
+    ASSERT_EQ(silent.GetErrorText(mrInvalidSetup, text, sizeof text), mrNoError);
+    EXPECT_STREQ(text, "No General MIDI SoundFont was found for the built-in synthesizer");
+}
+
+// True when the process has FluidSynth or libpulse loaded.
+bool SoundLibrariesLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libfluidsynth") != std::string::npos
+            || line.find("libpulse") != std::string::npos)
+            return true;
+    return false;
+}
+
+// The program opens its device dormant before its window shows: nothing of FluidSynth or
+// libpulse is loaded until the device is woken (in a process of its own, started afresh).
+TEST(BuiltinSynth, NoSoundLibraryIsLoadedUntilADormantDeviceWakes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto options = Offline();
+            options.Dormant = true;
+            TBuiltinSynth synth(options);
+            TMidiOutCaps caps;
+            TMidiOutHandle handle = 0;
+            const bool opened = synth.GetNumDevs() == 1
+                && synth.GetDevCaps(MidiMapper, &caps, sizeof caps) == mrNoError
+                && synth.Open(&handle, MidiMapper, nullptr, 0) == mrNoError
+                && synth.ShortMsg(handle, GuitarProgramChange) == mrNoError;
+            const bool loadedBefore = SoundLibrariesLoaded();
+            synth.Wake();
+            const bool loaded = synth.WaitForSoundFont();
+            std::exit(opened && !loadedBefore && loaded && SoundLibrariesLoaded() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(BuiltinSynth, ErrorTextsAreOurs)
