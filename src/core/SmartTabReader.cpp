@@ -26,6 +26,7 @@ enum : uint8_t {
     Digit = 8,
     Letter = 16,
     SoftBar = 32, // '+', '[', ']' and, next to a '|', '*' and 'o': bar symbols in some places
+    Cross = 64, // 'x' and 'X', which may be muted notes
 };
 
 constexpr std::array<uint8_t, 256> MakeClasses()
@@ -40,6 +41,8 @@ constexpr std::array<uint8_t, 256> MakeClasses()
         classes[static_cast<uint8_t>(c)] = classes[static_cast<uint8_t>(c - 'a' + 'A')] = Letter;
     for (const char c : std::string_view("+[]*o"))
         classes[static_cast<uint8_t>(c)] |= SoftBar;
+    classes['x'] |= Cross;
+    classes['X'] |= Cross;
     return classes;
 }
 
@@ -171,6 +174,8 @@ struct TPart
     uint32_t BarCount;
     uint32_t FirstDigit; // the digit columns of the segment, tail too, in the digit pool
     uint32_t DigitCount;
+    uint32_t FirstCross; // the 'x' and 'X' columns of the segment, in the cross pool
+    uint32_t CrossCount;
     std::array<char, 3> Name;
     bool Named;
 };
@@ -372,9 +377,11 @@ private:
         }
         const size_t barsBefore = BarPool.size();
         const size_t digitsBefore = DigitPool.size();
+        const size_t crossesBefore = CrossPool.size();
         if (!ReadParts(found)) {
             BarPool.resize(barsBefore);
             DigitPool.resize(digitsBefore);
+            CrossPool.resize(crossesBefore);
             if (found.ByteOf) {
                 NormalCells.pop_back();
                 NormalBytes.pop_back();
@@ -397,9 +404,11 @@ private:
             size_t segmentEnd = 0;
             const size_t barsBefore = BarPool.size();
             const size_t digitsBefore = DigitPool.size();
+            const size_t crossesBefore = CrossPool.size();
             if (!ReadPart(cells, i, line.Parts[line.PartCount], segmentEnd)) {
                 BarPool.resize(barsBefore);
                 DigitPool.resize(digitsBefore);
+                CrossPool.resize(crossesBefore);
                 break;
             }
             ++line.PartCount;
@@ -451,6 +460,7 @@ private:
         uint8_t before = Dash;
         part.FirstDigit = static_cast<uint32_t>(DigitPool.size());
         part.FirstBar = static_cast<uint32_t>(BarPool.size());
+        part.FirstCross = static_cast<uint32_t>(CrossPool.size());
         for (size_t k = first; k < size; ++k) {
             // Most of a string line is dashes and digits, taken up to eight at a time.
             if (EightAtATime && blanks == 0 && k + 8 <= size) {
@@ -478,6 +488,8 @@ private:
             const uint8_t kind = ClassOf(cells[k]);
             if (kind & Digit)
                 DigitPool.push_back(static_cast<uint32_t>(k));
+            else if (kind & Cross)
+                CrossPool.push_back(static_cast<uint32_t>(k));
             if (kind & Blank) {
                 if (++blanks == PartGap)
                     break;
@@ -508,6 +520,7 @@ private:
         part.TailEnd = end;
         part.BarCount = static_cast<uint32_t>(BarPool.size() - part.FirstBar);
         part.DigitCount = static_cast<uint32_t>(DigitPool.size() - part.FirstDigit);
+        part.CrossCount = static_cast<uint32_t>(CrossPool.size() - part.FirstCross);
         return part.End - part.Start >= 4 && dashes >= (part.Named ? 1u : 2u)
             && (part.Named || strayBlank >= part.End);
     }
@@ -641,6 +654,7 @@ private:
         Block.clear();
         BarPool.clear();
         DigitPool.clear();
+        CrossPool.clear();
         if (!NormalCells.empty()) {
             NormalCells.clear();
             NormalBytes.clear();
@@ -820,8 +834,10 @@ private:
     void ReadMuted(const TLine& line, const TPart& part, uint16_t stringNo, size_t start)
     {
         const std::string_view cells = line.Cells;
-        for (size_t k = cells.find_first_of("xX", part.ContentStart); k < part.End;
-             k = cells.find_first_of("xX", k + 1)) {
+        const uint32_t* const crosses = CrossPool.data() + part.FirstCross;
+        for (const uint32_t* cross = crosses;
+             cross != crosses + part.CrossCount && *cross < part.End; ++cross) {
+            const size_t k = *cross;
             const auto apart = [&](size_t c) {
                 return c < part.ContentStart || c >= part.End
                     || !(ClassOf(cells[c]) & (Letter | Digit));
@@ -907,6 +923,7 @@ private:
     std::vector<TLine> Block;
     std::vector<uint32_t> BarPool;
     std::vector<uint32_t> DigitPool;
+    std::vector<uint32_t> CrossPool;
     // Cells of the block's lines that hold non-ASCII characters; a deque keeps them in place.
     std::deque<std::string> NormalCells;
     std::deque<std::vector<uint32_t>> NormalBytes;
