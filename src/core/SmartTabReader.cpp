@@ -6,6 +6,9 @@
 #include <bit>
 #include <cstring>
 #include <deque>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -69,46 +72,69 @@ bool IsDigit(char c)
     return static_cast<unsigned char>(c - '0') < 10;
 }
 
-constexpr uint64_t Ones = 0x0101010101010101;
-constexpr uint64_t Highs = Ones * 0x80;
-// Eight cells at a time are read in the machine's order, where the first is the lowest byte.
-constexpr bool EightAtATime = std::endian::native == std::endian::little;
+// Cells are looked at this many at a time; bit n of a mask stands for the nth of them.
+constexpr size_t Wide = 16;
 
-uint64_t EightCells(const char* cells)
+// Which of Wide cells belong to the classes most of a string line is made of.
+struct TCellMasks
 {
-    uint64_t eight;
-    std::memcpy(&eight, cells, sizeof eight);
-    return eight;
+    uint32_t Dashes; // '-', '=', '~'
+    uint32_t Digits;
+    uint32_t Bars; // '|' and ':'
+    uint32_t Pipes; // '|'
+};
+
+// The masks of the Wide cells from column k of cells, of which those past the end are in none.
+inline TCellMasks MasksAt(std::string_view cells, size_t k)
+{
+    TCellMasks masks {};
+#if defined(__SSE2__)
+    // Near the end the Wide cells before it are read, and the bits shifted into place.
+    const size_t size = cells.size();
+    size_t shift = 0;
+    __m128i wide;
+    if (k + Wide <= size) {
+        wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells.data() + k));
+    } else if (size >= Wide) {
+        shift = k + Wide - size;
+        wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells.data() + size - Wide));
+    } else {
+        char padded[Wide] = {};
+        std::memcpy(padded, cells.data() + k, size - k);
+        wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+    }
+    const auto is = [wide](char c) { return _mm_cmpeq_epi8(wide, _mm_set1_epi8(c)); };
+    const auto bits
+        = [shift](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)) >> shift; };
+    const __m128i pipes = is('|');
+    masks.Dashes = bits(_mm_or_si128(_mm_or_si128(is('-'), is('=')), is('~')));
+    // Bytes compare as signed: those of non-ASCII characters lie below '0'.
+    masks.Digits = bits(_mm_and_si128(_mm_cmpgt_epi8(wide, _mm_set1_epi8('0' - 1)),
+        _mm_cmplt_epi8(wide, _mm_set1_epi8('9' + 1))));
+    masks.Pipes = bits(pipes);
+    masks.Bars = bits(_mm_or_si128(pipes, is(':')));
+#else
+    for (size_t n = 0; n < Wide && k + n < cells.size(); ++n) {
+        const uint8_t kind = ClassOf(cells[k + n]);
+        const uint32_t bit = uint32_t { 1 } << n;
+        masks.Dashes |= kind & Dash ? bit : 0;
+        masks.Digits |= kind & Digit ? bit : 0;
+        masks.Bars |= kind & Bar ? bit : 0;
+        masks.Pipes |= cells[k + n] == '|' ? bit : 0;
+    }
+#endif
+    return masks;
 }
 
-// The high bit of each of the eight cells that is a digit; no cell is above 0x80, so no byte sum
-// below carries into the next byte.
-uint64_t DigitBytes(uint64_t eight)
+// The bits of the first count cells.
+uint32_t FirstCells(size_t count)
 {
-    return (eight + Ones * (0x80 - '0')) & ~(eight + Ones * (0x80 - '9' - 1)) & Highs;
+    return static_cast<uint32_t>((uint64_t { 1 } << count) - 1);
 }
 
-// The high bit of each of the eight cells that is a dash '-' or a digit; no cell is above 0x80,
-// so no byte sum carries into the next byte.
-uint64_t DashesAndDigits(uint64_t eight)
+size_t HighestBit(uint32_t bits)
 {
-    const uint64_t other = eight ^ (Ones * '-');
-    const uint64_t dashes = ~(((other & ~Highs) + ~Highs) | other) & Highs;
-    return dashes | DigitBytes(eight);
-}
-
-// How many of the eight cells, from the first, are dashes or digits.
-size_t LeadingDashesAndDigits(uint64_t eight)
-{
-    const uint64_t others = ~DashesAndDigits(eight) & Highs;
-    return others ? static_cast<size_t>(std::countr_zero(others)) / 8 : 8;
-}
-
-// The high bit of each of the eight cells that is a dash '-'.
-uint64_t DashBytes(uint64_t eight)
-{
-    const uint64_t other = eight ^ (Ones * '-');
-    return ~(((other & ~Highs) + ~Highs) | other) & Highs;
+    return static_cast<size_t>(31 - std::countl_zero(bits));
 }
 
 bool IsAscii(std::string_view line)
@@ -462,28 +488,35 @@ private:
         part.FirstBar = static_cast<uint32_t>(BarPool.size());
         part.FirstCross = static_cast<uint32_t>(CrossPool.size());
         for (size_t k = first; k < size; ++k) {
-            // Most of a string line is dashes and digits, taken up to eight at a time.
-            if (EightAtATime && blanks == 0 && k + 8 <= size) {
-                const uint64_t eight = EightCells(cells.data() + k);
-                if (const size_t plain = LeadingDashesAndDigits(eight)) {
-                    const uint64_t leading
-                        = plain == 8 ? Highs : ((uint64_t { 1 } << (8 * plain)) - 1) & Highs;
-                    const uint64_t dashBytes = DashBytes(eight) & leading;
-                    // The other leading cells are digits.
-                    // The other leading cells are digits.
-                    for (uint64_t digits = leading & ~dashBytes; digits; digits &= digits - 1)
+            // Most of a string line is dashes, digits and bars, taken Wide cells at a time.
+            if (blanks == 0) {
+                for (;;) {
+                    const TCellMasks masks = MasksAt(cells, k);
+                    const uint32_t marks = masks.Dashes | masks.Bars;
+                    const auto run = static_cast<size_t>(std::countr_one(marks | masks.Digits));
+                    if (run == 0)
+                        break;
+                    const uint32_t leading = FirstCells(run);
+                    for (uint32_t digits = masks.Digits & leading; digits; digits &= digits - 1)
                         DigitPool.push_back(static_cast<uint32_t>(
-                            k + static_cast<size_t>(std::countr_zero(digits)) / 8));
-                    if (dashBytes) {
-                        lastMark = k + static_cast<size_t>(63 - std::countl_zero(dashBytes)) / 8;
+                            k + static_cast<size_t>(std::countr_zero(digits))));
+                    for (uint32_t pipes = masks.Pipes & leading; pipes; pipes &= pipes - 1)
+                        BarPool.push_back(static_cast<uint32_t>(
+                            k + static_cast<size_t>(std::countr_zero(pipes))));
+                    if (marks & leading) {
+                        lastMark = k + HighestBit(marks & leading);
                         // Only whether there are one or two dashes counts.
-                        dashes += (dashBytes & (dashBytes - 1)) ? 2 : 1;
+                        const uint32_t dashBits = masks.Dashes & leading;
+                        dashes += dashBits & (dashBits - 1) ? 2 : dashBits ? 1 : 0;
                     }
-                    before = (cells[k + plain - 1] == '-') ? Dash | Bar : 0;
-                    end = k + plain;
-                    k += plain - 1;
-                    continue;
+                    before = (marks >> (run - 1)) & 1 ? Dash | Bar : 0;
+                    k += run;
+                    end = k;
+                    if (run < Wide)
+                        break;
                 }
+                if (k == size)
+                    break;
             }
             const uint8_t kind = ClassOf(cells[k]);
             if (kind & Digit)
@@ -772,10 +805,11 @@ private:
         const TLine& top = lines[0];
         const TPart& topPart = top.Parts[partNo];
         for (size_t c = start; c < end; ++c) {
-            // Most columns hold a dash or a digit on the first string, taken up to eight at a
-            // time.
-            if (EightAtATime && c >= topPart.ContentStart && c + 8 <= topPart.End) {
-                if (const size_t plain = LeadingDashesAndDigits(EightCells(top.Cells.data() + c))) {
+            // Most columns hold a dash or a digit on the first string, taken Wide at a time.
+            if (c >= topPart.ContentStart && c < topPart.End) {
+                const TCellMasks masks = MasksAt(top.Cells.substr(0, topPart.End), c);
+                if (const auto plain
+                    = static_cast<size_t>(std::countr_one(masks.Dashes | masks.Digits))) {
                     for (size_t k = 0; k < plain; ++k)
                         Columns[c + k - start] = NextColumn++;
                     c += plain - 1;
