@@ -19,6 +19,9 @@ constexpr size_t MaxParts = 4;
 constexpr size_t PartGap = 3;
 // How far the ends of aligned lines may lie apart.
 constexpr size_t EndSlack = 4;
+// How many bytes of text the reader first makes room for a staff and for a fret for.
+constexpr size_t BytesPerStaff = 256;
+constexpr size_t BytesPerFret = 16;
 // What a non-ASCII character other than a dash or a blank becomes in a line's cells.
 constexpr char NonAscii = '\x80';
 
@@ -67,11 +70,6 @@ uint8_t ClassOf(char c)
     return Classes[static_cast<uint8_t>(c)];
 }
 
-bool IsDigit(char c)
-{
-    return static_cast<unsigned char>(c - '0') < 10;
-}
-
 // Cells are looked at this many at a time; bit n of a mask stands for the nth of them.
 constexpr size_t Wide = 16;
 
@@ -91,29 +89,23 @@ inline TCellMasks MasksAt(std::string_view cells, size_t k)
 #if defined(__SSE2__)
     // Near the end the Wide cells before it are read, and the bits shifted into place.
     const size_t size = cells.size();
-    size_t shift = 0;
-    __m128i wide;
-    if (k + Wide <= size) {
-        wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells.data() + k));
-    } else if (size >= Wide) {
-        shift = k + Wide - size;
-        wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells.data() + size - Wide));
-    } else {
-        char padded[Wide] = {};
-        std::memcpy(padded, cells.data() + k, size - k);
-        wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+    if (size >= Wide) {
+        const size_t from = std::min(k, size - Wide);
+        const size_t shift = k - from;
+        const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells.data() + from));
+        const auto is = [wide](char c) { return _mm_cmpeq_epi8(wide, _mm_set1_epi8(c)); };
+        const auto bits
+            = [shift](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)) >> shift; };
+        const __m128i pipes = is('|');
+        masks.Dashes = bits(_mm_or_si128(_mm_or_si128(is('-'), is('=')), is('~')));
+        // Bytes compare as signed: those of non-ASCII characters lie below '0'.
+        masks.Digits = bits(_mm_and_si128(_mm_cmpgt_epi8(wide, _mm_set1_epi8('0' - 1)),
+            _mm_cmplt_epi8(wide, _mm_set1_epi8('9' + 1))));
+        masks.Pipes = bits(pipes);
+        masks.Bars = bits(_mm_or_si128(pipes, is(':')));
+        return masks;
     }
-    const auto is = [wide](char c) { return _mm_cmpeq_epi8(wide, _mm_set1_epi8(c)); };
-    const auto bits
-        = [shift](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)) >> shift; };
-    const __m128i pipes = is('|');
-    masks.Dashes = bits(_mm_or_si128(_mm_or_si128(is('-'), is('=')), is('~')));
-    // Bytes compare as signed: those of non-ASCII characters lie below '0'.
-    masks.Digits = bits(_mm_and_si128(_mm_cmpgt_epi8(wide, _mm_set1_epi8('0' - 1)),
-        _mm_cmplt_epi8(wide, _mm_set1_epi8('9' + 1))));
-    masks.Pipes = bits(pipes);
-    masks.Bars = bits(_mm_or_si128(pipes, is(':')));
-#else
+#endif
     for (size_t n = 0; n < Wide && k + n < cells.size(); ++n) {
         const uint8_t kind = ClassOf(cells[k + n]);
         const uint32_t bit = uint32_t { 1 } << n;
@@ -122,7 +114,6 @@ inline TCellMasks MasksAt(std::string_view cells, size_t k)
         masks.Bars |= kind & Bar ? bit : 0;
         masks.Pipes |= cells[k + n] == '|' ? bit : 0;
     }
-#endif
     return masks;
 }
 
@@ -318,7 +309,12 @@ public:
     explicit TSmartReader(std::string_view text, TFretSink onFret)
         : Text(text)
         , OnFret(onFret)
-    { }
+    {
+        // Room made up front spares most texts the moves of growing lists (a staff is some
+        // hundreds of bytes); room never written costs no memory.
+        Reading.StaffList.reserve(text.size() / BytesPerStaff);
+        Reading.Marks.reserve(text.size() / BytesPerFret);
+    }
 
     void Read()
     {
@@ -896,18 +892,23 @@ private:
     void ReadFrets(const TLine& line, const TPart& part, uint16_t stringNo, size_t start)
     {
         const std::string_view cells = line.Cells;
+        const size_t first = part.ContentStart;
+        const size_t stop = part.End;
+        const auto isLetter = [&cells](size_t k) { return (ClassOf(cells[k]) & Letter) != 0; };
         const uint32_t* digit = DigitPool.data() + part.FirstDigit;
         const uint32_t* const lastDigit = digit + part.DigitCount;
-        while (digit != lastDigit && *digit < part.End) {
-            const size_t c = *digit;
+        while (digit != lastDigit && *digit < stop) {
+            // The pool holds every digit of the body, so a run of digits is a run in the pool.
+            const size_t c = *digit++;
             size_t runEnd = c + 1;
-            while (runEnd < part.End && IsDigit(cells[runEnd]))
-                ++runEnd;
-            while (digit != lastDigit && *digit < runEnd)
+            while (digit != lastDigit && *digit == runEnd && runEnd < stop) {
                 ++digit;
+                ++runEnd;
+            }
             // Digits touching a word are part of the text (Bar12, 3rd time).
-            if (LettersBefore(cells, c, part.ContentStart) >= 3
-                || LettersFrom(cells, runEnd, part.End) >= 3)
+            if ((c >= first + 3 && isLetter(c - 1) && isLetter(c - 2) && isLetter(c - 3))
+                || (runEnd + 3 <= stop && isLetter(runEnd) && isLetter(runEnd + 1)
+                    && isLetter(runEnd + 2)))
                 continue;
             for (size_t k = c; k < runEnd;) {
                 auto fret = static_cast<uint16_t>(cells[k] - '0');
@@ -920,34 +921,48 @@ private:
                     }
                 }
                 TFretMarks marks;
-                size_t before = k;
-                size_t after = k + digits;
-                if (k == c && after == runEnd && k > part.ContentStart && after < part.End) {
-                    const char open = cells[k - 1];
-                    const char close = cells[after];
-                    marks.Bracket = open == '<' && close == '>' ? EFretBracket::Angle
-                        : open == '[' && close == ']'           ? EFretBracket::Square
-                        : open == '(' && close == ')'           ? EFretBracket::Round
-                                                                : EFretBracket::None;
-                    if (marks.Bracket != EFretBracket::None) {
-                        --before;
-                        ++after;
-                    }
-                }
-                marks.Before = before > part.ContentStart ? SymbolAt(line, part, before - 1) : '\0';
-                marks.After = SymbolAt(line, part, after);
-                // A lone '=' after a fret in a line of '-' dashes: let it ring.
-                if (!marks.After && after + 1 < part.End && cells[after] == '='
-                    && (cells[after + 1] == '-' || cells[after + 1] == '|'
-                        || (ClassOf(cells[after + 1]) & Blank)))
-                    marks.After = '=';
-                MarkFromRows(k, marks);
+                // Most frets stand between dashes and have no marks of their own.
+                if ((k == first || cells[k - 1] == '-')
+                    && (k + digits >= stop || cells[k + digits] == '-'))
+                    MarkFromRows(k, marks);
+                else
+                    ReadMarks(line, part, k, digits, k == c && k + digits == runEnd, marks);
                 OnFret(Columns[k - start], stringNo, fret);
                 ++Reading.Frets;
                 Reading.Marks.push_back(marks);
                 k += digits;
             }
         }
+    }
+
+    // The marks of the fret at column k of part, written with digits digits; alone tells that
+    // no other digit touches it.
+    void ReadMarks(const TLine& line, const TPart& part, size_t k, size_t digits, bool alone,
+        TFretMarks& marks) const
+    {
+        const std::string_view cells = line.Cells;
+        size_t before = k;
+        size_t after = k + digits;
+        if (alone && k > part.ContentStart && after < part.End) {
+            const char open = cells[k - 1];
+            const char close = cells[after];
+            marks.Bracket = open == '<' && close == '>' ? EFretBracket::Angle
+                : open == '[' && close == ']'           ? EFretBracket::Square
+                : open == '(' && close == ')'           ? EFretBracket::Round
+                                                        : EFretBracket::None;
+            if (marks.Bracket != EFretBracket::None) {
+                --before;
+                ++after;
+            }
+        }
+        marks.Before = before > part.ContentStart ? SymbolAt(line, part, before - 1) : '\0';
+        marks.After = SymbolAt(line, part, after);
+        // A lone '=' after a fret in a line of '-' dashes: let it ring.
+        if (!marks.After && after + 1 < part.End && cells[after] == '='
+            && (cells[after + 1] == '-' || cells[after + 1] == '|'
+                || (ClassOf(cells[after + 1]) & Blank)))
+            marks.After = '=';
+        MarkFromRows(k, marks);
     }
 
     std::string_view Text;
