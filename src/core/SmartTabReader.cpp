@@ -298,6 +298,15 @@ std::vector<TRowSpan> MarkingRow(std::string_view cells)
     return spans;
 }
 
+// The column of the first cell of line that is no blank, its size if there is none.
+size_t FirstNonBlank(std::string_view line)
+{
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    return i;
+}
+
 std::string Plural(size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -352,8 +361,8 @@ private:
     bool IsMarkingRow(std::string_view line) const
     {
         // Most lines are string lines or text: a marking row starts with a marking or a blank.
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string_view::npos)
+        const size_t first = FirstNonBlank(line);
+        if (first == line.size())
             return false;
         const char c = static_cast<char>(line[first] | 0x20);
         if (c != 'p' && c != 'n' && c != 'h')
@@ -367,7 +376,7 @@ private:
     {
         std::vector<TRowSpan> spans;
         // A blank line parts the staff from what stands above it.
-        if (BlockAbove[1].find_first_not_of(" \t") == std::string_view::npos)
+        if (FirstNonBlank(BlockAbove[1]) == BlockAbove[1].size())
             return spans;
         for (size_t n = 0; n < Above.size(); ++n) {
             const int64_t wanted = Block.front().LineNo - static_cast<int64_t>(Above.size() - n);
@@ -479,17 +488,24 @@ private:
         size_t dashes = 0;
         // Without a name, a blank lies only between dashes and bars: no lyrics or counting.
         size_t strayBlank = size;
+        // The cells up to here start no run of dashes, digits and bars (text, fillers).
+        size_t noRunUntil = first;
         uint8_t before = Dash;
         part.FirstDigit = static_cast<uint32_t>(DigitPool.size());
         part.FirstBar = static_cast<uint32_t>(BarPool.size());
         part.FirstCross = static_cast<uint32_t>(CrossPool.size());
         for (size_t k = first; k < size; ++k) {
             // Most of a string line is dashes, digits and bars, taken Wide cells at a time.
-            if (blanks == 0) {
+            if (blanks == 0 && k >= noRunUntil) {
                 for (;;) {
                     const TCellMasks masks = MasksAt(cells, k);
                     const uint32_t marks = masks.Dashes | masks.Bars;
-                    const auto run = static_cast<size_t>(std::countr_one(marks | masks.Digits));
+                    const uint32_t plain = marks | masks.Digits;
+                    const auto run = static_cast<size_t>(std::countr_one(plain));
+                    if (run < Wide)
+                        noRunUntil = k + run
+                            + static_cast<size_t>(std::countr_zero(
+                                (plain >> run) | (uint32_t { 1 } << (Wide - run))));
                     if (run == 0)
                         break;
                     const uint32_t leading = FirstCells(run);
