@@ -307,6 +307,21 @@ size_t FirstNonBlank(std::string_view line)
     return i;
 }
 
+// False when line is surely no marking row: its first cell other than a blank, a filler or a
+// bar starts no marking word. Most lines above a staff are headings, chords and lyrics.
+bool MayBeMarkingRow(std::string_view line)
+{
+    size_t i = 0;
+    while (
+        i < line.size() && ((ClassOf(line[i]) & Blank) || IsRowFiller(line[i]) || line[i] == '|'))
+        ++i;
+    if (i == line.size())
+        return false;
+    // A non-ASCII character may be a dash or a blank, and is left to the full reading.
+    const char c = static_cast<char>(line[i] | 0x20);
+    return c == 'p' || c == 'n' || c == 'h' || static_cast<uint8_t>(line[i]) >= 0x80;
+}
+
 std::string Plural(size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -380,7 +395,7 @@ private:
             return spans;
         for (size_t n = 0; n < Above.size(); ++n) {
             const int64_t wanted = Block.front().LineNo - static_cast<int64_t>(Above.size() - n);
-            if (BlockAboveNo[n] != wanted)
+            if (BlockAboveNo[n] != wanted || !MayBeMarkingRow(BlockAbove[n]))
                 continue;
             std::string normal;
             const std::vector<TRowSpan> row = MarkingRow(CellsOf(BlockAbove[n], normal));
