@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <deque>
+#include <span>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -356,6 +357,7 @@ public:
             }
         });
         EndBlock();
+        Reading.Frets = static_cast<int64_t>(Reading.Marks.size()); // one for each fret
         if (Reading.Staffs > 0)
             Reading.TotalLength = NextColumn;
     }
@@ -837,8 +839,11 @@ private:
                 const TCellMasks masks = MasksAt(top.Cells.substr(0, topPart.End), c);
                 if (const auto plain
                     = static_cast<size_t>(std::countr_one(masks.Dashes | masks.Digits))) {
-                    for (size_t k = 0; k < plain; ++k)
-                        Columns[c + k - start] = NextColumn++;
+                    // A local count, which the stores into Columns cannot be taken to change.
+                    int64_t next = NextColumn;
+                    for (int64_t& column : std::span(Columns).subspan(c - start, plain))
+                        column = next++;
+                    NextColumn = next;
                     c += plain - 1;
                     continue;
                 }
@@ -959,7 +964,6 @@ private:
                 else
                     ReadMarks(line, part, k, digits, k == c && k + digits == runEnd, marks);
                 OnFret(Columns[k - start], stringNo, fret);
-                ++Reading.Frets;
                 Reading.Marks.push_back(marks);
                 k += digits;
             }
