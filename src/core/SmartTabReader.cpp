@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 #include <deque>
+#include <span>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -16,6 +20,9 @@ constexpr size_t MaxParts = 4;
 constexpr size_t PartGap = 3;
 // How far the ends of aligned lines may lie apart.
 constexpr size_t EndSlack = 4;
+// How many bytes of text the reader first makes room for a staff and for a fret for.
+constexpr size_t BytesPerStaff = 256;
+constexpr size_t BytesPerFret = 16;
 // What a non-ASCII character other than a dash or a blank becomes in a line's cells.
 constexpr char NonAscii = '\x80';
 
@@ -26,6 +33,7 @@ enum : uint8_t {
     Digit = 8,
     Letter = 16,
     SoftBar = 32, // '+', '[', ']' and, next to a '|', '*' and 'o': bar symbols in some places
+    Cross = 64, // 'x' and 'X', which may be muted notes
 };
 
 constexpr std::array<uint8_t, 256> MakeClasses()
@@ -40,6 +48,8 @@ constexpr std::array<uint8_t, 256> MakeClasses()
         classes[static_cast<uint8_t>(c)] = classes[static_cast<uint8_t>(c - 'a' + 'A')] = Letter;
     for (const char c : std::string_view("+[]*o"))
         classes[static_cast<uint8_t>(c)] |= SoftBar;
+    classes['x'] |= Cross;
+    classes['X'] |= Cross;
     return classes;
 }
 
@@ -61,51 +71,62 @@ uint8_t ClassOf(char c)
     return Classes[static_cast<uint8_t>(c)];
 }
 
-bool IsDigit(char c)
+// Cells are looked at this many at a time; bit n of a mask stands for the nth of them.
+constexpr size_t Wide = 16;
+
+// Which of Wide cells belong to the classes most of a string line is made of.
+struct TCellMasks
 {
-    return static_cast<unsigned char>(c - '0') < 10;
+    uint32_t Dashes; // '-', '=', '~'
+    uint32_t Digits;
+    uint32_t Bars; // '|' and ':'
+    uint32_t Pipes; // '|'
+};
+
+// The masks of the Wide cells from column k of cells, of which those past the end are in none.
+inline TCellMasks MasksAt(std::string_view cells, size_t k)
+{
+    TCellMasks masks {};
+#if defined(__SSE2__)
+    // Near the end the Wide cells before it are read, and the bits shifted into place.
+    const size_t size = cells.size();
+    if (size >= Wide) {
+        const size_t from = std::min(k, size - Wide);
+        const size_t shift = k - from;
+        const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells.data() + from));
+        const auto is = [wide](char c) { return _mm_cmpeq_epi8(wide, _mm_set1_epi8(c)); };
+        const auto bits
+            = [shift](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)) >> shift; };
+        const __m128i pipes = is('|');
+        masks.Dashes = bits(_mm_or_si128(_mm_or_si128(is('-'), is('=')), is('~')));
+        // Bytes compare as signed: those of non-ASCII characters lie below '0'.
+        masks.Digits = bits(_mm_and_si128(_mm_cmpgt_epi8(wide, _mm_set1_epi8('0' - 1)),
+            _mm_cmplt_epi8(wide, _mm_set1_epi8('9' + 1))));
+        masks.Pipes = bits(pipes);
+        masks.Bars = bits(_mm_or_si128(pipes, is(':')));
+        return masks;
+    }
+#endif
+    for (size_t n = 0; n < Wide && k + n < cells.size(); ++n) {
+        const uint8_t kind = ClassOf(cells[k + n]);
+        const uint32_t bit = uint32_t { 1 } << n;
+        masks.Dashes |= kind & Dash ? bit : 0;
+        masks.Digits |= kind & Digit ? bit : 0;
+        masks.Bars |= kind & Bar ? bit : 0;
+        masks.Pipes |= cells[k + n] == '|' ? bit : 0;
+    }
+    return masks;
 }
 
-constexpr uint64_t Ones = 0x0101010101010101;
-constexpr uint64_t Highs = Ones * 0x80;
-// Eight cells at a time are read in the machine's order, where the first is the lowest byte.
-constexpr bool EightAtATime = std::endian::native == std::endian::little;
-
-uint64_t EightCells(const char* cells)
+// The bits of the first count cells.
+uint32_t FirstCells(size_t count)
 {
-    uint64_t eight;
-    std::memcpy(&eight, cells, sizeof eight);
-    return eight;
+    return static_cast<uint32_t>((uint64_t { 1 } << count) - 1);
 }
 
-// The high bit of each of the eight cells that is a digit; no cell is above 0x80, so no byte sum
-// below carries into the next byte.
-uint64_t DigitBytes(uint64_t eight)
+size_t HighestBit(uint32_t bits)
 {
-    return (eight + Ones * (0x80 - '0')) & ~(eight + Ones * (0x80 - '9' - 1)) & Highs;
-}
-
-// The high bit of each of the eight cells that is a dash '-' or a digit; no cell is above 0x80,
-// so no byte sum carries into the next byte.
-uint64_t DashesAndDigits(uint64_t eight)
-{
-    const uint64_t other = eight ^ (Ones * '-');
-    const uint64_t dashes = ~(((other & ~Highs) + ~Highs) | other) & Highs;
-    return dashes | DigitBytes(eight);
-}
-
-// How many of the eight cells, from the first, are dashes or digits.
-size_t LeadingDashesAndDigits(uint64_t eight)
-{
-    const uint64_t others = ~DashesAndDigits(eight) & Highs;
-    return others ? static_cast<size_t>(std::countr_zero(others)) / 8 : 8;
-}
-
-// The high bit of each of the eight cells that is a dash '-'.
-uint64_t DashBytes(uint64_t eight)
-{
-    const uint64_t other = eight ^ (Ones * '-');
-    return ~(((other & ~Highs) + ~Highs) | other) & Highs;
+    return static_cast<size_t>(31 - std::countl_zero(bits));
 }
 
 bool IsAscii(std::string_view line)
@@ -171,6 +192,8 @@ struct TPart
     uint32_t BarCount;
     uint32_t FirstDigit; // the digit columns of the segment, tail too, in the digit pool
     uint32_t DigitCount;
+    uint32_t FirstCross; // the 'x' and 'X' columns of the segment, in the cross pool
+    uint32_t CrossCount;
     std::array<char, 3> Name;
     bool Named;
 };
@@ -276,6 +299,30 @@ std::vector<TRowSpan> MarkingRow(std::string_view cells)
     return spans;
 }
 
+// The column of the first cell of line that is no blank, its size if there is none.
+size_t FirstNonBlank(std::string_view line)
+{
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    return i;
+}
+
+// False when line is surely no marking row: its first cell other than a blank, a filler or a
+// bar starts no marking word. Most lines above a staff are headings, chords and lyrics.
+bool MayBeMarkingRow(std::string_view line)
+{
+    size_t i = 0;
+    while (
+        i < line.size() && ((ClassOf(line[i]) & Blank) || IsRowFiller(line[i]) || line[i] == '|'))
+        ++i;
+    if (i == line.size())
+        return false;
+    // A non-ASCII character may be a dash or a blank, and is left to the full reading.
+    const char c = static_cast<char>(line[i] | 0x20);
+    return c == 'p' || c == 'n' || c == 'h' || static_cast<uint8_t>(line[i]) >= 0x80;
+}
+
 std::string Plural(size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -287,7 +334,12 @@ public:
     explicit TSmartReader(std::string_view text, TFretSink onFret)
         : Text(text)
         , OnFret(onFret)
-    { }
+    {
+        // Room made up front spares most texts the moves of growing lists (a staff is some
+        // hundreds of bytes); room never written costs no memory.
+        Reading.StaffList.reserve(text.size() / BytesPerStaff);
+        Reading.Marks.reserve(text.size() / BytesPerFret);
+    }
 
     void Read()
     {
@@ -305,6 +357,7 @@ public:
             }
         });
         EndBlock();
+        Reading.Frets = static_cast<int64_t>(Reading.Marks.size()); // one for each fret
         if (Reading.Staffs > 0)
             Reading.TotalLength = NextColumn;
     }
@@ -325,8 +378,8 @@ private:
     bool IsMarkingRow(std::string_view line) const
     {
         // Most lines are string lines or text: a marking row starts with a marking or a blank.
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string_view::npos)
+        const size_t first = FirstNonBlank(line);
+        if (first == line.size())
             return false;
         const char c = static_cast<char>(line[first] | 0x20);
         if (c != 'p' && c != 'n' && c != 'h')
@@ -340,11 +393,11 @@ private:
     {
         std::vector<TRowSpan> spans;
         // A blank line parts the staff from what stands above it.
-        if (BlockAbove[1].find_first_not_of(" \t") == std::string_view::npos)
+        if (FirstNonBlank(BlockAbove[1]) == BlockAbove[1].size())
             return spans;
         for (size_t n = 0; n < Above.size(); ++n) {
             const int64_t wanted = Block.front().LineNo - static_cast<int64_t>(Above.size() - n);
-            if (BlockAboveNo[n] != wanted)
+            if (BlockAboveNo[n] != wanted || !MayBeMarkingRow(BlockAbove[n]))
                 continue;
             std::string normal;
             const std::vector<TRowSpan> row = MarkingRow(CellsOf(BlockAbove[n], normal));
@@ -372,9 +425,11 @@ private:
         }
         const size_t barsBefore = BarPool.size();
         const size_t digitsBefore = DigitPool.size();
+        const size_t crossesBefore = CrossPool.size();
         if (!ReadParts(found)) {
             BarPool.resize(barsBefore);
             DigitPool.resize(digitsBefore);
+            CrossPool.resize(crossesBefore);
             if (found.ByteOf) {
                 NormalCells.pop_back();
                 NormalBytes.pop_back();
@@ -397,9 +452,11 @@ private:
             size_t segmentEnd = 0;
             const size_t barsBefore = BarPool.size();
             const size_t digitsBefore = DigitPool.size();
+            const size_t crossesBefore = CrossPool.size();
             if (!ReadPart(cells, i, line.Parts[line.PartCount], segmentEnd)) {
                 BarPool.resize(barsBefore);
                 DigitPool.resize(digitsBefore);
+                CrossPool.resize(crossesBefore);
                 break;
             }
             ++line.PartCount;
@@ -448,36 +505,53 @@ private:
         size_t dashes = 0;
         // Without a name, a blank lies only between dashes and bars: no lyrics or counting.
         size_t strayBlank = size;
+        // The cells up to here start no run of dashes, digits and bars (text, fillers).
+        size_t noRunUntil = first;
         uint8_t before = Dash;
         part.FirstDigit = static_cast<uint32_t>(DigitPool.size());
         part.FirstBar = static_cast<uint32_t>(BarPool.size());
+        part.FirstCross = static_cast<uint32_t>(CrossPool.size());
         for (size_t k = first; k < size; ++k) {
-            // Most of a string line is dashes and digits, taken up to eight at a time.
-            if (EightAtATime && blanks == 0 && k + 8 <= size) {
-                const uint64_t eight = EightCells(cells.data() + k);
-                if (const size_t plain = LeadingDashesAndDigits(eight)) {
-                    const uint64_t leading
-                        = plain == 8 ? Highs : ((uint64_t { 1 } << (8 * plain)) - 1) & Highs;
-                    const uint64_t dashBytes = DashBytes(eight) & leading;
-                    // The other leading cells are digits.
-                    // The other leading cells are digits.
-                    for (uint64_t digits = leading & ~dashBytes; digits; digits &= digits - 1)
+            // Most of a string line is dashes, digits and bars, taken Wide cells at a time.
+            if (blanks == 0 && k >= noRunUntil) {
+                for (;;) {
+                    const TCellMasks masks = MasksAt(cells, k);
+                    const uint32_t marks = masks.Dashes | masks.Bars;
+                    const uint32_t plain = marks | masks.Digits;
+                    const auto run = static_cast<size_t>(std::countr_one(plain));
+                    if (run < Wide)
+                        noRunUntil = k + run
+                            + static_cast<size_t>(std::countr_zero(
+                                (plain >> run) | (uint32_t { 1 } << (Wide - run))));
+                    if (run == 0)
+                        break;
+                    const uint32_t leading = FirstCells(run);
+                    for (uint32_t digits = masks.Digits & leading; digits; digits &= digits - 1)
                         DigitPool.push_back(static_cast<uint32_t>(
-                            k + static_cast<size_t>(std::countr_zero(digits)) / 8));
-                    if (dashBytes) {
-                        lastMark = k + static_cast<size_t>(63 - std::countl_zero(dashBytes)) / 8;
+                            k + static_cast<size_t>(std::countr_zero(digits))));
+                    for (uint32_t pipes = masks.Pipes & leading; pipes; pipes &= pipes - 1)
+                        BarPool.push_back(static_cast<uint32_t>(
+                            k + static_cast<size_t>(std::countr_zero(pipes))));
+                    if (marks & leading) {
+                        lastMark = k + HighestBit(marks & leading);
                         // Only whether there are one or two dashes counts.
-                        dashes += (dashBytes & (dashBytes - 1)) ? 2 : 1;
+                        const uint32_t dashBits = masks.Dashes & leading;
+                        dashes += dashBits & (dashBits - 1) ? 2 : dashBits ? 1 : 0;
                     }
-                    before = (cells[k + plain - 1] == '-') ? Dash | Bar : 0;
-                    end = k + plain;
-                    k += plain - 1;
-                    continue;
+                    before = (marks >> (run - 1)) & 1 ? Dash | Bar : 0;
+                    k += run;
+                    end = k;
+                    if (run < Wide)
+                        break;
                 }
+                if (k == size)
+                    break;
             }
             const uint8_t kind = ClassOf(cells[k]);
             if (kind & Digit)
                 DigitPool.push_back(static_cast<uint32_t>(k));
+            else if (kind & Cross)
+                CrossPool.push_back(static_cast<uint32_t>(k));
             if (kind & Blank) {
                 if (++blanks == PartGap)
                     break;
@@ -508,6 +582,7 @@ private:
         part.TailEnd = end;
         part.BarCount = static_cast<uint32_t>(BarPool.size() - part.FirstBar);
         part.DigitCount = static_cast<uint32_t>(DigitPool.size() - part.FirstDigit);
+        part.CrossCount = static_cast<uint32_t>(CrossPool.size() - part.FirstCross);
         return part.End - part.Start >= 4 && dashes >= (part.Named ? 1u : 2u)
             && (part.Named || strayBlank >= part.End);
     }
@@ -641,6 +716,7 @@ private:
         Block.clear();
         BarPool.clear();
         DigitPool.clear();
+        CrossPool.clear();
         if (!NormalCells.empty()) {
             NormalCells.clear();
             NormalBytes.clear();
@@ -758,12 +834,16 @@ private:
         const TLine& top = lines[0];
         const TPart& topPart = top.Parts[partNo];
         for (size_t c = start; c < end; ++c) {
-            // Most columns hold a dash or a digit on the first string, taken up to eight at a
-            // time.
-            if (EightAtATime && c >= topPart.ContentStart && c + 8 <= topPart.End) {
-                if (const size_t plain = LeadingDashesAndDigits(EightCells(top.Cells.data() + c))) {
-                    for (size_t k = 0; k < plain; ++k)
-                        Columns[c + k - start] = NextColumn++;
+            // Most columns hold a dash or a digit on the first string, taken Wide at a time.
+            if (c >= topPart.ContentStart && c < topPart.End) {
+                const TCellMasks masks = MasksAt(top.Cells.substr(0, topPart.End), c);
+                if (const auto plain
+                    = static_cast<size_t>(std::countr_one(masks.Dashes | masks.Digits))) {
+                    // A local count, which the stores into Columns cannot be taken to change.
+                    int64_t next = NextColumn;
+                    for (int64_t& column : std::span(Columns).subspan(c - start, plain))
+                        column = next++;
+                    NextColumn = next;
                     c += plain - 1;
                     continue;
                 }
@@ -820,8 +900,10 @@ private:
     void ReadMuted(const TLine& line, const TPart& part, uint16_t stringNo, size_t start)
     {
         const std::string_view cells = line.Cells;
-        for (size_t k = cells.find_first_of("xX", part.ContentStart); k < part.End;
-             k = cells.find_first_of("xX", k + 1)) {
+        const uint32_t* const crosses = CrossPool.data() + part.FirstCross;
+        for (const uint32_t* cross = crosses;
+             cross != crosses + part.CrossCount && *cross < part.End; ++cross) {
+            const size_t k = *cross;
             const auto apart = [&](size_t c) {
                 return c < part.ContentStart || c >= part.End
                     || !(ClassOf(cells[c]) & (Letter | Digit));
@@ -846,18 +928,23 @@ private:
     void ReadFrets(const TLine& line, const TPart& part, uint16_t stringNo, size_t start)
     {
         const std::string_view cells = line.Cells;
+        const size_t first = part.ContentStart;
+        const size_t stop = part.End;
+        const auto isLetter = [&cells](size_t k) { return (ClassOf(cells[k]) & Letter) != 0; };
         const uint32_t* digit = DigitPool.data() + part.FirstDigit;
         const uint32_t* const lastDigit = digit + part.DigitCount;
-        while (digit != lastDigit && *digit < part.End) {
-            const size_t c = *digit;
+        while (digit != lastDigit && *digit < stop) {
+            // The pool holds every digit of the body, so a run of digits is a run in the pool.
+            const size_t c = *digit++;
             size_t runEnd = c + 1;
-            while (runEnd < part.End && IsDigit(cells[runEnd]))
-                ++runEnd;
-            while (digit != lastDigit && *digit < runEnd)
+            while (digit != lastDigit && *digit == runEnd && runEnd < stop) {
                 ++digit;
+                ++runEnd;
+            }
             // Digits touching a word are part of the text (Bar12, 3rd time).
-            if (LettersBefore(cells, c, part.ContentStart) >= 3
-                || LettersFrom(cells, runEnd, part.End) >= 3)
+            if ((c >= first + 3 && isLetter(c - 1) && isLetter(c - 2) && isLetter(c - 3))
+                || (runEnd + 3 <= stop && isLetter(runEnd) && isLetter(runEnd + 1)
+                    && isLetter(runEnd + 2)))
                 continue;
             for (size_t k = c; k < runEnd;) {
                 auto fret = static_cast<uint16_t>(cells[k] - '0');
@@ -870,34 +957,47 @@ private:
                     }
                 }
                 TFretMarks marks;
-                size_t before = k;
-                size_t after = k + digits;
-                if (k == c && after == runEnd && k > part.ContentStart && after < part.End) {
-                    const char open = cells[k - 1];
-                    const char close = cells[after];
-                    marks.Bracket = open == '<' && close == '>' ? EFretBracket::Angle
-                        : open == '[' && close == ']'           ? EFretBracket::Square
-                        : open == '(' && close == ')'           ? EFretBracket::Round
-                                                                : EFretBracket::None;
-                    if (marks.Bracket != EFretBracket::None) {
-                        --before;
-                        ++after;
-                    }
-                }
-                marks.Before = before > part.ContentStart ? SymbolAt(line, part, before - 1) : '\0';
-                marks.After = SymbolAt(line, part, after);
-                // A lone '=' after a fret in a line of '-' dashes: let it ring.
-                if (!marks.After && after + 1 < part.End && cells[after] == '='
-                    && (cells[after + 1] == '-' || cells[after + 1] == '|'
-                        || (ClassOf(cells[after + 1]) & Blank)))
-                    marks.After = '=';
-                MarkFromRows(k, marks);
+                // Most frets stand between dashes and have no marks of their own.
+                if ((k == first || cells[k - 1] == '-')
+                    && (k + digits >= stop || cells[k + digits] == '-'))
+                    MarkFromRows(k, marks);
+                else
+                    ReadMarks(line, part, k, digits, k == c && k + digits == runEnd, marks);
                 OnFret(Columns[k - start], stringNo, fret);
-                ++Reading.Frets;
                 Reading.Marks.push_back(marks);
                 k += digits;
             }
         }
+    }
+
+    // The marks of the fret at column k of part, written with digits digits; alone tells that
+    // no other digit touches it.
+    void ReadMarks(const TLine& line, const TPart& part, size_t k, size_t digits, bool alone,
+        TFretMarks& marks) const
+    {
+        const std::string_view cells = line.Cells;
+        size_t before = k;
+        size_t after = k + digits;
+        if (alone && k > part.ContentStart && after < part.End) {
+            const char open = cells[k - 1];
+            const char close = cells[after];
+            marks.Bracket = open == '<' && close == '>' ? EFretBracket::Angle
+                : open == '[' && close == ']'           ? EFretBracket::Square
+                : open == '(' && close == ')'           ? EFretBracket::Round
+                                                        : EFretBracket::None;
+            if (marks.Bracket != EFretBracket::None) {
+                --before;
+                ++after;
+            }
+        }
+        marks.Before = before > part.ContentStart ? SymbolAt(line, part, before - 1) : '\0';
+        marks.After = SymbolAt(line, part, after);
+        // A lone '=' after a fret in a line of '-' dashes: let it ring.
+        if (!marks.After && after + 1 < part.End && cells[after] == '='
+            && (cells[after + 1] == '-' || cells[after + 1] == '|'
+                || (ClassOf(cells[after + 1]) & Blank)))
+            marks.After = '=';
+        MarkFromRows(k, marks);
     }
 
     std::string_view Text;
@@ -907,6 +1007,7 @@ private:
     std::vector<TLine> Block;
     std::vector<uint32_t> BarPool;
     std::vector<uint32_t> DigitPool;
+    std::vector<uint32_t> CrossPool;
     // Cells of the block's lines that hold non-ASCII characters; a deque keeps them in place.
     std::deque<std::string> NormalCells;
     std::deque<std::vector<uint32_t>> NormalBytes;
