@@ -1,3 +1,4 @@
+#include "BoardGeometry.h"
 #include "FakeMidiService.h"
 #include "Main.h"
 #include "SampleTab.h"
