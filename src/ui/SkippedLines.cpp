@@ -17,9 +17,10 @@ const QColor SkippedColor(255, 228, 196);
 TSkippedLines::TSkippedLines(QPlainTextEdit& box, QLabel& note)
     : QObject(&box)
     , Box(box)
+    , Viewport(box.viewport())
     , Note(note)
 {
-    Box.viewport()->installEventFilter(this);
+    Viewport->installEventFilter(this);
     Note.installEventFilter(this);
 }
 
@@ -52,12 +53,12 @@ void TSkippedLines::Show(const std::vector<TSkippedBlock>& blocks)
 
 bool TSkippedLines::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Box.viewport() && event->type() == QEvent::ToolTip) {
+    if (watched == Viewport && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int at = Box.cursorForPosition(help->pos()).position();
         for (const TMarked& marked : Marked)
             if (at >= marked.Lines.selectionStart() && at <= marked.Lines.selectionEnd()) {
-                QToolTip::showText(help->globalPos(), marked.Reason, Box.viewport());
+                QToolTip::showText(help->globalPos(), marked.Reason, Viewport);
                 return true;
             }
         QToolTip::hideText();

@@ -9,6 +9,7 @@
 
 class QPlainTextEdit;
 class QLabel;
+class QWidget;
 
 // The blocks of lines a smart reading left out, shown in the tab box: a background colour on
 // their lines with the reason as a tool tip, and a click on the reading's note moves the box to
@@ -32,6 +33,8 @@ private:
     };
 
     QPlainTextEdit& Box;
+    // Held apart from the box: events reach the viewport while the box is being destroyed.
+    QWidget* const Viewport;
     QLabel& Note;
     std::vector<TMarked> Marked;
 };
