@@ -133,9 +133,11 @@ void CheckTabText(std::string_view bytes, const std::string& path)
     }
 }
 
+const char* const TabTextTooLarge = "The text is too large to be a tab: at most 16 MB are read";
+
 std::string ReadTabFile(const std::string& path)
 {
-    std::string bytes = ReadFileBytes(path);
+    std::string bytes = ReadFileBytes(path, MaxTabTextSize, TabTextTooLarge);
     CheckTabText(bytes, path);
     return bytes;
 }

@@ -33,7 +33,12 @@ TLoadedTab LoadTablature(std::string_view text, bool smart);
 // mark may lead). Throws Exception naming the file at path.
 void CheckTabText(std::string_view bytes, const std::string& path);
 
-// A tab text file's bytes, checked by CheckTabText. Throws the I/O error or the check's.
+// The most tab text the program takes in: far beyond any real tab, and still quick to read.
+constexpr uint64_t MaxTabTextSize = 16 << 20;
+extern const char* const TabTextTooLarge;
+
+// A tab text file's bytes, checked by CheckTabText. Throws the I/O error, TabTextTooLarge for a
+// file above MaxTabTextSize, or the check's.
 std::string ReadTabFile(const std::string& path);
 
 // True when the file name ends in ".slt", in any case: a song file, not tab text.

@@ -1,6 +1,7 @@
 #include "BoardGeometry.h"
 #include "GuitarIcon.h"
 #include "Main.h"
+#include "SongSource.h"
 
 #include <QFontDatabase>
 
@@ -89,6 +90,9 @@ void TfrmMain::CreateControls()
     edtInput->setFont(fixed);
     edtInput->setTabChangesFocus(true);
     edtInput->setPlainText(InitialText);
+    // Pasted text counts characters, near enough to the bytes a file holds.
+    edtInput->MaxPaste = static_cast<qsizetype>(MaxTabTextSize);
+    edtInput->TooLarge = TabTextTooLarge;
     btnLoad = button("Load ", 8, 216);
     chkSmart = new TCheckBox(this, client);
     chkSmart->setText("Smart reading");

@@ -1,11 +1,13 @@
 #include "WinControls.h"
 
 #include "Application.h"
+#include "Errors.h"
 #include "Form.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QSettings>
 
 namespace {
@@ -100,6 +102,15 @@ TRichEdit::TRichEdit(TForm* owner, QWidget* parent)
 std::string TRichEdit::Text() const
 {
     return toPlainText().toStdString();
+}
+
+void TRichEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (MaxPaste >= 0 && source && source->hasText() && source->text().size() > MaxPaste) {
+        Application().ShowException(Exception(TooLarge.toStdString()));
+        return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 TScrollBar::TScrollBar(TForm* owner, QWidget* parent)

@@ -91,13 +91,20 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 };
 
-// A multi-line plain-text box without word wrap.
+// A multi-line plain-text box without word wrap. A paste or drop of more than MaxPaste bytes
+// of text is refused with the standard error box naming TooLarge, and the box keeps its text.
 class TRichEdit : public TWinControl<QPlainTextEdit>
 {
 public:
     TRichEdit(TForm* owner, QWidget* parent);
     // The text the user sees, in UTF-8, one line feed between lines.
     std::string Text() const;
+
+    qsizetype MaxPaste = -1; // no limit
+    QString TooLarge;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
 };
 
 // A horizontal scroll bar whose change handler can be detached and attached again; it fires

@@ -4,6 +4,7 @@
 #include "TabText.h"
 #include "UiTest.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -117,6 +118,26 @@ private slots:
         std::unique_ptr<QMimeData> drag(FileDrag(PathOf("bom.txt")));
         Drop(Form->Surface(), QPoint(400, 300), *drag);
         QVERIFY((Song() == TEntries { { 2, 32, 3 } }));
+    }
+
+    void textAbove16MbIsRefusedByDropAndPaste()
+    {
+        LaySong(*Form, { { 8, 1, 5 } }, 0);
+        const QString boxText = Form->edtInput->toPlainText();
+        const QByteArray huge(16 * 1024 * 1024 + 1, '-');
+        WriteAll(PathOf("huge.txt"), huge);
+        TBoxWatcher boxes;
+        std::unique_ptr<QMimeData> drag(FileDrag(PathOf("huge.txt")));
+        Drop(Form->Surface(), QPoint(400, 300), *drag);
+        QApplication::clipboard()->setText(QString::fromLatin1(huge));
+        Form->edtInput->paste();
+        QApplication::clipboard()->clear();
+        QCOMPARE(boxes.Boxes.size(), size_t(2));
+        for (const TShownBox& box : boxes.Boxes)
+            QCOMPARE(
+                box.Text, QString("The text is too large to be a tab: at most 16 MB are read."));
+        QCOMPARE(Form->edtInput->toPlainText(), boxText);
+        QCOMPARE(FretLabels(*Form).size(), size_t(1));
     }
 
     void importTabPutsTheFileIntoTheBoxAndLoadsIt()
