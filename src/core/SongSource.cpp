@@ -8,6 +8,7 @@
 #include "TabMarks.h"
 #include "TabNote.h"
 #include "TabReader.h"
+#include "TabRepeats.h"
 #include "Tuning.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ std::string FoundTuningText(const TSong& song)
 
 }
 
-TLoadedTab LoadTablature(std::string_view text, bool smart)
+TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
 {
     // The guitar's store checks and files every fret as Load's AddFret does.
     TGuitar store;
@@ -68,12 +69,28 @@ TLoadedTab LoadTablature(std::string_view text, bool smart)
             = ReadSmartTablature(text, [&read](int64_t column, uint16_t stringNo, uint16_t fret) {
                   read.push_back({ column, stringNo, fret });
               });
-        for (const TReadNote& note : ReadNotes(read, reading))
+        std::vector<TReadNote> notes = ReadNotes(read, reading);
+        totalLength = reading.TotalLength;
+        std::string found;
+        if (repeats) {
+            const TPlayOrder order = PlayOrder(text, reading);
+            if (order.Sections > 0) {
+                TWrittenOut written = WriteOutRepeats(notes, reading, order);
+                notes = std::move(written.Notes);
+                totalLength = written.TotalLength;
+                found = "repeats written out: " + std::to_string(order.Sections)
+                    + (order.Sections == 1 ? " section, " : " sections, ")
+                    + std::to_string(order.Staffs.size()) + " staffs in all";
+            }
+        }
+        for (const TReadNote& note : notes)
             store.AddFret(static_cast<int32_t>(std::min<int64_t>(note.Column, INT32_MAX)),
                 note.StringNo, note.Fret, true, note.Marks);
-        totalLength = reading.TotalLength;
         TakeTuningAndCapo(text, reading, loaded.Song);
-        loaded.Note = SmartReadingNote(reading, FoundTuningText(loaded.Song));
+        const std::string tuning = FoundTuningText(loaded.Song);
+        if (!tuning.empty())
+            found = found.empty() ? tuning : tuning + "; " + found;
+        loaded.Note = SmartReadingNote(reading, found);
         loaded.Skipped = std::move(reading.Skipped);
     } else {
         totalLength = ReadTablature(text, addFret);
@@ -162,5 +179,5 @@ TSong ReadSongSource(const std::string& path, bool smart)
 {
     if (IsSongFileName(path))
         return ReadSongFile(path);
-    return LoadTablature(ReadTabFile(path), smart).Song;
+    return LoadTablature(ReadTabFile(path), smart, smart).Song;
 }

@@ -27,7 +27,8 @@ struct TLoadedTab
 // each), the song's length in columns. Smart reading also gives notes their marks (ReadNotes);
 // plain reading gives none. A column past what the store can place fails in AddFret
 // (EListError); nothing is kept then.
-TLoadedTab LoadTablature(std::string_view text, bool smart);
+// With repeats, smart reading writes the tab's repeats out as they are played (TabRepeats.h).
+TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats = false);
 
 // Refuses a file's bytes that are no text: a NUL byte, or bytes that are not UTF-8 (a byte order
 // mark may lead). Throws Exception naming the file at path.
@@ -49,6 +50,6 @@ bool IsSongFileName(std::string_view path);
 TSong ReadSongFile(const std::string& path);
 
 // Reads a file as a song: a song file (IsSongFileName) as Open reads it, any other file as tab
-// text as Load reads it, plainly or smartly (a file that is no text is refused). Throws the
-// program's exceptions.
+// text as Load reads it, plainly or smartly with its repeats written out (a file that is no text
+// is refused). Throws the program's exceptions.
 TSong ReadSongSource(const std::string& path, bool smart);

@@ -284,7 +284,8 @@ void TfrmMain::LoadBox()
 {
     lblReadNote->clear();
     Skipped->Show({});
-    const TLoadedTab loaded = Document->Load(edtInput->Text(), chkSmart->isChecked());
+    const TLoadedTab loaded
+        = Document->Load(edtInput->Text(), chkSmart->isChecked(), chkRepeats->isChecked());
     lblReadNote->setText(QString::fromStdString(loaded.Note));
     Skipped->Show(loaded.Skipped);
 }

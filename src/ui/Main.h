@@ -91,6 +91,8 @@ public:
     TButton* btnTuning;
     // Load reads web tabs the way a guitarist does while checked; the note says what Load read.
     TCheckBox* chkSmart;
+    // Smart reading writes the tab's repeats out as they are played while checked.
+    TCheckBox* chkRepeats;
     TStaticText* lblReadNote;
 
     // Event handlers.

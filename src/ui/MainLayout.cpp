@@ -97,9 +97,13 @@ void TfrmMain::CreateControls()
     chkSmart = new TCheckBox(this, client);
     chkSmart->setText("Smart reading");
     chkSmart->SetBounds(96, 220, 120, 17);
-    // Free space above the scroll bar, right of the check box.
+    chkRepeats = new TCheckBox(this, client);
+    chkRepeats->setText("Repeats");
+    chkRepeats->setChecked(true);
+    chkRepeats->SetBounds(218, 220, 74, 17);
+    // Free space above the scroll bar, right of the check boxes.
     lblReadNote = new TStaticText(this, client);
-    lblReadNote->SetBounds(224, 217, BoardLeft + BoardWidth - 224, 13);
+    lblReadNote->SetBounds(296, 217, BoardLeft + BoardWidth - 296, 13);
     btnStop = button("Pause", 88, 448);
 
     StatusBar1 = new TStatusBar(this, client);
@@ -219,8 +223,8 @@ void TfrmMain::CreateControls()
     // Tab visits the controls in reading order: the box and what reads it, then the bottom row.
     // The string names, the scroll bar and the fret box take the focus by a click only.
     // The fret box stands before Reset, so Tab from the box goes on there.
-    QWidget* const order[] = { edtInput, btnLoad, chkSmart, btnPlay, btnStop, edtFret, btnReset,
-        spnSpeed, btnLoopA, btnLoopB, chkLoop, btnTuning, btnExit };
+    QWidget* const order[] = { edtInput, btnLoad, chkSmart, chkRepeats, btnPlay, btnStop, edtFret,
+        btnReset, spnSpeed, btnLoopA, btnLoopB, chkLoop, btnTuning, btnExit };
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     // Last: the chain above is only made between controls that Tab can reach.

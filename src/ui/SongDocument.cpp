@@ -61,12 +61,12 @@ void TSongDocument::MarkClean()
     Steps->setClean();
 }
 
-TLoadedTab TSongDocument::Load(std::string_view text, bool smart)
+TLoadedTab TSongDocument::Load(std::string_view text, bool smart, bool repeats)
 {
     TBoardSong previous = TakeSong();
     TLoadedTab loaded;
     try {
-        loaded = LoadTablature(text, smart);
+        loaded = LoadTablature(text, smart, repeats);
         const int32_t scrollMax = ScrollMaxFor(ColumnPosition(loaded.Song.TotalLength));
         PutSong({ std::move(loaded.Song), scrollMax });
     } catch (const std::bad_alloc&) {

@@ -37,7 +37,7 @@ public:
     // Replaces the song with the tab text read plainly or smartly (Load), and gives the note on
     // what the reading found with the blocks it left out. The board is cleared even when reading
     // fails: undo brings back the song it held.
-    TLoadedTab Load(std::string_view text, bool smart);
+    TLoadedTab Load(std::string_view text, bool smart, bool repeats);
     // Replaces the song with a song file's (Open). The whole file is read and checked before
     // anything changes: a bad file or a mistyped name leaves the song as it was.
     void Open(const QString& fileName);

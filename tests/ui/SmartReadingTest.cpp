@@ -40,12 +40,16 @@ private slots:
         QCOMPARE(Form->chkSmart->text(), QString("Smart reading"));
         QCOMPARE(Form->chkSmart->geometry(), QRect(96, 220, 120, 17));
         QVERIFY(!Form->chkSmart->isChecked());
-        // Tab goes from Load to the box and on to Play.
+        QCOMPARE(Form->chkRepeats->text(), QString("Repeats"));
+        QVERIFY(Form->chkRepeats->isChecked());
+        // Tab goes from Load to the boxes and on to Play.
         ActivateWindow();
         Form->btnLoad->setFocus();
         QTest::keyClick(Form->btnLoad, Qt::Key_Tab);
         QVERIFY(Form->chkSmart->hasFocus());
         QTest::keyClick(Form->chkSmart, Qt::Key_Tab);
+        QVERIFY(Form->chkRepeats->hasFocus());
+        QTest::keyClick(Form->chkRepeats, Qt::Key_Tab);
         QVERIFY(Form->btnPlay->hasFocus());
         // The note overlaps no other control of the window and no part of the board.
         const QRect note = Form->lblReadNote->geometry();
@@ -101,6 +105,20 @@ private slots:
         QCOMPARE(Board().size(), size_t { 1 });
         QCOMPARE(Form->lblReadNote->text(),
             QString("Read 1 fret in 1 staff; skipped line 1: 5 string lines"));
+    }
+
+    void repeatsAreWrittenOutUnlessUnchecked()
+    {
+        ClickSmartReading();
+        const char* riff = "e|-1-|x3\nB|---|\nG|---|\nD|---|\nA|---|\nE|---|\n";
+        Load(riff);
+        QCOMPARE(Board().size(), size_t { 3 });
+        QVERIFY(
+            Form->lblReadNote->text().endsWith("repeats written out: 1 section, 3 staffs in all"));
+        QTest::mouseClick(Form->chkRepeats, Qt::LeftButton, {}, QPoint(8, 8));
+        Load(riff);
+        QCOMPARE(Board().size(), size_t { 1 });
+        QCOMPARE(Form->lblReadNote->text(), QString("Read 1 fret in 1 staff"));
     }
 
     void skippedLinesAreMarkedInTheBoxWithTheirReason()

@@ -1,0 +1,139 @@
+#include "TabRepeats.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace {
+
+constexpr int MaxRepeat = 99;
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string Lower(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// The text of a staff's tails, all six lines.
+std::vector<std::string_view> TailsOf(std::string_view text, const TSmartStaff& staff)
+{
+    std::vector<std::string_view> tails;
+    for (const TTextRange& range : staff.Tails)
+        if (range.Size > 0 && range.Offset >= 0
+            && static_cast<uint64_t>(range.Offset + range.Size) <= text.size())
+            tails.push_back(
+                text.substr(static_cast<size_t>(range.Offset), static_cast<size_t>(range.Size)));
+    return tails;
+}
+
+std::optional<int> StaffCount(std::string_view text, const TSmartStaff& staff)
+{
+    for (std::string_view tail : TailsOf(text, staff))
+        if (const std::optional<int> count = RepeatCount(tail))
+            return count;
+    return std::nullopt;
+}
+
+}
+
+std::optional<int> RepeatCount(std::string_view tail)
+{
+    // Blanks and brackets around the count say nothing.
+    std::string words;
+    for (char c : Lower(tail))
+        if (c != ' ' && c != '\t' && c != '[' && c != ']' && c != '(' && c != ')' && c != '|'
+            && c != '-')
+            words += c;
+    if (words.starts_with("repeat"))
+        words.erase(0, 6);
+    if (words.empty())
+        return std::nullopt;
+    size_t digits = 0;
+    std::string number;
+    if (words[0] == 'x' || words[0] == '*') {
+        number = words.substr(1);
+    } else {
+        while (digits < words.size() && IsDigit(words[digits]))
+            ++digits;
+        if (digits == 0 || words.substr(digits) != "x")
+            return std::nullopt;
+        number = words.substr(0, digits);
+    }
+    if (number.empty() || number.size() > 2 || !std::all_of(number.begin(), number.end(), IsDigit))
+        return std::nullopt;
+    const int count = std::stoi(number);
+    if (count < 2 || count > MaxRepeat)
+        return std::nullopt;
+    return count;
+}
+
+TPlayOrder PlayOrder(std::string_view text, const TSmartReading& reading)
+{
+    TPlayOrder order;
+    const std::vector<TSmartStaff>& staffs = reading.StaffList;
+    // Staffs from first on are read but not yet placed; open says a repeat sign begins them.
+    size_t first = 0;
+    bool open = false;
+    const auto place = [&](size_t from, size_t to, int turns) {
+        for (int turn = 0; turn < turns; ++turn)
+            for (size_t s = from; s < to; ++s)
+                order.Staffs.push_back(s);
+    };
+    for (size_t i = 0; i < staffs.size(); ++i) {
+        if (staffs[i].RepeatStart) {
+            place(first, i, 1);
+            first = i;
+            open = true;
+        }
+        const std::optional<int> count = StaffCount(text, staffs[i]);
+        if (staffs[i].RepeatEnd || (count && open)) {
+            // The section, from its sign or from where the last one ended.
+            place(first, i + 1, count.value_or(2));
+        } else if (count) {
+            place(first, i, 1);
+            place(i, i + 1, *count);
+        } else {
+            continue;
+        }
+        ++order.Sections;
+        first = i + 1;
+        open = false;
+    }
+    place(first, staffs.size(), 1);
+    return order;
+}
+
+TWrittenOut WriteOutRepeats(
+    const std::vector<TReadNote>& notes, const TSmartReading& reading, const TPlayOrder& order)
+{
+    const std::vector<TSmartStaff>& staffs = reading.StaffList;
+    const auto staffEnd = [&](size_t s) {
+        return s + 1 < staffs.size() ? staffs[s + 1].FirstColumn : reading.TotalLength;
+    };
+    // The notes of each staff, in the order read.
+    std::vector<std::vector<TReadNote>> byStaff(staffs.size());
+    for (const TReadNote& note : notes) {
+        const auto after = std::upper_bound(staffs.begin(), staffs.end(), note.Column,
+            [](int64_t column, const TSmartStaff& staff) { return column < staff.FirstColumn; });
+        if (after != staffs.begin())
+            byStaff[static_cast<size_t>(after - staffs.begin() - 1)].push_back(note);
+    }
+    TWrittenOut out;
+    int64_t at = staffs.empty() ? 0 : staffs.front().FirstColumn;
+    for (size_t s : order.Staffs) {
+        for (TReadNote note : byStaff[s]) {
+            note.Column = note.Column - staffs[s].FirstColumn + at;
+            out.Notes.push_back(note);
+        }
+        at += staffEnd(s) - staffs[s].FirstColumn;
+    }
+    out.TotalLength = at;
+    return out;
+}
