@@ -10,15 +10,18 @@
 #include "TabReader.h"
 #include "TabRepeats.h"
 #include "Tuning.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
 
-void AddFretAtColumn(TGuitar& into, int64_t column, uint16_t stringNo, uint16_t fret)
+void AddFretAtColumn(
+    TGuitar& into, int64_t column, uint16_t stringNo, uint16_t fret, TNoteMarks marks)
 {
-    into.AddFret(static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)), stringNo, fret, true);
+    into.AddFret(
+        static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)), stringNo, fret, true, marks);
 }
 
 namespace {
@@ -84,8 +87,7 @@ TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
             }
         }
         for (const TReadNote& note : notes)
-            store.AddFret(static_cast<int32_t>(std::min<int64_t>(note.Column, INT32_MAX)),
-                note.StringNo, note.Fret, true, note.Marks);
+            AddFretAtColumn(store, note.Column, note.StringNo, note.Fret, note.Marks);
         TakeTuningAndCapo(text, reading, loaded.Song);
         const std::string tuning = FoundTuningText(loaded.Song);
         if (!tuning.empty())
@@ -101,48 +103,11 @@ TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
     return loaded;
 }
 
-namespace {
-
-// The length of the UTF-8 sequence that starts at text[i], or 0 when none does.
-size_t Utf8SequenceAt(std::string_view text, size_t i)
-{
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    uint32_t lowest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        lowest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        lowest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        lowest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    uint32_t code = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return code < lowest || code > 0x10FFFF || surrogate ? 0 : length;
-}
-
-}
-
 void CheckTabText(std::string_view bytes, const std::string& path)
 {
     for (size_t i = 0; i < bytes.size();) {
-        const size_t length = bytes[i] == '\0' ? 0 : Utf8SequenceAt(bytes, i);
-        if (length == 0)
+        const auto [length, code] = NextCharacter(bytes.substr(i));
+        if (!code || *code == 0)
             throw Exception(path + " is not a text file (at byte " + std::to_string(i)
                 + " it holds " + (bytes[i] == '\0' ? "a NUL byte" : "a byte that is not UTF-8 text")
                 + "): nothing was loaded");

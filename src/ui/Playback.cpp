@@ -182,8 +182,7 @@ void TPlayback::BoardMouseDown(TMouseButton button, QPoint point)
     if (button != TMouseButton::mbLeft || !BoardArea.contains(point) || Playing())
         return;
     Controls.Line->SetLeft(point.x());
-    State.Guitar->FPosition = point.x() + Controls.ScrollBar->Position();
-    ShowTime();
+    FollowScroll();
 }
 
 void TPlayback::BoardMouseWheel(QPoint point, QPoint angleDelta)
