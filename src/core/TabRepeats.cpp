@@ -13,14 +13,6 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 // The text of a staff's tails, all six lines.
 std::vector<std::string_view> TailsOf(std::string_view text, const TSmartStaff& staff)
 {
@@ -47,10 +39,10 @@ std::optional<int> RepeatCount(std::string_view tail)
 {
     // Blanks and brackets around the count say nothing.
     std::string words;
-    for (char c : Lower(tail))
+    for (char c : tail)
         if (c != ' ' && c != '\t' && c != '[' && c != ']' && c != '(' && c != ')' && c != '|'
             && c != '-')
-            words += c;
+            words += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (words.starts_with("repeat"))
         words.erase(0, 6);
     if (words.empty())
