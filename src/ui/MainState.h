@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // What the main window's handlers share, all zero at start: the song and its voice, and the
 // drag, edit and scroll state the board's handlers pass on to each other.
@@ -18,4 +19,6 @@ struct TMainState
     int32_t TotalLength = 0; // the song's length: columns after Load, pixels after Open
     int32_t LastScrollPos = 0; // scroll position the labels were last laid out for
     int32_t EditLabelIndex = 0; // component index of the label the fret box is open over
+    // The song's bar lines, as TSong::Bars: board positions, ascending; empty when it has none.
+    std::vector<int32_t> Bars;
 };
