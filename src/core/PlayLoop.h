@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The practice loop's marks A and B on the board, and where playback goes on because of them.
 class TPlayLoop
@@ -15,6 +16,15 @@ public:
     void MarkStart(int32_t position);
     void MarkEnd(int32_t position);
     void Clear();
+    // Marks the passage between the bar lines nearest from and to (bars: board positions,
+    // ascending), A the earlier; from and to themselves without bar lines. Leaves the marks as
+    // they are and returns false when both ends fall on one place.
+    bool MarkSpan(const std::vector<int32_t>& bars, int32_t from, int32_t to);
+    // Marks the bar that holds position: A at the bar line at or before it (the song's start, 0,
+    // before the first), B at the next one (the song's end after the last). Without bar lines A
+    // goes to position, and B to end unless it already lies after position. Leaves the marks as
+    // they are and returns false when that is no passage.
+    bool MarkBar(const std::vector<int32_t>& bars, int32_t position, int32_t end);
 
     // Both marks set, A before B: a passage to loop.
     bool Marked() const { return A && B && *A < *B; }
@@ -29,6 +39,8 @@ public:
 
 private:
     void Order();
+    // A and B both anew, start before end; false, marking nothing, when start is not before end.
+    bool MarkPassage(int32_t start, int32_t end);
 
     std::optional<int32_t> A;
     std::optional<int32_t> B;

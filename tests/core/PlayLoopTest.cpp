@@ -129,4 +129,68 @@ TEST(PlayLoop, WherePlaybackStarts)
     }
 }
 
+TEST(PlayLoop, DragSnapsToTheNearestBarLines)
+{
+    const std::vector<int32_t> bars { 100, 300, 500 };
+    const std::vector<TMarkStep> marked { { 'A', 600 }, { 'B', 700 } };
+    const struct
+    {
+        const char* Name;
+        std::vector<int32_t> Bars;
+        int32_t From;
+        int32_t To;
+        bool Marks;
+        int32_t Start;
+        int32_t End;
+    } cases[] = {
+        { "right to left: A the earlier", bars, 480, 120, true, 100, 500 },
+        { "each end to its nearest", bars, 190, 420, true, 100, 500 },
+        { "half way: the earlier", bars, 200, 400, true, 100, 300 },
+        { "before the first and after the last", bars, 20, 950, true, 100, 500 },
+        { "both ends nearest one bar line", bars, 210, 390, false, 600, 700 },
+        { "without bar lines: the points", {}, 420, 150, true, 150, 420 },
+        { "without bar lines, not moved", {}, 300, 300, false, 600, 700 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPlayLoop loop = LoopAfter(marked);
+        EXPECT_EQ(loop.MarkSpan(c.Bars, c.From, c.To), c.Marks);
+        EXPECT_EQ(Text(loop.Start()), Text(c.Start));
+        EXPECT_EQ(Text(loop.End()), Text(c.End));
+    }
+}
+
+TEST(PlayLoop, BarAroundAPoint)
+{
+    const std::vector<int32_t> bars { 100, 300, 500 };
+    const std::vector<TMarkStep> marked { { 'A', 10 }, { 'B', 600 } };
+    const struct
+    {
+        const char* Name;
+        std::vector<int32_t> Bars;
+        std::vector<TMarkStep> Marks;
+        int32_t Position;
+        bool Marked;
+        int32_t Start;
+        int32_t End;
+    } cases[] = {
+        { "between two bar lines", bars, marked, 200, true, 100, 300 },
+        { "on a bar line: the bar it starts", bars, marked, 300, true, 300, 500 },
+        { "before the first: from the start", bars, marked, 50, true, 0, 100 },
+        { "after the last: to the end", bars, marked, 700, true, 500, 900 },
+        { "on a last bar line at the end: no change", { 100, 900 }, marked, 900, false, 10, 600 },
+        { "without bar lines: to the end", {}, {}, 250, true, 250, 900 },
+        { "without bar lines: B after stays", {}, marked, 250, true, 250, 600 },
+        { "without bar lines: B before goes", {}, { { 'B', 200 } }, 250, true, 250, 900 },
+        { "without bar lines at the end: no change", {}, marked, 900, false, 10, 600 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPlayLoop loop = LoopAfter(c.Marks);
+        EXPECT_EQ(loop.MarkBar(c.Bars, c.Position, 900), c.Marked);
+        EXPECT_EQ(Text(loop.Start()), Text(c.Start));
+        EXPECT_EQ(Text(loop.End()), Text(c.End));
+    }
+}
+
 } // namespace
