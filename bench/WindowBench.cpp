@@ -189,7 +189,7 @@ void BM_LoopJump(benchmark::State& state)
     const auto placeCursor = [&form](int32_t position) {
         form.btnResetClick();
         form.ScrollBar->SetPosition(position - CursorScrollX);
-        form.OnSurfaceMouseDown(TMouseButton::mbLeft, QPoint(CursorScrollX, 300));
+        form.OnSurfaceMouseDown(TMouseButton::mbLeft, {}, QPoint(CursorScrollX, 300));
     };
     placeCursor(A);
     form.btnLoopAClick();

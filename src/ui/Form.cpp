@@ -51,6 +51,11 @@ void TFormSurface::mouseReleaseEvent(QMouseEvent* event)
     Form->Capture().Release(*event);
 }
 
+void TFormSurface::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    Form->Capture().DoubleClick(*event);
+}
+
 void TFormSurface::wheelEvent(QWheelEvent* event)
 {
     if (!Form->OnSurfaceWheel) {

@@ -29,6 +29,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -63,13 +64,19 @@ public:
     // Paints the graphic controls that meet area, in creation order.
     void PaintControls(QPainter& painter, const QRect& area) const;
 
-    // A press on the surface where no control takes it (no label there), and the wheel turned
-    // over the surface; points in client coordinates, the wheel's turn in eighths of a degree.
-    // Both run through the application's dispatch.
-    std::function<void(TMouseButton button, QPoint point)> OnSurfaceMouseDown;
+    // A press on the surface where no control takes it (no label there), the moves and the
+    // release that follow it wherever the pointer goes, a double click there (after its press),
+    // and the wheel turned over the surface; points in client coordinates, the wheel's turn in
+    // eighths of a degree. All run through the application's dispatch.
+    std::function<void(TMouseButton button, Qt::KeyboardModifiers shift, QPoint point)>
+        OnSurfaceMouseDown;
+    std::function<void(QPoint point)> OnSurfaceMouseMove;
+    std::function<void(TMouseButton button, QPoint point)> OnSurfaceMouseUp;
+    std::function<void(TMouseButton button, QPoint point)> OnSurfaceDblClick;
     std::function<void(QPoint point, QPoint angleDelta)> OnSurfaceWheel;
     // The control that held the mouse lost it without a release (a box or another window took
-    // the release); whatever the press began is undone. Called directly, and must not throw.
+    // the release), nullptr when the surface held it; whatever the press began is undone. Called
+    // directly, and must not throw.
     std::function<void(TGraphicControl* control)> OnCaptureLost;
 
     // The labels by place, and the shift they share.

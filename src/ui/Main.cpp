@@ -31,6 +31,7 @@ TfrmMain::TfrmMain()
     , TotalLength(State.TotalLength)
     , LastScrollPos(State.LastScrollPos)
     , EditLabelIndex(State.EditLabelIndex)
+    , Bars(State.Bars)
 {
     CreateControls();
     Board = std::make_unique<TBoardView>(*this, *ScrollBar, State);
@@ -137,9 +138,19 @@ void TfrmMain::BindControls()
     for (auto keys : { Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal })
         key(keys, [this] { spnSpeed->setValue(spnSpeed->value() + SpeedKeyStep); });
     key(Qt::CTRL | Qt::Key_Minus, [this] { spnSpeed->setValue(spnSpeed->value() - SpeedKeyStep); });
-    OnSurfaceMouseDown = [this](TMouseButton b, QPoint p) { Playback->BoardMouseDown(b, p); };
+    OnSurfaceMouseDown = [this](TMouseButton b, Qt::KeyboardModifiers shift, QPoint p) {
+        Playback->BoardMouseDown(b, shift, p);
+    };
+    OnSurfaceMouseMove = [this](QPoint p) { Playback->BoardMouseMove(p); };
+    OnSurfaceMouseUp = [this](TMouseButton b, QPoint p) { Playback->BoardMouseUp(b, p); };
+    OnSurfaceDblClick = [this](TMouseButton b, QPoint p) { Playback->BoardDoubleClick(b, p); };
     OnSurfaceWheel = [this](QPoint p, QPoint delta) { Playback->BoardMouseWheel(p, delta); };
-    OnCaptureLost = [this](TGraphicControl* control) { FretEditor->DragLost(control); };
+    OnCaptureLost = [this](TGraphicControl* control) {
+        if (control)
+            FretEditor->DragLost(control);
+        else
+            Playback->BoardDragLost();
+    };
     ScrollBar->OnMove = [this] { Playback->PlaceLoopMarks(); };
     Timer.OnTimer = [this] { TimerTimer(); };
     ScrollBar->OnChange = [this] { ScrollBarChange(); };

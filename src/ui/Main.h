@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TBoardView;
 class TFileDrops;
@@ -134,8 +135,8 @@ public:
     // Rewinds, destroys every fret label, parks the fret box and empties the song.
     void ClearBoard();
 
-    // What the handlers share: the song and its voice, and the board's drag, edit and scroll
-    // state (see TMainState).
+    // What the handlers share: the song and its voice, its bar lines, and the board's drag,
+    // edit and scroll state (see TMainState).
     std::unique_ptr<TGuitar>& Guitar;
     bool& Dragging;
     uint16_t& DownString;
@@ -144,6 +145,7 @@ public:
     int32_t& TotalLength;
     int32_t& LastScrollPos;
     int32_t& EditLabelIndex;
+    std::vector<int32_t>& Bars;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

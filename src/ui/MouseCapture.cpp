@@ -42,34 +42,40 @@ void TMouseCapture::Press(const QMouseEvent& event)
     if (!button)
         return;
     // The button that took the capture is pressed anew: its release never came here.
-    if (Captured && event.button() == CapturingButton)
+    if ((Captured || SurfaceHeld) && event.button() == CapturingButton)
         Lose();
-    if (!Captured) {
-        Captured = Form->ControlAt(event.position().toPoint());
+    if (!Captured && !SurfaceHeld) {
+        TGraphicControl* control = Form->ControlAt(event.position().toPoint());
+        // A shape has no mouse handlers: a press on it is the surface's.
+        Captured = control && control->OnMouseDown ? control : nullptr;
+        SurfaceHeld = !Captured;
         CapturingButton = event.button();
     }
     TGraphicControl* control = Captured;
-    if (control && control->OnMouseDown) {
+    const auto modifiers = event.modifiers();
+    if (control) {
         const QPoint p = PointIn(control, event);
-        const auto modifiers = event.modifiers();
         Application().Dispatch(
             [&] { control->OnMouseDown(control, *button, modifiers, p.x(), p.y()); });
     } else if (Form->OnSurfaceMouseDown) {
         const QPoint p = event.position().toPoint();
-        Application().Dispatch([&] { Form->OnSurfaceMouseDown(*button, p); });
+        Application().Dispatch([&] { Form->OnSurfaceMouseDown(*button, modifiers, p); });
     }
 }
 
 void TMouseCapture::Move(const QMouseEvent& event)
 {
     // No button is held any more: the release went elsewhere.
-    if (Captured && event.buttons() == Qt::NoButton)
+    if ((Captured || SurfaceHeld) && event.buttons() == Qt::NoButton)
         Lose();
     TGraphicControl* control = Captured;
     if (control && control->OnMouseMove) {
         const QPoint p = PointIn(control, event);
         const auto modifiers = event.modifiers();
         Application().Dispatch([&] { control->OnMouseMove(control, modifiers, p.x(), p.y()); });
+    } else if (SurfaceHeld && Form->OnSurfaceMouseMove) {
+        const QPoint p = event.position().toPoint();
+        Application().Dispatch([&] { Form->OnSurfaceMouseMove(p); });
     }
 }
 
@@ -77,19 +83,37 @@ void TMouseCapture::Release(const QMouseEvent& event)
 {
     const auto button = ButtonOf(event.button());
     TGraphicControl* control = Captured;
+    const bool surface = SurfaceHeld;
     if (event.buttons() == Qt::NoButton)
-        Captured = nullptr;
-    if (!button || !control || !control->OnMouseUp)
+        Clear();
+    if (!button)
         return;
-    const QPoint p = PointIn(control, event);
-    const auto modifiers = event.modifiers();
-    Application().Dispatch([&] { control->OnMouseUp(control, *button, modifiers, p.x(), p.y()); });
+    if (control && control->OnMouseUp) {
+        const QPoint p = PointIn(control, event);
+        const auto modifiers = event.modifiers();
+        Application().Dispatch(
+            [&] { control->OnMouseUp(control, *button, modifiers, p.x(), p.y()); });
+    } else if (surface && Form->OnSurfaceMouseUp) {
+        const QPoint p = event.position().toPoint();
+        Application().Dispatch([&] { Form->OnSurfaceMouseUp(*button, p); });
+    }
+}
+
+void TMouseCapture::DoubleClick(const QMouseEvent& event)
+{
+    Press(event);
+    const auto button = ButtonOf(event.button());
+    if (button && SurfaceHeld && Form->OnSurfaceDblClick) {
+        const QPoint p = event.position().toPoint();
+        Application().Dispatch([&] { Form->OnSurfaceDblClick(*button, p); });
+    }
 }
 
 void TMouseCapture::Lose()
 {
     TGraphicControl* control = Captured;
-    Captured = nullptr;
-    if (control && Form->OnCaptureLost)
+    const bool surface = SurfaceHeld;
+    Clear();
+    if ((control || surface) && Form->OnCaptureLost)
         Form->OnCaptureLost(control);
 }

@@ -5,6 +5,7 @@
 #include "Errors.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -177,12 +178,74 @@ void TPlayback::ShowTime()
     Controls.Time->setText(TimeText(shown.first) + " / " + TimeText(shown.second));
 }
 
-void TPlayback::BoardMouseDown(TMouseButton button, QPoint point)
+int32_t TPlayback::PositionAt(QPoint point) const
 {
-    if (button != TMouseButton::mbLeft || !BoardArea.contains(point) || Playing())
+    return std::clamp(point.x(), BoardArea.left(), BoardArea.right())
+        + Controls.ScrollBar->Position();
+}
+
+int32_t TPlayback::SongEnd() const
+{
+    return static_cast<int32_t>(
+        std::min<int64_t>(BoardRight + int64_t { Controls.ScrollBar->Max() }, INT32_MAX));
+}
+
+void TPlayback::BoardMouseDown(TMouseButton button, Qt::KeyboardModifiers shift, QPoint point)
+{
+    if (button != TMouseButton::mbLeft || !BoardArea.contains(point))
+        return;
+    // A loop may be marked while playback runs; the cursor moves only at rest.
+    if (shift & Qt::ShiftModifier)
+        LoopDrag = TLoopDrag { PositionAt(point), Marks };
+    if (Playing())
         return;
     Controls.Line->SetLeft(point.x());
     FollowScroll();
+}
+
+bool TPlayback::DragSpanTo(QPoint point)
+{
+    Marks = LoopDrag->Before;
+    const bool marked = Marks.MarkSpan(State.Bars, LoopDrag->From, PositionAt(point));
+    PlaceLoopMarks();
+    return marked;
+}
+
+void TPlayback::BoardMouseMove(QPoint point)
+{
+    if (LoopDrag)
+        DragSpanTo(point);
+}
+
+void TPlayback::BoardMouseUp(TMouseButton button, QPoint point)
+{
+    if (!LoopDrag || button != TMouseButton::mbLeft)
+        return;
+    const bool marked = DragSpanTo(point);
+    LoopDrag.reset();
+    if (marked)
+        Controls.Loop->setChecked(true);
+}
+
+void TPlayback::BoardDragLost()
+{
+    if (!LoopDrag)
+        return;
+    Marks = LoopDrag->Before;
+    LoopDrag.reset();
+    PlaceLoopMarks();
+}
+
+void TPlayback::BoardDoubleClick(TMouseButton button, QPoint point)
+{
+    if (button != TMouseButton::mbLeft || !BoardArea.contains(point))
+        return;
+    // With Shift held, the double click's press began a drag: the bar is what it marks.
+    LoopDrag.reset();
+    if (!Marks.MarkBar(State.Bars, PositionAt(point), SongEnd()))
+        return;
+    PlaceLoopMarks();
+    Controls.Loop->setChecked(true);
 }
 
 void TPlayback::BoardMouseWheel(QPoint point, QPoint angleDelta)

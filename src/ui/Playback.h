@@ -23,7 +23,7 @@ struct TPlaybackControls
 
 // Playback and practice: the cursor line that runs over the board and sounds the frets it
 // reaches, Play, Pause and Reset, the loop between marks A and B, the speed, the time shown, and
-// the clicks and wheel turns on the board that place the cursor or scroll.
+// the clicks, drags and wheel turns on the board that place the cursor, mark a loop or scroll.
 class TPlayback
 {
 public:
@@ -59,8 +59,17 @@ public:
     // The cursor's time and the song's length at the current speed.
     void ShowTime();
 
-    // A press on the board away from any label places the cursor there.
-    void BoardMouseDown(TMouseButton button, QPoint point);
+    // A press on the board away from any label places the cursor there; with Shift held it
+    // also begins a drag that marks a loop.
+    void BoardMouseDown(TMouseButton button, Qt::KeyboardModifiers shift, QPoint point);
+    // While a Shift-drag runs, A and B span the press and the pointer, at the bar lines nearest
+    // them; its release keeps that span and ticks Loop. A span of no length changes nothing.
+    void BoardMouseMove(QPoint point);
+    void BoardMouseUp(TMouseButton button, QPoint point);
+    // A Shift-drag whose release went astray: the marks go back to where they were.
+    void BoardDragLost();
+    // A double click on the board marks the bar under it and ticks Loop.
+    void BoardDoubleClick(TMouseButton button, QPoint point);
     // Turning the wheel over the board scrolls it.
     void BoardMouseWheel(QPoint point, QPoint angleDelta);
 
@@ -69,12 +78,26 @@ private:
     void AttachScrollHandler(bool attach);
     // Where a tick that has just sounded FPosition goes on, when a loop sends it elsewhere.
     std::optional<int32_t> LoopTarget() const;
+    // The board position under a point, the point held to the board's ends.
+    int32_t PositionAt(QPoint point) const;
+    // Where a playback from the start ends: BoardRight plus the scroll range.
+    int32_t SongEnd() const;
+    // Marks the Shift-drag's span, from its press to point, over the marks it began with;
+    // false, leaving those, when the span has no length.
+    bool DragSpanTo(QPoint point);
 
     TForm& Form;
     TPlaybackControls Controls;
     TMainState& State;
     std::function<void()> OnScrollChange;
     TPlayLoop Marks;
+    // A Shift-drag marking a loop: the board position it was pressed at, and the marks before.
+    struct TLoopDrag
+    {
+        int32_t From;
+        TPlayLoop Before;
+    };
+    std::optional<TLoopDrag> LoopDrag;
     std::pair<int64_t, int64_t> ShownTime { -1, -1 };
     int WheelRest = 0;
 };

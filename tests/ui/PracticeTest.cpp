@@ -5,6 +5,7 @@
 
 #include <QWheelEvent>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -29,6 +30,35 @@ class PracticeTest : public TWindowTest
     }
 
     void Press(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+    // Presses with Shift at one x of the board, away from the labels, moves the pointer to each
+    // x of path in turn, and releases at the last.
+    void ShiftDrag(int from, const std::vector<int>& path, int y = 260)
+    {
+        QTest::mousePress(Form->Surface(), Qt::LeftButton, Qt::ShiftModifier, QPoint(from, y));
+        for (int x : path)
+            QTest::mouseMove(Form->Surface(), QPoint(x, y));
+        QTest::mouseRelease(
+            Form->Surface(), Qt::LeftButton, Qt::ShiftModifier, QPoint(path.back(), y));
+    }
+
+    // A double click on the board as Qt delivers it: a click, then the double click in place of
+    // the second press, then its release.
+    void DoubleClickBoard(int x, int y = 260)
+    {
+        ClickBoard(x, y);
+        QTest::mouseDClick(Form->Surface(), Qt::LeftButton, {}, QPoint(x, y));
+        QTest::mouseRelease(Form->Surface(), Qt::LeftButton, {}, QPoint(x, y));
+    }
+
+    // The board positions of marks A and B as "A..B", a mark out of sight as "-".
+    QString Marks() const
+    {
+        const auto text = [](std::optional<int32_t> position) {
+            return position ? QString::number(*position) : QString("-");
+        };
+        return text(MarkPosition(Form->shpLoopA)) + ".." + text(MarkPosition(Form->shpLoopB));
+    }
 
     void SetUp() override
     {
@@ -254,6 +284,117 @@ private slots:
         Form->Timer.SetEnabled(false);
         Tick(16);
         QCOMPARE(Sounded, (std::vector<std::pair<int, int32_t>> { { 16, 500 } }));
+    }
+
+    void shiftDragMarksTheBarsNearestItsEnds()
+    {
+        LaySong(*Form, { { 150, 1, 0 }, { 700, 2, 2 } }, 400);
+        Form->Bars = { 100, 300, 500, 700, 900 };
+        Form->ScrollBar->SetPosition(100);
+        // Right to left: the marks follow the pointer, then the release ticks Loop.
+        QTest::mousePress(Form->Surface(), Qt::LeftButton, Qt::ShiftModifier, QPoint(480, 260));
+        QCOMPARE(Form->Guitar->FPosition, 580); // the press placed the cursor as a plain one does
+        QTest::mouseMove(Form->Surface(), QPoint(250, 260));
+        QCOMPARE(Marks(), QString("300..500"));
+        QVERIFY(!Form->chkLoop->isChecked());
+        QTest::mouseMove(Form->Surface(), QPoint(-40, 300)); // past the board's left end
+        QTest::mouseRelease(Form->Surface(), Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 300));
+        QCOMPARE(Marks(), QString("100..500"));
+        QVERIFY(Form->chkLoop->isChecked());
+        QCOMPARE(Form->Guitar->FPosition, 580);
+
+        // A drag whose release went astray leaves the marks as they were.
+        QTest::mousePress(Form->Surface(), Qt::LeftButton, Qt::ShiftModifier, QPoint(600, 260));
+        QTest::mouseMove(Form->Surface(), QPoint(780, 260));
+        QCOMPARE(Marks(), QString("700..900"));
+        QTest::mousePress(Form->Surface(), Qt::LeftButton, {}, QPoint(650, 260));
+        QTest::mouseRelease(Form->Surface(), Qt::LeftButton, {}, QPoint(650, 260));
+        QCOMPARE(Marks(), QString("100..500"));
+        QCOMPARE(Form->Guitar->FPosition, 750);
+
+        // Both ends nearest one bar line: the marks stay, shown so while the pointer is there.
+        Form->chkLoop->setChecked(false);
+        QTest::mousePress(Form->Surface(), Qt::LeftButton, Qt::ShiftModifier, QPoint(290, 260));
+        QTest::mouseMove(Form->Surface(), QPoint(520, 260));
+        QCOMPARE(Marks(), QString("300..700"));
+        QTest::mouseMove(Form->Surface(), QPoint(250, 260));
+        QCOMPARE(Marks(), QString("100..500"));
+        QTest::mouseRelease(Form->Surface(), Qt::LeftButton, Qt::ShiftModifier, QPoint(250, 260));
+        QCOMPARE(Marks(), QString("100..500"));
+        QVERIFY(!Form->chkLoop->isChecked());
+    }
+
+    void shiftDragWithoutBarsMarksThePointsAndAPlainDragMarksNothing()
+    {
+        LaySong(*Form, {}, 400);
+        Form->ScrollBar->SetPosition(50);
+        ShiftDrag(600, { 400, 250 });
+        QCOMPARE(Marks(), QString("300..650"));
+        QVERIFY(Form->chkLoop->isChecked());
+
+        Form->chkLoop->setChecked(false);
+        ShiftDrag(400, { 400 }); // no move: a plain press
+        QCOMPARE(Marks(), QString("300..650"));
+        QVERIFY(!Form->chkLoop->isChecked());
+        QCOMPARE(Form->Guitar->FPosition, 450);
+        QCOMPARE(Form->Line->Left(), 400);
+
+        QTest::mousePress(Form->Surface(), Qt::LeftButton, {}, QPoint(100, 260));
+        QTest::mouseMove(Form->Surface(), QPoint(500, 260));
+        QTest::mouseRelease(Form->Surface(), Qt::LeftButton, {}, QPoint(500, 260));
+        QCOMPARE(Marks(), QString("300..650"));
+        QVERIFY(!Form->chkLoop->isChecked());
+        QCOMPARE(Form->Guitar->FPosition, 150);
+    }
+
+    void doubleClickMarksTheBarUnderThePointer()
+    {
+        LaySong(*Form, { { 150, 1, 0 } }, 200); // playback from the start ends at 1000
+        const struct
+        {
+            std::vector<int32_t> Bars;
+            int X;
+            int32_t A;
+            int32_t B;
+        } cases[] = {
+            { { 100, 300, 500 }, 200, 100, 300 },
+            { { 100, 300, 500 }, 300, 300, 500 }, // on a bar line: the bar it starts
+            { { 100, 300, 500 }, 50, 0, 100 }, // before the first: from the start
+            { { 100, 300, 500 }, 600, 500, 1000 }, // after the last: to the end
+            { { 100, 300, 500 }, 200, 100, 300 },
+            { {}, 250, 250, 300 }, // without bar lines: A there, B after it stays
+            { {}, 350, 350, 1000 }, // and one before it goes to the end
+        };
+        for (const auto& c : cases) {
+            Form->Bars = c.Bars;
+            Form->chkLoop->setChecked(false);
+            DoubleClickBoard(c.X);
+            QCOMPARE(Marks(), QString("%1..%2").arg(c.A).arg(c.B));
+            QVERIFY(Form->chkLoop->isChecked());
+            QCOMPARE(Form->Guitar->FPosition, c.X);
+        }
+        // On a label the double click is the label's: no marks, no cursor, the label stays.
+        Form->Bars = { 100, 300, 500 };
+        QTest::mouseDClick(Form->Surface(), Qt::LeftButton, {}, QPoint(160, 282));
+        QTest::mouseRelease(Form->Surface(), Qt::LeftButton, {}, QPoint(160, 282));
+        QCOMPARE(Marks(), QString("350..1000"));
+        QCOMPARE(Form->Guitar->FPosition, 350);
+        QCOMPARE(Board(), (std::map<std::pair<int, int>, QString> { { { 150, 278 }, "0" } }));
+    }
+
+    void playLoopsInTheBarMarkedByADoubleClick()
+    {
+        LaySong(*Form, { { 120, 1, 0 }, { 300, 2, 0 }, { 320, 3, 0 } }, 0);
+        Form->Bars = { 100, 300, 500 };
+        DoubleClickBoard(200);
+        ClickBoard(400);
+        Form->btnPlayClick(); // from outside the bar: at A
+        Form->Timer.SetEnabled(false);
+        QCOMPARE(Form->Guitar->FPosition, 100);
+        Tick(400);
+        const std::vector<std::pair<int, int32_t>> expected { { 20, 120 }, { 200, 300 },
+            { 220, 120 }, { 400, 300 } };
+        QCOMPARE(Sounded, expected);
     }
 
     void spaceAndHome()
