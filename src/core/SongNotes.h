@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardTime.h"
 #include "MidiMessage.h"
 #include "MidiOut.h"
 
@@ -32,6 +33,14 @@ void CheckSpeed(int speedPercent);
 
 // Event times count this many to a board pixel, so that pitch curves stay smooth at any speed.
 constexpr int64_t EventTicksPerPixel = 16;
+
+// The frame of an event time in audio at sampleRate frames a second and speed percent, rounded:
+// the frame of its pixel (PixelToFrame) for a time on a whole pixel.
+constexpr int64_t EventTimeToFrame(int64_t time, int64_t sampleRate, int speedPercent)
+{
+    const int64_t divisor = PixelsPerSecond * EventTicksPerPixel * speedPercent;
+    return (time * sampleRate * 100 + divisor / 2) / divisor;
+}
 
 // One channel message of a song's performance, at a time in 1/EventTicksPerPixel pixel.
 struct TSongEvent
@@ -69,7 +78,8 @@ public:
     TSongEventStream(const TSongEventStream&) = delete;
     TSongEventStream& operator=(const TSongEventStream&) = delete;
 
-    // The time of the last event, 0 for none; known before the first is taken.
+    // No event comes after this time, the end of the last sound (0 when there is none); known
+    // before the first event is taken.
     int64_t LastTime() const { return FLastTime; }
     // Takes the next event into event; false once every event has been taken.
     bool Next(TSongEvent& event);
