@@ -84,9 +84,9 @@ bool RenderWave(TWaveEvents& events, const std::vector<std::string>& soundFonts,
     const TWaveProgress& progress)
 {
     // The most the file can last; the ring-out usually ends sooner.
-    const int64_t lastFrame = events.LastFrame() + LongestRingOut;
+    const int64_t fileEnd = events.LastFrame() + LongestRingOut;
     const uint64_t longest = (UINT32_MAX - HeaderSize) / (Channels * BytesPerSample);
-    if (static_cast<uint64_t>(lastFrame) > longest)
+    if (static_cast<uint64_t>(fileEnd) > longest)
         throw std::runtime_error("The song is too long for a WAV file");
 
     QuietFluidSynth();
@@ -134,7 +134,7 @@ bool RenderWave(TWaveEvents& events, const std::vector<std::string>& soundFonts,
             frame += frames;
             if (progress && frame - reported >= FramesBetweenReports) {
                 reported = frame;
-                if (!progress(static_cast<double>(frame) / static_cast<double>(lastFrame))) {
+                if (!progress(static_cast<double>(frame) / static_cast<double>(fileEnd))) {
                     stopped = true;
                     return;
                 }
@@ -143,13 +143,13 @@ bool RenderWave(TWaveEvents& events, const std::vector<std::string>& soundFonts,
     };
     TWaveEvent event {};
     while (events.Next(event)) {
-        renderTo(std::min(event.Frame, lastFrame));
+        renderTo(std::min(event.Frame, fileEnd));
         if (stopped)
             return false;
         PlayOnSynth(s, event.Message);
     }
-    while (frame < lastFrame && fluid_synth_get_active_voice_count(s) > 0) {
-        renderTo(std::min(frame + Block, lastFrame));
+    while (frame < fileEnd && fluid_synth_get_active_voice_count(s) > 0) {
+        renderTo(std::min(frame + Block, fileEnd));
         if (stopped)
             return false;
     }
