@@ -1,3 +1,4 @@
+#include "BenchSong.h"
 #include "MidiFile.h"
 #include "MidiOut.h"
 #include "SongExport.h"
@@ -14,14 +15,10 @@
 
 namespace {
 
-// A song of count entries, one every column, going round the strings, frets 0 to 12.
+// A song of count plain entries, one every column, going round the strings, frets 0 to 12.
 TSongStrings SongOf(int count, int columnPixels)
 {
-    TGuitar guitar;
-    for (int i = 0; i < count; ++i)
-        guitar.AddFret(columnPixels * (i + 1), static_cast<uint16_t>(1 + i % 6),
-            static_cast<uint16_t>(i * 7 % 13), false);
-    return std::move(guitar.FStrings);
+    return BenchSong(count, columnPixels, false);
 }
 
 void BM_ExportMidi100k(benchmark::State& state)
@@ -68,13 +65,13 @@ double ResidentMB()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-// A WAV export to a file of state.range(0) minutes at 100 %, an entry every 8 pixels (eight
-// notes a second): its time, its ratio to real time and the process's peak resident set.
-void BM_ExportWave(benchmark::State& state)
+// A WAV export of song to a file, lasting state.range(0) minutes: its time, its ratio to real time
+// and the process's peak resident set.
+void ExportWave(benchmark::State& state, TSongStrings strings)
 {
     const double seconds = 60.0 * static_cast<double>(state.range(0));
     TGuitar song;
-    song.FStrings = SongOf(static_cast<int>(seconds * 8), 8);
+    song.FStrings = std::move(strings);
     const std::string path = (std::filesystem::temp_directory_path()
         / ("strumlet-bench-" + std::to_string(getpid()) + ".wav"))
                                  .string();
@@ -88,7 +85,33 @@ void BM_ExportWave(benchmark::State& state)
     state.counters["rss_at_rest_MB"] = atRest;
     state.counters["rss_peak_MB"] = PeakResidentMB();
 }
+
+// Eight notes a second at 100 % (an entry every 8 pixels) for state.range(0) minutes.
+int NotesOf(const benchmark::State& state)
+{
+    return static_cast<int>(state.range(0) * 60 * 8);
+}
+
+// The song of SongOf, plain picked notes.
+void BM_ExportWave(benchmark::State& state)
+{
+    ExportWave(state, SongOf(NotesOf(state), 8));
+}
 BENCHMARK(BM_ExportWave)
+    ->ArgName("minutes")
+    ->Arg(10)
+    ->Arg(65)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
+
+// The same notes marked by MarksInTurn: six channels, pitch bends every 10 ms along bends,
+// slides and vibrato.
+void BM_ExportWaveMarked(benchmark::State& state)
+{
+    ExportWave(state, BenchSong(NotesOf(state), 8, true));
+}
+BENCHMARK(BM_ExportWaveMarked)
     ->ArgName("minutes")
     ->Arg(10)
     ->Arg(65)

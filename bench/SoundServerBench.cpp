@@ -2,6 +2,7 @@
 // started and stopped here (never the desktop's). The sink's monitor is recorded to find when
 // each note really sounded.
 
+#include "BenchSong.h"
 #include "BuiltinSynth.h"
 #include "DueTime.h"
 #include "MidiOut.h"
@@ -235,6 +236,55 @@ void BM_SoundPlaysOnTheBeat(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SoundPlaysOnTheBeat)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A song plays for 20 s through the window timer, the guitar and the synth into the sound server:
+// eight notes a second going round the strings, plain or (state.range(0)) marked in turn with
+// each technique, so six channels, pitch bends every tick along bends, slides and vibrato, and
+// the muted and harmonics voices. Reports the process's CPU while playing, in percent of a core.
+void BM_SoundSongCpu(benchmark::State& state)
+{
+    TSoundRig rig(TimGM6mb);
+    if (!rig.Pulse.Ready()) {
+        state.SkipWithError("pulseaudio could not be started");
+        return;
+    }
+    const bool marked = state.range(0) != 0;
+    for (auto _ : state) {
+        TGuitar guitar;
+        rig.OpenGuitar(guitar);
+        const int notes = 20 * 8, spacing = 8;
+        guitar.FStrings = BenchSong(notes, spacing, marked);
+        RunEventLoop(1000);
+
+        TTimer timer;
+        timer.SetInterval(1);
+        const int32_t end = spacing * (notes + 1) + 128;
+        timer.OnTimer = [&] {
+            ++guitar.FPosition;
+            guitar.PlayPosition();
+            if (guitar.FPosition >= end)
+                timer.SetEnabled(false);
+        };
+        const double cpuStart = CpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        timer.SetEnabled(true);
+        while (timer.Enabled())
+            RunEventLoop(50);
+        const double cpu = CpuSeconds() - cpuStart;
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        state.counters["cpu_playing_pct"] = 100 * cpu / seconds;
+        state.counters["seconds_played"] = seconds;
+        state.counters["late_notes"] = rig.Synth.LateNotes();
+        guitar.Close();
+    }
+}
+BENCHMARK(BM_SoundSongCpu)
+    ->ArgName("marked")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Idle: the guitar open, a note played long ago, the event loop running, for 10 s.
 void BM_SoundIdleCpu(benchmark::State& state)

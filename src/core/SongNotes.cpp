@@ -81,54 +81,162 @@ int64_t EventTime(double pixels)
     return std::llround(pixels * EventTicksPerPixel);
 }
 
-// The events of one string's plans on its channel.
-void AddStringEvents(std::vector<TSongEvent>& events, const std::vector<TNotePlan>& plans,
-    uint16_t stringNo, int speedPercent)
+// A string's channel as the events so far leave it.
+struct TChannelState
 {
-    const uint8_t channel = StringChannel(stringNo);
+    uint8_t Program = GuitarProgram;
+    uint16_t Wheel = PitchBendValue(0);
+};
+
+// Pitch curves are sampled every 10 ms of real time.
+int64_t CurveStep(int speedPercent)
+{
+    return std::max<int64_t>(1, std::llround(PixelsOf(10, speedPercent) * EventTicksPerPixel));
+}
+
+// The events of one plan on its string's channel.
+void AddPlanEvents(std::vector<TSongEvent>& events, const TNotePlan& plan, uint8_t channel,
+    int speedPercent, TChannelState& state)
+{
+    if (!plan.Audible)
+        return;
     const auto status = [channel](uint8_t kind) { return static_cast<uint8_t>(kind | channel); };
-    uint8_t program = GuitarProgram;
-    uint16_t wheel = PitchBendValue(0);
     const auto bendTo = [&](int64_t time, double pitch) {
         const uint16_t value = PitchBendValue(pitch);
-        if (value == wheel)
+        if (value == state.Wheel)
             return;
-        wheel = value;
+        state.Wheel = value;
         events.push_back({ time,
             { status(MidiPitchBend), static_cast<uint8_t>(value & 0x7F),
                 static_cast<uint8_t>(value >> 7) } });
     };
-    // Pitch curves are sampled every 10 ms of real time.
-    const int64_t step
-        = std::max<int64_t>(1, std::llround(PixelsOf(10, speedPercent) * EventTicksPerPixel));
-    for (const TNotePlan& plan : plans) {
-        if (!plan.Audible)
-            continue;
-        const int64_t start = EventTime(plan.Start);
-        const int64_t end = EventTime(plan.End);
-        if (plan.Velocity > 0) {
-            if (plan.Program != program) {
-                program = plan.Program;
-                events.push_back({ start, { status(MidiProgramChange), program, 0 } });
-            }
-            bendTo(start, PlanPitchAt(plan, plan.Start, speedPercent));
-            events.push_back({ start, { status(MidiNoteOn), plan.Key, plan.Velocity } });
+    const int64_t start = EventTime(plan.Start);
+    const int64_t end = EventTime(plan.End);
+    if (plan.Velocity > 0) {
+        if (plan.Program != state.Program) {
+            state.Program = plan.Program;
+            events.push_back({ start, { status(MidiProgramChange), plan.Program, 0 } });
         }
-        if (PlanMoves(plan)) {
-            const int64_t last = plan.Vibrato ? end : std::min(end, EventTime(plan.RampEnd));
-            int64_t time = plan.Vibrato ? start : std::max(start, EventTime(plan.RampStart));
-            for (time += step; time < last; time += step)
-                bendTo(time,
-                    PlanPitchAt(
-                        plan, static_cast<double>(time) / EventTicksPerPixel, speedPercent));
-            if (!plan.Vibrato)
-                bendTo(last, plan.BendTo);
+        bendTo(start, PlanPitchAt(plan, plan.Start, speedPercent));
+        events.push_back({ start, { status(MidiNoteOn), plan.Key, plan.Velocity } });
+    }
+    if (PlanMoves(plan)) {
+        const int64_t step = CurveStep(speedPercent);
+        const int64_t last = plan.Vibrato ? end : std::min(end, EventTime(plan.RampEnd));
+        int64_t time = plan.Vibrato ? start : std::max(start, EventTime(plan.RampStart));
+        for (time += step; time < last; time += step)
+            bendTo(time,
+                PlanPitchAt(plan, static_cast<double>(time) / EventTicksPerPixel, speedPercent));
+        if (!plan.Vibrato)
+            bendTo(last, plan.BendTo);
+    }
+    if (!plan.CarriesOn)
+        events.push_back({ end, { status(MidiNoteOff), plan.Key, 0 } });
+}
+
+// A string's entries above position 0 as playback takes them, in time order.
+std::vector<TPlayedNote> PlayedNotes(const TFretList& list)
+{
+    std::vector<TPlayedNote> notes;
+    notes.reserve(static_cast<size_t>(list.Count()));
+    for (int n = 0; n < list.Count(); ++n) {
+        const TFretList::TEntry& entry = list.At(n);
+        if (entry.Position > 0)
+            notes.push_back({ entry.Position, SoundedFret(entry.Fret), entry.Fret.Marks });
+    }
+    // The store keeps its keys in text order; time runs in numeric order.
+    std::sort(notes.begin(), notes.end(),
+        [](const TPlayedNote& a, const TPlayedNote& b) { return a.Position < b.Position; });
+    return notes;
+}
+
+}
+
+// One string's events, planned a note at a time as they are taken.
+struct TSongEventStream::TStringEvents
+{
+    std::vector<TPlayedNote> Notes;
+    TPlayContext Context;
+    size_t NextNote = 0;
+    TNotePlan Before; // the plan of the note before NextNote
+    TChannelState Channel;
+    std::vector<TSongEvent> Pending; // the events of the notes planned last, not yet taken
+    size_t NextPending = 0;
+
+    // The plan of the next note, which becomes the note before.
+    const TNotePlan& PlanNext()
+    {
+        const size_t i = NextNote++;
+        Before = PlanNote(i > 0 ? &Before : nullptr, Notes[i],
+            i + 1 < Notes.size() ? &Notes[i + 1] : nullptr, Context);
+        return Before;
+    }
+
+    // The next event, planning notes until one gives an event; null when none is left.
+    const TSongEvent* Peek()
+    {
+        while (NextPending == Pending.size()) {
+            if (NextNote == Notes.size())
+                return nullptr;
+            Pending.clear();
+            NextPending = 0;
+            AddPlanEvents(Pending, PlanNext(), StringChannel(Context.StringNo),
+                Context.SpeedPercent, Channel);
         }
-        if (!plan.CarriesOn)
-            events.push_back({ end, { status(MidiNoteOff), plan.Key, 0 } });
+        return &Pending[NextPending];
+    }
+};
+
+TSongEventStream::TSongEventStream(
+    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
+{
+    if (!HasMarks(strings)) {
+        FReady = PlainEvents(strings, speedPercent, tuning, capo);
+        FLastTime = FReady.empty() ? 0 : FReady.back().Time;
+        return;
+    }
+    CheckSpeed(speedPercent);
+    FStrings.reserve(strings.size());
+    for (uint16_t stringNo = 1; stringNo <= strings.size(); ++stringNo) {
+        for (const TShortMsg& message : ChannelSetup(stringNo))
+            FReady.push_back({ 0, message });
+        TStringEvents& events = FStrings.emplace_back();
+        events.Notes = PlayedNotes(strings[stringNo - 1u]);
+        events.Context = { stringNo, tuning, capo, speedPercent };
+        // A plan's events end with its sound, at its End: a first pass over the plans finds
+        // the last, then the string starts again.
+        while (events.NextNote < events.Notes.size()) {
+            const TNotePlan& plan = events.PlanNext();
+            if (plan.Audible)
+                FLastTime = std::max(FLastTime, EventTime(plan.End));
+        }
+        events.NextNote = 0;
     }
 }
 
+TSongEventStream::~TSongEventStream() = default;
+
+bool TSongEventStream::Next(TSongEvent& event)
+{
+    if (FNextReady < FReady.size()) {
+        event = FReady[FNextReady++];
+        return true;
+    }
+    // Strings meet in time order, string 1 first at the same time.
+    TStringEvents* first = nullptr;
+    const TSongEvent* earliest = nullptr;
+    for (TStringEvents& events : FStrings) {
+        const TSongEvent* candidate = events.Peek();
+        if (candidate && (!earliest || candidate->Time < earliest->Time)) {
+            first = &events;
+            earliest = candidate;
+        }
+    }
+    if (!first)
+        return false;
+    event = *earliest;
+    ++first->NextPending;
+    return true;
 }
 
 std::vector<TSongEvent> SongEvents(
@@ -136,27 +244,10 @@ std::vector<TSongEvent> SongEvents(
 {
     if (!HasMarks(strings))
         return PlainEvents(strings, speedPercent, tuning, capo);
-    CheckSpeed(speedPercent);
+    TSongEventStream stream(strings, speedPercent, tuning, capo);
     std::vector<TSongEvent> events;
-    for (uint16_t stringNo = 1; stringNo <= strings.size(); ++stringNo)
-        for (const TShortMsg& message : ChannelSetup(stringNo))
-            events.push_back({ 0, message });
-    std::vector<TPlayedNote> notes;
-    for (uint16_t stringNo = 1; stringNo <= strings.size(); ++stringNo) {
-        const TFretList& list = strings[stringNo - 1u];
-        notes.clear();
-        for (int n = 0; n < list.Count(); ++n) {
-            const TFretList::TEntry& entry = list.At(n);
-            if (entry.Position > 0)
-                notes.push_back({ entry.Position, SoundedFret(entry.Fret), entry.Fret.Marks });
-        }
-        std::sort(notes.begin(), notes.end(),
-            [](const TPlayedNote& a, const TPlayedNote& b) { return a.Position < b.Position; });
-        const TPlayContext context { stringNo, tuning, capo, speedPercent };
-        AddStringEvents(events, PlanString(notes, context), stringNo, speedPercent);
-    }
-    // Each string's events are in order already; strings meet in time order.
-    std::stable_sort(events.begin(), events.end(),
-        [](const TSongEvent& a, const TSongEvent& b) { return a.Time < b.Time; });
+    TSongEvent event {};
+    while (stream.Next(event))
+        events.push_back(event);
     return events;
 }

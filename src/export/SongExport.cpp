@@ -1,6 +1,5 @@
 #include "SongExport.h"
 
-#include "BoardTime.h"
 #include "Errors.h"
 #include "FileIO.h"
 #include "MidiFile.h"
@@ -27,18 +26,34 @@ std::string LowerExtension(const std::string& path)
     return extension;
 }
 
-// The song's notes at the frames of the audio file, at the same times as in the MIDI file.
-std::vector<TWaveNote> WaveNotes(
-    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
+// The song's performance at the frames of the audio file, at the same times as in the MIDI file,
+// made as the render reaches it.
+class TSongWaveEvents : public TWaveEvents
 {
-    const std::vector<TSongNote> notes = SongNotes(strings, speedPercent, tuning, capo);
-    auto frame = [&](int64_t pixel) { return PixelToFrame(pixel, WaveSampleRate, speedPercent); };
-    std::vector<TWaveNote> wave;
-    wave.reserve(notes.size());
-    for (const TSongNote& note : notes)
-        wave.push_back({ frame(note.Start), frame(note.End), note.Key });
-    return wave;
-}
+public:
+    TSongWaveEvents(const TGuitar& song, int speedPercent)
+        : Stream(song.FStrings, speedPercent, song.FTuning, song.FCapo)
+        , SpeedPercent(speedPercent)
+    { }
+    int64_t LastFrame() const override { return FrameOf(Stream.LastTime()); }
+    bool Next(TWaveEvent& event) override
+    {
+        TSongEvent songEvent {};
+        if (!Stream.Next(songEvent))
+            return false;
+        event = { FrameOf(songEvent.Time), songEvent.Message };
+        return true;
+    }
+
+private:
+    int64_t FrameOf(int64_t time) const
+    {
+        return EventTimeToFrame(time, WaveSampleRate, SpeedPercent);
+    }
+
+    TSongEventStream Stream;
+    const int SpeedPercent;
+};
 
 // The WAV file's bytes straight into the file that takes the old one's place.
 class TFileSink : public TWaveSink
@@ -57,13 +72,11 @@ private:
 TExportResult ExportWave(
     const TGuitar& song, const std::string& path, int speedPercent, const TExportProgress& progress)
 {
-    const std::vector<TWaveNote> notes
-        = WaveNotes(song.FStrings, speedPercent, song.FTuning, song.FCapo);
+    TSongWaveEvents events(song, speedPercent);
     TAtomicFile file(path);
     TFileSink sink(file);
     try {
-        if (!RenderWave(notes, { GuitarChannel, GuitarProgram, GuitarVelocity },
-                DefaultSoundFonts(), sink, progress))
+        if (!RenderWave(events, DefaultSoundFonts(), sink, progress))
             return TExportResult::Cancelled;
     } catch (const std::runtime_error& error) {
         throw Exception(error.what());

@@ -30,6 +30,31 @@ void CheckCreated(const void* created, uint32_t failure)
 
 }
 
+int PlayOnSynth(fluid_synth_t* synth, TShortMsg message)
+{
+    const int channel = message.Channel();
+    const int data1 = message.Data1;
+    const int data2 = message.Data2;
+    switch (message.Kind()) {
+    case MidiNoteOff:
+        return fluid_synth_noteoff(synth, channel, data1);
+    case MidiNoteOn:
+        return fluid_synth_noteon(synth, channel, data1, data2);
+    case MidiKeyPressure:
+        return fluid_synth_key_pressure(synth, channel, data1, data2);
+    case MidiControlChange:
+        return fluid_synth_cc(synth, channel, data1, data2);
+    case MidiProgramChange:
+        return fluid_synth_program_change(synth, channel, data1);
+    case MidiChannelPressure:
+        return fluid_synth_channel_pressure(synth, channel, data1);
+    case MidiPitchBend:
+        return fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
+    default:
+        return FLUID_OK;
+    }
+}
+
 TSynthCreateError::TSynthCreateError(uint32_t code)
     : std::runtime_error(MidiResultText(code))
     , Code(code)
@@ -64,33 +89,11 @@ bool TGuardedSynth::LoadSoundFont(const std::string& file)
 
 uint32_t TGuardedSynth::Apply(TShortMsg message)
 {
-    const int channel = message.Channel();
-    const int data1 = message.Data1;
-    const int data2 = message.Data2;
-    fluid_synth_t* synth = FSynth.get();
     std::lock_guard lock(Lock);
-    switch (message.Kind()) {
-    case MidiNoteOff:
-        return Check(fluid_synth_noteoff(synth, channel, data1), mrError);
-    case MidiNoteOn:
-        return Check(fluid_synth_noteon(synth, channel, data1, data2), mrError);
-    case MidiKeyPressure:
-        return Check(fluid_synth_key_pressure(synth, channel, data1, data2), mrError);
-    case MidiControlChange:
-        return Check(fluid_synth_cc(synth, channel, data1, data2), mrError);
-    case MidiProgramChange: {
-        const uint32_t result = Check(fluid_synth_program_change(synth, channel, data1), mrError);
-        if (result == mrNoError)
-            FChannelsWithPreset |= 1u << channel;
-        return result;
-    }
-    case MidiChannelPressure:
-        return Check(fluid_synth_channel_pressure(synth, channel, data1), mrError);
-    case MidiPitchBend:
-        return Check(fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7)), mrError);
-    default:
-        return mrNoError;
-    }
+    const uint32_t result = Check(PlayOnSynth(FSynth.get(), message), mrError);
+    if (message.Kind() == MidiProgramChange && result == mrNoError)
+        FChannelsWithPreset |= 1u << message.Channel();
+    return result;
 }
 
 void TGuardedSynth::SelectDefaultPreset(int channel)

@@ -16,6 +16,9 @@ using TFluidSettings = std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_
 using TFluidSynth = std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)>;
 using TFluidDriver = std::unique_ptr<fluid_audio_driver_t, decltype(&delete_fluid_audio_driver)>;
 
+// Plays a channel message on synth; FluidSynth's result, FLUID_OK for a kind it has no call for.
+int PlayOnSynth(fluid_synth_t* synth, TShortMsg message);
+
 // Voices the built-in synth plays at once.
 constexpr int SynthPolyphony = 256;
 

@@ -1,6 +1,7 @@
 #include "WaveRender.h"
 
 #include "FluidLog.h"
+#include "GuardedSynth.h"
 #include "SoundFonts.h"
 
 #include <fluidsynth.h>
@@ -19,9 +20,6 @@ constexpr int HeaderSize = 44;
 // Frames rendered at a time between events, and between checks for the end of the sound.
 constexpr int64_t Block = 512;
 constexpr int64_t LongestRingOut = 3 * WaveSampleRate;
-
-using TSettings = std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)>;
-using TSynth = std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)>;
 
 void PutLittleEndian(char* out, uint32_t value, int bytes)
 {
@@ -49,11 +47,11 @@ std::string WaveHeader(uint64_t dataBytes)
 }
 
 // A synth with no audio driver and the first of soundFonts that loads.
-TSynth OfflineSynth(fluid_settings_t* settings, const std::vector<std::string>& soundFonts)
+TFluidSynth OfflineSynth(fluid_settings_t* settings, const std::vector<std::string>& soundFonts)
 {
     if (fluid_settings_setnum(settings, "synth.sample-rate", WaveSampleRate) == FLUID_FAILED)
         throw std::runtime_error("The synth cannot render at 44.1 kHz");
-    TSynth synth(new_fluid_synth(settings), &delete_fluid_synth);
+    TFluidSynth synth(new_fluid_synth(settings), &delete_fluid_synth);
     if (!synth)
         throw std::runtime_error("Not enough memory for the synth");
     for (const std::string& file : soundFonts)
@@ -65,42 +63,40 @@ TSynth OfflineSynth(fluid_settings_t* settings, const std::vector<std::string>& 
 
 }
 
-bool RenderWave(const std::vector<TWaveNote>& notes, const TWaveVoice& voice,
-    const std::vector<std::string>& soundFonts, TWaveSink& sink, const TWaveProgress& progress)
+TWaveEventList::TWaveEventList(std::vector<TWaveEvent> events)
+    : FEvents(std::move(events))
+{ }
+
+int64_t TWaveEventList::LastFrame() const
 {
-    struct TEvent
-    {
-        int64_t Frame;
-        bool On;
-        int Key;
-    };
-    std::vector<TEvent> events;
-    events.reserve(notes.size() * 2);
-    int64_t lastRelease = 0;
-    for (const TWaveNote& note : notes) {
-        events.push_back({ note.EndFrame, false, note.Key });
-        events.push_back({ note.StartFrame, true, note.Key });
-        lastRelease = std::max(lastRelease, note.EndFrame);
-    }
-    // A release in the frame of a strike goes first, as in the MIDI file.
-    std::stable_sort(events.begin(), events.end(), [](const TEvent& a, const TEvent& b) {
-        return a.Frame != b.Frame ? a.Frame < b.Frame : !a.On && b.On;
-    });
+    return FEvents.empty() ? 0 : FEvents.back().Frame;
+}
+
+bool TWaveEventList::Next(TWaveEvent& event)
+{
+    if (FNext == FEvents.size())
+        return false;
+    event = FEvents[FNext++];
+    return true;
+}
+
+bool RenderWave(TWaveEvents& events, const std::vector<std::string>& soundFonts, TWaveSink& sink,
+    const TWaveProgress& progress)
+{
+    // The most the file can last; the ring-out usually ends sooner.
+    const int64_t fileEnd = events.LastFrame() + LongestRingOut;
     const uint64_t longest = (UINT32_MAX - HeaderSize) / (Channels * BytesPerSample);
-    if (!events.empty() && static_cast<uint64_t>(lastRelease + LongestRingOut) > longest)
+    if (static_cast<uint64_t>(fileEnd) > longest)
         throw std::runtime_error("The song is too long for a WAV file");
 
     QuietFluidSynth();
-    TSettings settings(new_fluid_settings(), &delete_fluid_settings);
+    TFluidSettings settings(new_fluid_settings(), &delete_fluid_settings);
     if (!settings)
         throw std::runtime_error("Not enough memory for the synth");
-    TSynth synth = OfflineSynth(settings.get(), soundFonts);
+    TFluidSynth synth = OfflineSynth(settings.get(), soundFonts);
     fluid_synth_t* s = synth.get();
-    fluid_synth_program_change(s, voice.Channel, voice.Program);
 
     sink.Append(WaveHeader(0));
-    // The most the file can last; the ring-out usually ends sooner.
-    const double lastFrame = static_cast<double>(events.empty() ? 0 : lastRelease + LongestRingOut);
     constexpr int64_t FramesBetweenReports = 16 * Block;
     int64_t frame = 0;
     int64_t reported = 0;
@@ -138,29 +134,24 @@ bool RenderWave(const std::vector<TWaveNote>& notes, const TWaveVoice& voice,
             frame += frames;
             if (progress && frame - reported >= FramesBetweenReports) {
                 reported = frame;
-                if (!progress(static_cast<double>(frame) / lastFrame)) {
+                if (!progress(static_cast<double>(frame) / static_cast<double>(fileEnd))) {
                     stopped = true;
                     return;
                 }
             }
         }
     };
-    for (const TEvent& event : events) {
-        renderTo(event.Frame);
+    TWaveEvent event {};
+    while (events.Next(event)) {
+        renderTo(std::min(event.Frame, fileEnd));
         if (stopped)
             return false;
-        if (event.On)
-            fluid_synth_noteon(s, voice.Channel, event.Key, voice.Velocity);
-        else
-            fluid_synth_noteoff(s, voice.Channel, event.Key);
+        PlayOnSynth(s, event.Message);
     }
-    if (!events.empty()) {
-        const int64_t last = lastRelease + LongestRingOut;
-        while (frame < last && fluid_synth_get_active_voice_count(s) > 0) {
-            renderTo(std::min(frame + Block, last));
-            if (stopped)
-                return false;
-        }
+    while (frame < fileEnd && fluid_synth_get_active_voice_count(s) > 0) {
+        renderTo(std::min(frame + Block, fileEnd));
+        if (stopped)
+            return false;
     }
     flush();
     sink.ReplaceHeader(WaveHeader(dataBytes));
@@ -169,8 +160,8 @@ bool RenderWave(const std::vector<TWaveNote>& notes, const TWaveVoice& voice,
     return true;
 }
 
-std::string RenderWave(const std::vector<TWaveNote>& notes, const TWaveVoice& voice,
-    const std::vector<std::string>& soundFonts)
+std::string RenderWave(
+    const std::vector<TWaveEvent>& events, const std::vector<std::string>& soundFonts)
 {
     class TBytes : public TWaveSink
     {
@@ -182,6 +173,7 @@ std::string RenderWave(const std::vector<TWaveNote>& notes, const TWaveVoice& vo
         }
         std::string File;
     } bytes;
-    RenderWave(notes, voice, soundFonts, bytes);
+    TWaveEventList list(events);
+    RenderWave(list, soundFonts, bytes);
     return std::move(bytes.File);
 }

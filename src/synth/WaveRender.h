@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MidiMessage.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,20 +12,36 @@
 // Sample frames per second of the audio files RenderWave writes.
 constexpr int WaveSampleRate = 44100;
 
-// One note to render: struck at StartFrame, released at EndFrame.
-struct TWaveNote
+// One channel message to render at its frame.
+struct TWaveEvent
 {
-    int64_t StartFrame;
-    int64_t EndFrame;
-    uint8_t Key; // 0 to 127
+    int64_t Frame;
+    TShortMsg Message;
 };
 
-// The voice every note is played with.
-struct TWaveVoice
+// The channel messages of a song for RenderWave, in frame order, taken one at a time so that a
+// long song's messages need not all be held at once.
+class TWaveEvents
 {
-    int Channel;
-    int Program;
-    int Velocity;
+public:
+    virtual ~TWaveEvents() = default;
+    // No message comes after this frame (0 when there is none); known before the first is taken.
+    virtual int64_t LastFrame() const = 0;
+    // Takes the next message into event; false once every message has been taken.
+    virtual bool Next(TWaveEvent& event) = 0;
+};
+
+// Messages held in a list, which is in frame order.
+class TWaveEventList : public TWaveEvents
+{
+public:
+    explicit TWaveEventList(std::vector<TWaveEvent> events);
+    int64_t LastFrame() const override;
+    bool Next(TWaveEvent& event) override;
+
+private:
+    std::vector<TWaveEvent> FEvents;
+    size_t FNext = 0;
 };
 
 // Bytes the renderer hands its sink at a time, at most: it holds no more audio than this,
@@ -46,18 +64,18 @@ public:
 // returns false to stop it.
 using TWaveProgress = std::function<bool(double fraction)>;
 
-// Renders the notes offline (no audio device) with the first of soundFonts that loads, and gives
-// the bytes of a WAV file to sink: 44.1 kHz, 16-bit, stereo. Each note sounds from its StartFrame
-// to its EndFrame (to FluidSynth's 64-frame step); the file ends once the last note has rung out,
-// at most 3 s after the last release; no notes give a file without samples. Time and memory do not
-// grow faster than the song. Gives false, the file unfinished, when progress asked to stop. Throws
-// std::runtime_error with the message for the user when no SoundFont loads, the synth cannot be
-// made or the song is too long for a WAV file, before the sink gets a byte; the sink's exceptions
-// pass through.
-bool RenderWave(const std::vector<TWaveNote>& notes, const TWaveVoice& voice,
-    const std::vector<std::string>& soundFonts, TWaveSink& sink,
+// Renders the messages offline (no audio device) with the first of soundFonts that loads, and
+// gives the bytes of a WAV file to sink: 44.1 kHz, 16-bit, stereo. Each message reaches the synth
+// at its frame (to FluidSynth's 64-frame step), so a note sounds from its note-on to its note-off;
+// the file ends once the last note has rung out, at most 3 s after LastFrame; a song that strikes
+// no note gives a file without samples. Time does not grow faster than the song, and memory holds
+// no more of it than events does. Gives false, the file unfinished, when progress asked to stop.
+// Throws std::runtime_error with the message for the user when no SoundFont loads, the synth
+// cannot be made or the song is too long for a WAV file, before the sink gets a byte; the sink's
+// exceptions pass through.
+bool RenderWave(TWaveEvents& events, const std::vector<std::string>& soundFonts, TWaveSink& sink,
     const TWaveProgress& progress = {});
 
 // The same WAV file as a whole, in memory: for short songs.
-std::string RenderWave(const std::vector<TWaveNote>& notes, const TWaveVoice& voice,
-    const std::vector<std::string>& soundFonts);
+std::string RenderWave(
+    const std::vector<TWaveEvent>& events, const std::vector<std::string>& soundFonts);

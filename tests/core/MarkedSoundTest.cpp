@@ -186,6 +186,30 @@ TEST(MarkedSound, LivePlaybackBendsTickByTick)
             PackShortMsg(0x9C, 60, GuitarVelocity) }));
 }
 
+// The stream knows the end of the last sound before it gives an event, with marks or without,
+// and gives every string's events in time order.
+TEST(MarkedSound, TheEventStreamKnowsItsLastTimeAndMergesTheStringsInTimeOrder)
+{
+    TGuitar marked;
+    MarkedSong(marked).AddFret(72, 1, 3, false, TNoteMarks {}.With(T::Vibrato));
+    TGuitar plain;
+    plain.AddFret(8, 1, 0, false);
+    plain.AddFret(20, 3, 2, false);
+    for (const TGuitar* song : { &marked, &plain })
+        for (const int speed : { 37, 100 }) {
+            TSongEventStream stream(song->FStrings, speed);
+            const int64_t last = stream.LastTime();
+            std::vector<TSongEvent> events;
+            TSongEvent event {};
+            while (stream.Next(event))
+                events.push_back(event);
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(last, events.back().Time) << speed;
+            EXPECT_TRUE(std::is_sorted(events.begin(), events.end(),
+                [](const TSongEvent& a, const TSongEvent& b) { return a.Time < b.Time; }));
+        }
+}
+
 TEST(MarkedSound, MarksGoThroughSaveAndOpen)
 {
     TGuitar guitar;

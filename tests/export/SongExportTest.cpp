@@ -2,11 +2,15 @@
 #include "Errors.h"
 #include "FileIO.h"
 #include "MidiOut.h"
+#include "SoundFonts.h"
+#include "WaveRender.h"
 
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +30,56 @@ uint32_t LittleEndian(const std::string& bytes, size_t at)
     return value;
 }
 
+// The left and right samples of a 16-bit stereo WAV file, summed, from second from to second to.
+std::vector<double> MonoSamples(const std::string& wave, double from, double to)
+{
+    std::vector<double> samples;
+    const auto first = static_cast<size_t>(from * WaveSampleRate);
+    const auto last = static_cast<size_t>(to * WaveSampleRate);
+    for (size_t frame = first; frame < last && 44 + frame * 4 + 3 < wave.size(); ++frame) {
+        const auto left = static_cast<int16_t>(LittleEndian(wave, 44 + frame * 4) & 0xFFFF);
+        const auto right = static_cast<int16_t>(LittleEndian(wave, 44 + frame * 4) >> 16);
+        samples.push_back(static_cast<double>(left) + right);
+    }
+    return samples;
+}
+
+double Peak(const std::vector<double>& samples)
+{
+    double peak = 0;
+    for (const double sample : samples)
+        peak = std::max(peak, std::fabs(sample));
+    return peak;
+}
+
+// The fundamental of a window of a sustained note, in Hz, from 150 to 1000 Hz: the lag of the
+// highest normalised autocorrelation, refined between its neighbours.
+double Fundamental(const std::vector<double>& samples)
+{
+    const auto correlation = [&](size_t lag) {
+        double product = 0, energy = 0;
+        for (size_t i = 0; i + lag < samples.size(); ++i) {
+            product += samples[i] * samples[i + lag];
+            energy += samples[i] * samples[i] + samples[i + lag] * samples[i + lag];
+        }
+        return energy > 0 ? 2 * product / energy : 0;
+    };
+    size_t best = WaveSampleRate / 1000;
+    for (size_t lag = best; lag <= WaveSampleRate / 150; ++lag)
+        if (correlation(lag) > correlation(best))
+            best = lag;
+    const double before = correlation(best - 1), at = correlation(best),
+                 after = correlation(best + 1);
+    const double shift = 0.5 * (before - after) / (before - 2 * at + after);
+    return WaveSampleRate / (static_cast<double>(best) + shift);
+}
+
+// The interval from one frequency up to another, in semitones.
+double Semitones(double from, double to)
+{
+    return 12 * std::log2(to / from);
+}
+
 // A fresh folder for each test and a song of a chord a second for five seconds.
 class SongExport : public testing::Test
 {
@@ -38,6 +92,12 @@ protected:
     }
 
     std::string PathOf(const std::string& name) const { return Scratch.PathOf(name); }
+    std::string WaveOf(const TGuitar& song, int speedPercent = 100)
+    {
+        EXPECT_EQ(ExportSong(song, PathOf("song.wav"), TExportKind::Wave, speedPercent),
+            TExportResult::Written);
+        return ReadFileBytes(PathOf("song.wav"));
+    }
     std::vector<std::string> Names() const { return Scratch.Names(); }
 
     TScratchFolder Scratch { "strumlet-export" };
@@ -114,6 +174,62 @@ TEST_F(SongExport, AFailedExportLeavesNoFileAndTheOldOneAsItWas)
         EXPECT_EQ(ReadFileBytes(PathOf("old.wav")), "old bytes");
     }
     std::signal(SIGXFSZ, previousHandler);
+}
+
+// A song without marks sounds as it always has: the guitar's voice on its one channel, each note
+// struck with velocity 120 at its position's frame and released at the next chord's, or 2 s later.
+TEST_F(SongExport, ASongWithoutMarksPlaysItsNotesWithTheGuitarVoiceAtTheirFrames)
+{
+    constexpr int Speed = 80;
+    // At 80 %, the chords a board second (64 pixels) apart come every 1.25 s (55125 frames), and
+    // 2 s are 102 pixels.
+    const auto frame = [](int64_t pixel) { return pixel * WaveSampleRate * 100 / (64 * Speed); };
+    const uint8_t keys[] = { 66, 61, 57, 52, 47, 42 }; // fret 2 of strings 1 to 6
+    std::vector<TWaveEvent> expected
+        = { { 0, { MidiProgramChange | GuitarChannel, GuitarProgram, 0 } } };
+    for (int64_t position = 64; position <= 320; position += 64) {
+        if (position > 64)
+            for (const uint8_t key : keys)
+                expected.push_back({ frame(position), { MidiNoteOff | GuitarChannel, key, 0 } });
+        for (const uint8_t key : keys)
+            expected.push_back(
+                { frame(position), { MidiNoteOn | GuitarChannel, key, GuitarVelocity } });
+    }
+    for (const uint8_t key : keys)
+        expected.push_back({ frame(320 + 102), { MidiNoteOff | GuitarChannel, key, 0 } });
+    const std::string wave = WaveOf(Song, Speed);
+    const std::string rendered = RenderWave(expected, DefaultSoundFonts());
+    EXPECT_EQ(wave.size(), rendered.size());
+    EXPECT_TRUE(wave == rendered);
+}
+
+// Fret 7 on string 3 (D4, 293.7 Hz) picked plainly at 1 s, then bent a whole tone and held at
+// 4 s: after the bend's 150 ms it sounds a tone higher, E4.
+TEST_F(SongExport, ABentNoteRisesByItsBend)
+{
+    TGuitar song;
+    song.AddFret(64, 3, 7, false);
+    song.AddFret(256, 3, 7, false, TNoteMarks {}.WithBend(2));
+    const std::string wave = WaveOf(song);
+    const double plain = Fundamental(MonoSamples(wave, 1.2, 1.5));
+    const double bent = Fundamental(MonoSamples(wave, 4.3, 4.6));
+    EXPECT_NEAR(Semitones(293.66, plain), 0, 0.5) << plain << " Hz";
+    EXPECT_NEAR(Semitones(plain, bent), 2, 0.5) << plain << " Hz to " << bent << " Hz";
+}
+
+// A muted note stops within a fraction of a second where a picked one still rings.
+TEST_F(SongExport, AMutedNoteIsShort)
+{
+    TGuitar song;
+    song.AddFret(64, 3, 7, false);
+    song.AddFret(320, 3, 0, false, TNoteMarks {}.With(ETechnique::Muted));
+    const std::string wave = WaveOf(song);
+    const double picked = Peak(MonoSamples(wave, 1.0, 1.1));
+    const double muted = Peak(MonoSamples(wave, 5.0, 5.1));
+    ASSERT_GT(picked, 1000);
+    ASSERT_GT(muted, 1000);
+    EXPECT_GT(Peak(MonoSamples(wave, 1.3, 1.5)), picked / 4);
+    EXPECT_LT(Peak(MonoSamples(wave, 5.3, 5.5)), muted / 20);
 }
 
 }

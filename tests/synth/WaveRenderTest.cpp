@@ -15,7 +15,54 @@
 namespace {
 
 const std::vector<std::string> TimGM6mb = { "/usr/share/sounds/sf2/TimGM6mb.sf2" };
-constexpr TWaveVoice Guitar = { 10, 25, 120 };
+
+// One note: struck at StartFrame, released at EndFrame.
+struct TWaveNote
+{
+    int64_t StartFrame;
+    int64_t EndFrame;
+    uint8_t Key;
+};
+
+// The voice every note is played with.
+struct TVoice
+{
+    uint8_t Channel;
+    uint8_t Program;
+    uint8_t Velocity;
+};
+constexpr TVoice Guitar = { 10, 25, 120 };
+
+// The messages that play the notes with the guitar: its program change, then each note's
+// note-on and note-off in frame order, a release before a strike in the same frame.
+std::vector<TWaveEvent> NoteEvents(const std::vector<TWaveNote>& notes)
+{
+    std::vector<TWaveEvent> events;
+    for (const TWaveNote& note : notes) {
+        events.push_back({ note.StartFrame,
+            { uint8_t(MidiNoteOn | Guitar.Channel), note.Key, Guitar.Velocity } });
+        events.push_back({ note.EndFrame, { uint8_t(MidiNoteOff | Guitar.Channel), note.Key, 0 } });
+    }
+    std::stable_sort(events.begin(), events.end(), [](const TWaveEvent& a, const TWaveEvent& b) {
+        return a.Frame != b.Frame ? a.Frame < b.Frame : a.Message.Status < b.Message.Status;
+    });
+    events.insert(
+        events.begin(), { 0, { uint8_t(MidiProgramChange | Guitar.Channel), Guitar.Program, 0 } });
+    return events;
+}
+
+std::string RenderNotes(
+    const std::vector<TWaveNote>& notes, const std::vector<std::string>& soundFonts = TimGM6mb)
+{
+    return RenderWave(NoteEvents(notes), soundFonts);
+}
+
+bool RenderNotes(
+    const std::vector<TWaveNote>& notes, TWaveSink& sink, const TWaveProgress& progress = {})
+{
+    TWaveEventList events(NoteEvents(notes));
+    return RenderWave(events, TimGM6mb, sink, progress);
+}
 
 uint32_t LittleEndian(const std::string& bytes, size_t at, int count)
 {
@@ -113,8 +160,8 @@ struct TCountingSink : TWaveSink
 TEST(WaveRender, WritesA16BitStereo44kHzFileThatEndsOnceTheLastNoteHasRungOut)
 {
     // Two notes: E4 for half a second from 0.25 s, A2 for 2 s from 1 s.
-    const std::string wave = RenderWave({ { 11025, 33075, 64 }, { 44100, 132300, 45 } }, Guitar,
-        { "/nonexistent.sf2", TimGM6mb[0] });
+    const std::string wave = RenderNotes(
+        { { 11025, 33075, 64 }, { 44100, 132300, 45 } }, { "/nonexistent.sf2", TimGM6mb[0] });
     ASSERT_GE(wave.size(), 44u);
     EXPECT_EQ(wave.substr(0, 4), "RIFF");
     EXPECT_EQ(LittleEndian(wave, 4, 4), wave.size() - 8);
@@ -142,7 +189,7 @@ TEST(WaveRender, WritesA16BitStereo44kHzFileThatEndsOnceTheLastNoteHasRungOut)
 
 TEST(WaveRender, NoNotesGiveAFileWithoutSamples)
 {
-    const std::string wave = RenderWave({}, Guitar, TimGM6mb);
+    const std::string wave = RenderNotes({});
     EXPECT_EQ(wave.size(), 44u);
     EXPECT_EQ(LittleEndian(wave, 40, 4), 0u);
 }
@@ -150,7 +197,7 @@ TEST(WaveRender, NoNotesGiveAFileWithoutSamples)
 TEST(WaveRender, WithoutASoundFontSaysSo)
 {
     try {
-        RenderWave({ { 0, 100, 60 } }, Guitar, { "/nonexistent.sf2", "" });
+        RenderNotes({ { 0, 100, 60 } }, { "/nonexistent.sf2", "" });
         FAIL() << "rendered without a SoundFont";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "No SoundFont could be loaded to render the audio");
@@ -163,7 +210,7 @@ TEST(WaveRender, StreamsTheSamplesOfTheWholeBufferRender)
     // ring-out cut at 3 s by a held note.
     const std::vector<TWaveNote> notes = { { 100, 700, 64 }, { 700, 30000, 64 }, { 700, 1500, 59 },
         { 20000, 200000, 40 }, { 20001, 20100, 76 } };
-    const std::string wave = RenderWave(notes, Guitar, TimGM6mb);
+    const std::string wave = RenderNotes(notes);
     EXPECT_EQ(SamplesOf(wave), WholeBufferSamples(notes));
     EXPECT_EQ(LittleEndian(wave, 40, 4), wave.size() - 44);
 }
@@ -174,7 +221,7 @@ TEST(WaveRender, ALateNoteStreamsInBoundedChunks)
 {
     constexpr int64_t Start = 68'906'250, End = Start + 2 * 44100;
     TCountingSink sink;
-    ASSERT_TRUE(RenderWave({ { Start, End, 64 } }, Guitar, TimGM6mb, sink));
+    ASSERT_TRUE(RenderNotes({ { Start, End, 64 } }, sink));
     EXPECT_LE(sink.Largest, WaveChunkBytes);
     ASSERT_EQ(sink.Header.size(), 44u);
     EXPECT_EQ(LittleEndian(sink.Header, 4, 4), sink.Size - 8);
@@ -189,7 +236,7 @@ TEST(WaveRender, ReportsProgressAndStopsWhenAsked)
     const std::vector<TWaveNote> notes = { { 0, 44100, 64 }, { 44100, 10 * 44100, 45 } };
     std::vector<double> fractions;
     TCountingSink whole;
-    ASSERT_TRUE(RenderWave(notes, Guitar, TimGM6mb, whole, [&](double fraction) {
+    ASSERT_TRUE(RenderNotes(notes, whole, [&](double fraction) {
         fractions.push_back(fraction);
         return true;
     }));
@@ -200,8 +247,7 @@ TEST(WaveRender, ReportsProgressAndStopsWhenAsked)
 
     TCountingSink stopped;
     int reports = 0;
-    EXPECT_FALSE(
-        RenderWave(notes, Guitar, TimGM6mb, stopped, [&](double) { return ++reports < 3; }));
+    EXPECT_FALSE(RenderNotes(notes, stopped, [&](double) { return ++reports < 3; }));
     EXPECT_EQ(reports, 3);
     EXPECT_LT(stopped.Size, whole.Size / 4);
 }
