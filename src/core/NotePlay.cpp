@@ -91,7 +91,9 @@ TNotePlan PlanNote(const TNotePlan* before, const TPlayedNote& note, const TPlay
         || plan.End != next->Position)
         return plan;
     const int nextKey = KeyOf(*next, context);
-    const bool reaches = std::abs(nextKey - plan.Key) <= MaxBend;
+    // A note above the keyboard is never sounded: carrying on into it would leave this one
+    // ringing with no end.
+    const bool reaches = nextKey < 128 && std::abs(nextKey - plan.Key) <= MaxBend;
     if (marks.Has(ETechnique::Slide) && marks.Bend() == 0 && plan.BendFrom == plan.BendTo
         && reaches) {
         // A glide over the last stretch before the next note, which it becomes.

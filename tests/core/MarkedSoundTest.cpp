@@ -130,6 +130,25 @@ TEST(MarkedSound, MutedNotesAreShortAndHarmonicsSoundTheirPitch)
     EXPECT_LE(offs[0].Time - At(24), At(0.06 * 64)); // at most 60 ms
 }
 
+TEST(MarkedSound, ANoteGlidingOrReleasedAboveTheKeyboardStillEnds)
+{
+    // Fret 60 on string 1 sounds key 124; fret 64 would be 128, which no synth plays.
+    for (const TNoteMarks marks : { TNoteMarks {}.With(T::Slide), TNoteMarks {} }) {
+        TGuitar guitar;
+        guitar.AddFret(8, 1, 60, false, marks);
+        guitar.AddFret(
+            24, 1, 64, false, marks.Has(T::Slide) ? TNoteMarks {} : TNoteMarks {}.With(T::Release));
+        const std::vector<TSongEvent> events = SongEvents(guitar.FStrings, 100);
+        const int channel = StringChannel(1);
+        const std::vector<TSongEvent> on = Of(events, channel, MidiNoteOn);
+        const std::vector<TSongEvent> off = Of(events, channel, MidiNoteOff);
+        ASSERT_EQ(on.size(), 1u);
+        ASSERT_EQ(off.size(), 1u);
+        EXPECT_EQ(off[0].Message.Data1, 124);
+        EXPECT_EQ(off[0].Time, At(24));
+    }
+}
+
 TEST(MarkedSound, MidiFileHoldsTheEventsOnFinerTicks)
 {
     TGuitar guitar;
