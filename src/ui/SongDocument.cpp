@@ -14,6 +14,7 @@
 #include <QMessageBox>
 
 #include <malloc.h>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -35,30 +36,25 @@ std::string LocalPath(const QString& fileName)
 TSongDocument::TSongDocument(TMainState& state, TSongView& view, QObject* parent)
     : State(state)
     , View(view)
-    , Steps(new QUndoStack(parent))
+    , Steps(new TUndoSteps(parent))
 {
-    FollowClean = QObject::connect(Steps, &QUndoStack::indexChanged, [this](int index) {
-        if (CleanStates.contains(index))
-            Steps->setClean();
-    });
+    Steps->OnForget = [this] { ReleaseFreedMemory(); };
 }
 
 TSongDocument::~TSongDocument()
 {
-    // The stack outlives the document with the window, and empties itself when it goes.
-    QObject::disconnect(FollowClean);
+    // The steps outlive the document with the window, and forget theirs when they go.
+    Steps->OnForget = nullptr;
 }
 
 void TSongDocument::Push(TSongCommand* step)
 {
-    CleanStates.erase(CleanStates.upper_bound(Steps->index()), CleanStates.end());
-    Steps->push(step);
+    Steps->Push(std::unique_ptr<TSongCommand>(step));
 }
 
 void TSongDocument::MarkClean()
 {
-    CleanStates.insert(Steps->index());
-    Steps->setClean();
+    Steps->SetClean();
 }
 
 TLoadedTab TSongDocument::Load(std::string_view text, bool smart, bool repeats)
