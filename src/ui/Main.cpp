@@ -284,7 +284,7 @@ void TfrmMain::LoadBox()
     lblReadNote->clear();
     Skipped->Show({});
     const TLoadedTab loaded
-        = Document->Load(edtInput->Text(), chkSmart->isChecked(), chkRepeats->isChecked());
+        = Document->Load(this, edtInput->Text(), chkSmart->isChecked(), chkRepeats->isChecked());
     lblReadNote->setText(QString::fromStdString(loaded.Note));
     Skipped->Show(loaded.Skipped);
 }

@@ -7,6 +7,7 @@
 #include "ExportProgress.h"
 #include "FileIO.h"
 #include "IntText.h"
+#include "LoadProgress.h"
 #include "SongFile.h"
 #include "SongSource.h"
 
@@ -57,14 +58,16 @@ void TSongDocument::MarkClean()
     Steps->SetClean();
 }
 
-TLoadedTab TSongDocument::Load(std::string_view text, bool smart, bool repeats)
+TLoadedTab TSongDocument::Load(QWidget* parent, std::string_view text, bool smart, bool repeats)
 {
     TBoardSong previous = TakeSong();
     TLoadedTab loaded;
     try {
-        loaded = LoadTablature(text, smart, repeats);
-        const int32_t scrollMax = ScrollMaxFor(ColumnPosition(loaded.Song.TotalLength));
-        PutSong({ std::move(loaded.Song), scrollMax });
+        ReadTabWithProgress(parent, text, smart, repeats, [&](TLoadedTab& read) {
+            loaded = std::move(read);
+            const int32_t scrollMax = ScrollMaxFor(ColumnPosition(loaded.Song.TotalLength));
+            PutSong({ std::move(loaded.Song), scrollMax });
+        });
     } catch (const std::bad_alloc&) {
         RestoreSong(std::move(previous));
         throw NotEnoughMemory("load the tablature");
