@@ -52,3 +52,14 @@ inline std::string MegabyteOfTablature()
         text += Song;
     return text;
 }
+
+// The song repeated as often as it fits in bytes of text.
+inline std::string TablatureOfSize(size_t bytes)
+{
+    const std::string song = Song;
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() + song.size() <= bytes)
+        text += song;
+    return text;
+}

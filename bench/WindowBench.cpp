@@ -2,13 +2,17 @@
 #include "FakeMidiService.h"
 #include "Main.h"
 #include "SampleTab.h"
+#include "SongSource.h"
 #include "TabReader.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <memory>
@@ -136,6 +140,89 @@ void BM_LoadMegabyte(benchmark::State& state)
     state.counters["labels"] = labels;
 }
 BENCHMARK(BM_LoadMegabyte)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The CPU time the calling thread has used, in seconds.
+double ThreadCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Text in the tab box while the window idles with the caret blinking in the box: an ordinary
+// megabyte of tab (0), one line of 10,000,000 characters (1), 16 MB of tab (2).
+// Timed: a repaint of the box, as an event loop turn does it. Counters: the time to put the
+// text in the box, and the share of a core the window thread takes over two seconds of idling.
+void BM_TabBoxIdle(benchmark::State& state)
+{
+    TFakeMidiService service;
+    TfrmMain form;
+    ShowOnScreen(form);
+    QApplication::setActiveWindow(&form);
+    std::string text;
+    switch (state.range(0)) {
+    case 0:
+        text = MegabyteOfTablature();
+        break;
+    case 1:
+        text = std::string(10'000'000, '-');
+        break;
+    default:
+        text = TablatureOfSize(MaxTabTextSize);
+        break;
+    }
+    const QString box = QString::fromStdString(text);
+    QElapsedTimer clock;
+    clock.start();
+    form.edtInput->setPlainText(box);
+    form.edtInput->setFocus();
+    PaintPending();
+    state.counters["fill_ms"] = static_cast<double>(clock.elapsed());
+
+    const double cpu = ThreadCpuSeconds();
+    clock.restart();
+    QEventLoop idle;
+    QTimer::singleShot(2000, &idle, &QEventLoop::quit);
+    idle.exec();
+    state.counters["idle_cpu_pct"]
+        = (ThreadCpuSeconds() - cpu) / static_cast<double>(clock.elapsed()) * 1e5;
+
+    for (auto _ : state) {
+        form.edtInput->viewport()->update();
+        PaintPending();
+    }
+}
+BENCHMARK(BM_TabBoxIdle)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Load of 16 MB of tab, the most the box takes, plainly (0) or smartly (1): the reading alone
+// (LoadTablature), then the whole Load with the board laid out and painted.
+void BM_LoadLargest(benchmark::State& state)
+{
+    const std::string text = TablatureOfSize(MaxTabTextSize);
+    const bool smart = state.range(0) == 1;
+    QElapsedTimer clock;
+    clock.start();
+    const TLoadedTab read = LoadTablature(text, smart, smart);
+    state.counters["read_ms"] = static_cast<double>(clock.elapsed());
+    int64_t entries = 0;
+    for (const TFretList& list : read.Song.Strings)
+        entries += list.Count();
+    state.counters["entries"] = static_cast<double>(entries);
+
+    TFakeMidiService service;
+    TfrmMain form;
+    ShowOnScreen(form);
+    form.chkSmart->setChecked(smart);
+    form.chkRepeats->setChecked(smart);
+    form.edtInput->setPlainText(QString::fromStdString(text));
+    PaintPending();
+    for (auto _ : state) {
+        form.btnLoadClick();
+        PaintPending();
+    }
+}
+BENCHMARK(BM_LoadLargest)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Undo (0) or redo (1) of a Load of Entries frets over a song of as many: each lays the board
 // out again from the song the step keeps, repaint included.

@@ -8,12 +8,12 @@
 #include "SongDocument.h"
 #include "SongSource.h"
 #include "TuningControls.h"
+#include "UndoSteps.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QUndoStack>
 
 namespace {
 
@@ -68,17 +68,16 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::BindControls()
 {
-    QUndoStack* undoStack = Document->UndoStack();
-    auto follow = [](QAction* action, const QString& verb) {
-        action->setEnabled(false);
-        return [action, verb](const QString& step) {
+    TUndoSteps* steps = Document->UndoSteps();
+    steps->OnChange = [this, steps] {
+        const auto show = [](QAction* action, const QString& verb, const QString& step) {
+            action->setEnabled(!step.isEmpty());
             action->setText(step.isEmpty() ? verb : verb + ' ' + step);
         };
+        show(mnuUndo, "&Undo", steps->UndoText());
+        show(mnuRedo, "&Redo", steps->RedoText());
     };
-    QObject::connect(undoStack, &QUndoStack::canUndoChanged, mnuUndo, &QAction::setEnabled);
-    QObject::connect(undoStack, &QUndoStack::canRedoChanged, mnuRedo, &QAction::setEnabled);
-    QObject::connect(undoStack, &QUndoStack::undoTextChanged, mnuUndo, follow(mnuUndo, "&Undo"));
-    QObject::connect(undoStack, &QUndoStack::redoTextChanged, mnuRedo, follow(mnuRedo, "&Redo"));
+    steps->OnChange();
 
     Board->OnLabelMouseDown
         = [this](TGraphicControl* sender, TMouseButton button, Qt::KeyboardModifiers shift, int x,
@@ -296,7 +295,7 @@ void TfrmMain::LoadBox()
     lblReadNote->clear();
     Skipped->Show({});
     const TLoadedTab loaded
-        = Document->Load(edtInput->Text(), chkSmart->isChecked(), chkRepeats->isChecked());
+        = Document->Load(this, edtInput->Text(), chkSmart->isChecked(), chkRepeats->isChecked());
     lblReadNote->setText(QString::fromStdString(loaded.Note));
     Skipped->Show(loaded.Skipped);
 }
@@ -362,13 +361,13 @@ bool TfrmMain::ChooseFileToReplaceSong(TFileDialog* dialog)
 void TfrmMain::mnuUndoClick()
 {
     if (FretEditor->CommitFretEdit())
-        Document->UndoStack()->undo();
+        Document->UndoSteps()->Undo();
 }
 
 void TfrmMain::mnuRedoClick()
 {
     if (FretEditor->CommitFretEdit())
-        Document->UndoStack()->redo();
+        Document->UndoSteps()->Redo();
 }
 
 void TfrmMain::mnuTuningClick()

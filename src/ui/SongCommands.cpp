@@ -6,18 +6,8 @@
 
 TSongCommand::TSongCommand(TSongDocument& document, const QString& text)
     : Document(document)
-{
-    setText(text);
-}
-
-void TSongCommand::redo()
-{
-    if (Done) {
-        Done = false;
-        return;
-    }
-    Apply(true);
-}
+    , Name(text)
+{ }
 
 TMoveFretCommand::TMoveFretCommand(
     TSongDocument& document, const TFretPlace& from, const TFretPlace& to)

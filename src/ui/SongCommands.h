@@ -5,8 +5,7 @@
 #include "SongView.h"
 
 #include <QString>
-#include <QUndoCommand>
-
+#include <cstddef>
 #include <cstdint>
 
 class TSongDocument;
@@ -18,14 +17,21 @@ struct TBoardSong
     int32_t ScrollMax = 0;
 };
 
-// The steps of the document's undo stack. Each is pushed after its change is done, so its first
-// redo (the one QUndoStack::push runs) does nothing.
-class TSongCommand : public QUndoCommand
+// The steps of the document's undo steps, each kept after its change is done.
+class TSongCommand
 {
 public:
     TSongCommand(TSongDocument& document, const QString& text);
-    void undo() override { Apply(false); }
-    void redo() override;
+    virtual ~TSongCommand() = default;
+    TSongCommand(const TSongCommand&) = delete;
+    TSongCommand& operator=(const TSongCommand&) = delete;
+
+    // The step's name in the Edit menu ("Move Fret", "Load").
+    const QString& Text() const { return Name; }
+    void Undo() { Apply(false); }
+    void Redo() { Apply(true); }
+    // The memory of the song the step keeps; none for steps that keep no song.
+    virtual size_t HeldBytes() const { return 0; }
 
 protected:
     // Puts the song in its state before the step (forward false) or after it (forward true).
@@ -33,7 +39,7 @@ protected:
     TSongDocument& Document;
 
 private:
-    bool Done = true;
+    QString Name;
 };
 
 // A drag that moved an entry to another position or string.
@@ -73,8 +79,7 @@ class TReplaceSongCommand : public TSongCommand
 {
 public:
     TReplaceSongCommand(TSongDocument& document, const QString& text, TBoardSong previous);
-    // The memory the song it keeps takes.
-    size_t HeldBytes() const { return Other.Bytes(); }
+    size_t HeldBytes() const override { return Other.Bytes(); }
 
 protected:
     void Apply(bool forward) override;

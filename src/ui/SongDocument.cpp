@@ -7,6 +7,7 @@
 #include "ExportProgress.h"
 #include "FileIO.h"
 #include "IntText.h"
+#include "LoadProgress.h"
 #include "SongFile.h"
 #include "SongSource.h"
 
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 
 #include <malloc.h>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -35,40 +37,37 @@ std::string LocalPath(const QString& fileName)
 TSongDocument::TSongDocument(TMainState& state, TSongView& view, QObject* parent)
     : State(state)
     , View(view)
-    , Steps(new QUndoStack(parent))
+    , Steps(new TUndoSteps(parent))
 {
-    FollowClean = QObject::connect(Steps, &QUndoStack::indexChanged, [this](int index) {
-        if (CleanStates.contains(index))
-            Steps->setClean();
-    });
+    Steps->OnForget = [this] { ReleaseFreedMemory(); };
 }
 
 TSongDocument::~TSongDocument()
 {
-    // The stack outlives the document with the window, and empties itself when it goes.
-    QObject::disconnect(FollowClean);
+    // The steps outlive the document with the window, and forget theirs when they go.
+    Steps->OnForget = nullptr;
 }
 
 void TSongDocument::Push(TSongCommand* step)
 {
-    CleanStates.erase(CleanStates.upper_bound(Steps->index()), CleanStates.end());
-    Steps->push(step);
+    Steps->Push(std::unique_ptr<TSongCommand>(step));
 }
 
 void TSongDocument::MarkClean()
 {
-    CleanStates.insert(Steps->index());
-    Steps->setClean();
+    Steps->SetClean();
 }
 
-TLoadedTab TSongDocument::Load(std::string_view text, bool smart, bool repeats)
+TLoadedTab TSongDocument::Load(QWidget* parent, std::string_view text, bool smart, bool repeats)
 {
     TBoardSong previous = TakeSong();
     TLoadedTab loaded;
     try {
-        loaded = LoadTablature(text, smart, repeats);
-        const int32_t scrollMax = ScrollMaxFor(ColumnPosition(loaded.Song.TotalLength));
-        PutSong({ std::move(loaded.Song), scrollMax });
+        ReadTabWithProgress(parent, text, smart, repeats, [&](TLoadedTab& read) {
+            loaded = std::move(read);
+            const int32_t scrollMax = ScrollMaxFor(ColumnPosition(loaded.Song.TotalLength));
+            PutSong({ std::move(loaded.Song), scrollMax });
+        });
     } catch (const std::bad_alloc&) {
         RestoreSong(std::move(previous));
         throw NotEnoughMemory("load the tablature");

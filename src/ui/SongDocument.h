@@ -5,12 +5,11 @@
 #include "SongExport.h"
 #include "SongSource.h"
 #include "SongView.h"
+#include "UndoSteps.h"
 
 #include <QString>
-#include <QUndoStack>
 
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -22,22 +21,22 @@ class QWidget;
 class TSongDocument
 {
 public:
-    // The undo stack belongs to parent (the window); the state and the view outlive the document.
+    // The undo steps belong to parent (the window); the state and the view outlive the document.
     TSongDocument(TMainState& state, TSongView& view, QObject* parent);
     ~TSongDocument();
     TSongDocument(const TSongDocument&) = delete;
     TSongDocument& operator=(const TSongDocument&) = delete;
 
-    // Drags, fret edits, Load and Open as steps to undo and redo; clean while the song has no
-    // unsaved changes: right after Load, Open or Save, and again whenever undo or redo come back
-    // to such a state.
-    QUndoStack* UndoStack() const { return Steps; }
-    bool IsModified() const { return !Steps->isClean(); }
+    // Drags, fret edits, tuning changes, Load and Open as steps to undo and redo, within their
+    // budget; clean while the song has no unsaved changes: right after Load, Open or Save, and
+    // again whenever undo or redo come back to such a state.
+    TUndoSteps* UndoSteps() const { return Steps; }
+    bool IsModified() const { return !Steps->IsClean(); }
 
     // Replaces the song with the tab text read plainly or smartly (Load), and gives the note on
     // what the reading found with the blocks it left out. The board is cleared even when reading
-    // fails: undo brings back the song it held.
-    TLoadedTab Load(std::string_view text, bool smart, bool repeats);
+    // fails: undo brings back the song it held. A long reading shows its progress over parent.
+    TLoadedTab Load(QWidget* parent, std::string_view text, bool smart, bool repeats);
     // Replaces the song with a song file's (Open). The whole file is read and checked before
     // anything changes: a bad file or a mistyped name leaves the song as it was.
     void Open(const QString& fileName);
@@ -94,8 +93,5 @@ private:
 
     TMainState& State;
     TSongView& View;
-    QUndoStack* Steps;
-    // Indexes of the undo stack's states that count as having no unsaved changes.
-    std::set<int> CleanStates { 0 };
-    QMetaObject::Connection FollowClean;
+    TUndoSteps* Steps;
 };

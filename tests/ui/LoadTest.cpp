@@ -1,7 +1,10 @@
 #include "FakeMidiService.h"
+#include "LoadProgress.h"
 #include "Main.h"
 #include "UiTest.h"
 
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 
 #include <map>
@@ -106,6 +109,61 @@ private slots:
         // Open measures the song by its last position, not by the staffs' width.
         QCOMPARE(Form->TotalLength, 69 * 8);
         QCOMPARE(Form->ScrollBar->Max(), 0);
+    }
+
+    // Megabytes of tab are read aside: the window's timers run meanwhile under the wait cursor,
+    // and a dialog says what goes on once the reading has taken a moment, never before. The
+    // board then holds what the text holds, and the cursor is back.
+    void aLongReadingShowsItsDialogWhileTheWindowRuns()
+    {
+        QString staff;
+        for (const char* name : { "e", "B", "G", "D", "A", "E" })
+            staff += name + ("|-7" + QString(400, '-') + "|\n");
+        staff += "\n";
+        QString text;
+        int staffs = 0;
+        for (; text.size() < 12 << 20; ++staffs)
+            text += staff;
+        Form->edtInput->setPlainText(text);
+        Form->chkSmart->setChecked(true);
+
+        int ticks = 0;
+        qint64 lastTick = 0;
+        bool waited = false;
+        qint64 dialogAfter = -1;
+        QString said;
+        QElapsedTimer clock;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            ++ticks;
+            lastTick = clock.elapsed();
+            const QCursor* cursor = QApplication::overrideCursor();
+            waited = waited || (cursor && cursor->shape() == Qt::WaitCursor);
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible() && dialogAfter < 0) {
+                dialogAfter = clock.elapsed();
+                said = dialog->labelText();
+            }
+        });
+        poll.start();
+        clock.start();
+        ClickLoad();
+        poll.stop();
+
+        QVERIFY(ticks > 0);
+        QVERIFY(waited);
+        // The dialog shows by the first look after the delay, when the reading lasts that long.
+        if (lastTick > ReadProgressDelay + 2 * poll.interval())
+            QVERIFY(dialogAfter >= 0);
+        if (dialogAfter >= 0) {
+            QVERIFY(dialogAfter >= ReadProgressDelay);
+            QCOMPARE(said, QString("Reading the tab..."));
+        }
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(Form->Guitar->FretCount(1), staffs);
+        QVERIFY(!Form->lblReadNote->text().isEmpty());
     }
 };
 

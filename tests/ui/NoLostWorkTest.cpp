@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(LabelAt(56, 326)->Caption(), QString("9"));
         QCOMPARE(Form->edtFret->x(), -100);
         QVERIFY(!Form->edtFret->hasFocus());
-        QVERIFY(UndoSteps()->isClean());
+        QVERIFY(UndoSteps()->IsClean());
     }
 
     void enterCommitsAndEscapeChangesNothing()
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(FretAt(3, 56), QString("7"));
         QCOMPARE(Form->edtFret->x(), -100);
         QVERIFY(!Form->edtFret->hasFocus());
-        QCOMPARE(UndoSteps()->count(), 1);
+        QCOMPARE(UndoSteps()->Count(), size_t { 1 });
 
         // A text that is no number keeps the box open over its label.
         TBoxWatcher watcher;
@@ -252,7 +252,7 @@ private slots:
         }
         const QStringList after = Song();
         QVERIFY(after != before);
-        QCOMPARE(UndoSteps()->isClean(), replaces);
+        QCOMPARE(UndoSteps()->IsClean(), replaces);
         QCOMPARE(Shown(Form->mnuUndo), "Undo " + step);
         if (replaces) {
             // Undo of a song's replacement stops playback and rewinds.
@@ -268,13 +268,13 @@ private slots:
         QCOMPARE(Shown(Form->mnuRedo), "Redo " + step);
         // Back to the song as it was laid out, or to the one the Load or Open replaced: neither
         // was changed since.
-        QVERIFY(UndoSteps()->isClean());
+        QVERIFY(UndoSteps()->IsClean());
         Key(Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(Song(), after);
         Key(Qt::Key_Z, Qt::ControlModifier);
         Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(Song(), after);
-        QCOMPARE(UndoSteps()->isClean(), replaces);
+        QCOMPARE(UndoSteps()->IsClean(), replaces);
     }
 };
 

@@ -99,13 +99,13 @@ private slots:
     void aTypedNameRetunesTheStringAsAStepToUndo()
     {
         SmartLoad("e|-----|\nB|-----|\nG|-----|\nD|-----|\nA|-----|\nE|-0---|\n");
-        QVERIFY(UndoSteps()->isClean());
+        QVERIFY(UndoSteps()->IsClean());
         TypeName(Form->Edit6, "d");
         QCOMPARE(Form->Guitar->FTuning[5], uint8_t { 38 });
         QCOMPARE(Form->Edit6->text(), QString("D"));
         QCOMPARE(Form->btnTuning->text(), QString("Drop D"));
         QCOMPARE(Form->mnuUndo->text(), QString("&Undo Change Tuning"));
-        QVERIFY(!UndoSteps()->isClean());
+        QVERIFY(!UndoSteps()->IsClean());
         QCOMPARE(KeysPlayed(2 * 8), (std::vector<int> { 38 }));
         // The next notes sound the new pitch while playing.
         TypeName(Form->Edit6, "C2");
@@ -114,7 +114,7 @@ private slots:
         Form->mnuUndo->trigger();
         QCOMPARE(Form->Edit6->text(), QString("E"));
         QCOMPARE(Form->Guitar->FTuning[5], uint8_t { 40 });
-        QVERIFY(UndoSteps()->isClean());
+        QVERIFY(UndoSteps()->IsClean());
     }
 
     void aNameThatIsNoNoteIsRefusedAndTheBoxRestored()
@@ -125,7 +125,7 @@ private slots:
         QVERIFY(boxes.Boxes[0].Text.startsWith("'X' is not a note name"));
         QCOMPARE(Form->Edit3->text(), QString("G"));
         QCOMPARE(Form->Guitar->FTuning, StandardTuning);
-        QVERIFY(UndoSteps()->isClean());
+        QVERIFY(UndoSteps()->IsClean());
     }
 
     void theDialogSetsTuningAndCapo()

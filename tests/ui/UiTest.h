@@ -4,6 +4,7 @@
 #include "FakeMidiService.h"
 #include "Forms.h"
 #include "Main.h"
+#include "UndoSteps.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QUndoStack>
 
 #include <cstdint>
 #include <cstdlib>
@@ -172,7 +172,7 @@ protected:
     void AnswerDialogWith(const QString& name, std::function<void()> meanwhile = {});
 
     // The song document's undo steps.
-    QUndoStack* UndoSteps() const { return Form->findChild<QUndoStack*>(); }
+    TUndoSteps* UndoSteps() const { return Form->findChild<TUndoSteps*>(); }
 
     // Makes the window the active one and waits until it is.
     void ActivateWindow();
