@@ -1,5 +1,6 @@
 #include "MidiFile.h"
 #include "MidiOut.h"
+#include "Song.h"
 #include "SongExport.h"
 #include "TabText.h"
 
@@ -73,8 +74,8 @@ double ResidentMB()
 void BM_ExportWave(benchmark::State& state)
 {
     const double seconds = 60.0 * static_cast<double>(state.range(0));
-    TGuitar song;
-    song.FStrings = SongOf(static_cast<int>(seconds * 8), 8);
+    TSong song;
+    song.Strings = SongOf(static_cast<int>(seconds * 8), 8);
     const std::string path = (std::filesystem::temp_directory_path()
         / ("strumlet-bench-" + std::to_string(getpid()) + ".wav"))
                                  .string();

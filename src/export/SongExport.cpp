@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FileIO.h"
 #include "MidiFile.h"
+#include "Song.h"
 #include "SongFile.h"
 #include "SoundFonts.h"
 #include "TabText.h"
@@ -55,10 +56,10 @@ private:
 };
 
 TExportResult ExportWave(
-    const TGuitar& song, const std::string& path, int speedPercent, const TExportProgress& progress)
+    const TSong& song, const std::string& path, int speedPercent, const TExportProgress& progress)
 {
     const std::vector<TWaveNote> notes
-        = WaveNotes(song.FStrings, speedPercent, song.FTuning, song.FCapo);
+        = WaveNotes(song.Strings, speedPercent, song.Tuning, song.Capo);
     TAtomicFile file(path);
     TFileSink sink(file);
     try {
@@ -89,22 +90,22 @@ TExportKind ExportKindOf(const std::string& path)
         + "': the name must end in .mid, .wav, .txt or .slt");
 }
 
-TExportResult ExportSong(const TGuitar& song, const std::string& path, TExportKind kind,
+TExportResult ExportSong(const TSong& song, const std::string& path, TExportKind kind,
     int speedPercent, const TExportProgress& progress)
 {
     CheckSpeed(speedPercent);
     std::string bytes;
     switch (kind) {
     case TExportKind::Midi:
-        bytes = WriteMidiFile(song.FStrings, speedPercent, song.FTuning, song.FCapo);
+        bytes = WriteMidiFile(song.Strings, speedPercent, song.Tuning, song.Capo);
         break;
     case TExportKind::Wave:
         return ExportWave(song, path, speedPercent, progress);
     case TExportKind::TabText:
-        bytes = WriteTabText(song.FStrings, song.FTuning, song.FCapo);
+        bytes = WriteTabText(song);
         break;
     case TExportKind::Song:
-        bytes = WriteSong(song.FStrings, song.FTuning, song.FCapo);
+        bytes = WriteSong(song);
         break;
     }
     WriteFileAtomically(path, bytes);

@@ -6,7 +6,7 @@
 #include "SongNotes.h"
 #include "Tuning.h"
 
-class TGuitar;
+struct TSong;
 
 // The file types a song can be exported to, by the output file's extension.
 enum class TExportKind { Midi, Wave, TabText, Song };
@@ -28,5 +28,5 @@ enum class TExportResult { Written, Cancelled };
 // held whole in memory; progress hears of it and may cancel it (the other kinds are quick and
 // report nothing). Throws the program's exceptions; a failed or cancelled export leaves no file
 // and an existing one as it was.
-TExportResult ExportSong(const TGuitar& song, const std::string& path, TExportKind kind,
+TExportResult ExportSong(const TSong& song, const std::string& path, TExportKind kind,
     int speedPercent, const TExportProgress& progress = {});

@@ -226,14 +226,11 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             break;
         case TCommandLine::TAction::Export: {
             const TExportKind kind = ExportKindOf(command.Out);
-            TGuitar song;
+            TSong song;
             try {
-                TSong read = ReadSongSource(command.File, command.Smart);
-                if (!IsSongFileName(command.File) && !HasFrets(read.Strings))
+                song = ReadSongSource(command.File, command.Smart);
+                if (!IsSongFileName(command.File) && !HasFrets(song.Strings))
                     throw Exception("no frets found");
-                song.FStrings = std::move(read.Strings);
-                song.FTuning = read.Tuning;
-                song.FCapo = read.Capo;
             } catch (const Exception& error) {
                 throw AboutFile(command.File, error.Message);
             }

@@ -20,13 +20,9 @@ constexpr int PollMilliseconds = 40;
 
 }
 
-TExportResult ExportWithProgress(QWidget* parent, const TGuitar& song, const std::string& path,
-    TExportKind kind, int speedPercent)
+TExportResult ExportWithProgress(
+    QWidget* parent, TSong song, const std::string& path, TExportKind kind, int speedPercent)
 {
-    TGuitar copy;
-    copy.FStrings = song.FStrings;
-    copy.FTuning = song.FTuning;
-    copy.FCapo = song.FCapo;
 
     QProgressDialog dialog(
         "Exporting " + QString::fromStdString(path) + "...", "Cancel", 0, Steps, parent);
@@ -56,7 +52,7 @@ TExportResult ExportWithProgress(QWidget* parent, const TGuitar& song, const std
 
     std::thread worker([&] {
         try {
-            result = ExportSong(copy, path, kind, speedPercent, [&](double fraction) {
+            result = ExportSong(song, path, kind, speedPercent, [&](double fraction) {
                 done = static_cast<int>(fraction * Steps);
                 return !cancelled;
             });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Song.h"
 #include "SongExport.h"
 
 #include <string>
@@ -14,6 +15,6 @@ constexpr int ExportProgressDelay = 400;
 // and, for a long export, a modal progress dialog over parent shows how far it has come, with
 // Cancel. Gives Cancelled when the user cancelled: no file is written and an existing one stays
 // as it was. The export's exceptions are thrown again here, on the window's thread. The song is
-// copied first, so the window may change it meanwhile.
-TExportResult ExportWithProgress(QWidget* parent, const TGuitar& song, const std::string& path,
-    TExportKind kind, int speedPercent);
+// the export's own copy, so the window may change its song meanwhile.
+TExportResult ExportWithProgress(
+    QWidget* parent, TSong song, const std::string& path, TExportKind kind, int speedPercent);

@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "FileIO.h"
 #include "MidiOut.h"
+#include "Song.h"
 
 #include "ScratchFolder.h"
 
@@ -34,14 +35,14 @@ protected:
     {
         for (int32_t position = 64; position <= 320; position += 64)
             for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo)
-                Song.AddFret(position, stringNo, 2, false);
+                Song.Strings[stringNo - 1u].Add(position, TFret { 2 });
     }
 
     std::string PathOf(const std::string& name) const { return Scratch.PathOf(name); }
     std::vector<std::string> Names() const { return Scratch.Names(); }
 
     TScratchFolder Scratch { "strumlet-export" };
-    TGuitar Song;
+    TSong Song;
 };
 
 TEST_F(SongExport, AWaveFileIsWrittenWholeWithItsSizesInTheHeader)
@@ -87,8 +88,8 @@ TEST_F(SongExport, ACancelledExportLeavesNoFileAndTheOldOneAsItWas)
 TEST_F(SongExport, AFailedExportLeavesNoFileAndTheOldOneAsItWas)
 {
     std::ofstream(PathOf("old.wav")) << "old bytes";
-    TGuitar tooLong;
-    tooLong.AddFret(MaxPosition, 1, 0, false);
+    TSong tooLong;
+    tooLong.Strings[0].Add(MaxPosition, TFret { 0 });
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
