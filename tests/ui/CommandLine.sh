@@ -40,9 +40,10 @@ done
 cmp -s "$dir/song.slt" "$dir/riff.slt" || { echo "FAIL: .slt to .slt changed the song"; failures=$((failures + 1)); }
 expect 0 "" --export "$dir/tab.slt" "$dir/riff.txt" --speed 50
 [ "$(cat "$dir/tab.slt")" = '|24-0:|40-1:||||' ] || { echo "FAIL: tab text read as '$(cat "$dir/tab.slt")'"; failures=$((failures + 1)); }
-# Smart reading takes no time for the names and the opening bar: the first dash is position 8.
+# Smart reading takes no time for the names and the opening bar: the first dash is position 8,
+# where the opening bar line stands.
 expect 0 "" --export "$dir/smart.slt" "$dir/riff.txt" --smart
-[ "$(cat "$dir/smart.slt")" = '|16-0:|32-1:||||' ] || { echo "FAIL: tab text read smartly as '$(cat "$dir/smart.slt")'"; failures=$((failures + 1)); }
+[ "$(cat "$dir/smart.slt")" = $'|16-0:|32-1:||||\nStrumlet song 3\nbars 8 48' ] || { echo "FAIL: tab text read smartly as '$(cat "$dir/smart.slt")'"; failures=$((failures + 1)); }
 # Options come in any order, before and after the files, also in the --option=value form.
 expect 0 "" --smart --export "$dir/smart2.slt" "$dir/riff.txt"
 cmp -s "$dir/smart2.slt" "$dir/smart.slt" || { echo "FAIL: --smart before --export read '$(cat "$dir/smart2.slt")'"; failures=$((failures + 1)); }
