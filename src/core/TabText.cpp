@@ -357,7 +357,9 @@ std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning, uin
             text += '\n';
         const TStaffLayout::TStaff staff = layout.StaffAt(index);
         // The staff's body: a dash for each time column and a bar for each bar line inside it.
-        const auto [firstBar, endBar] = layout.InnerBars(staff);
+        const auto innerBars = layout.InnerBars(staff);
+        const auto firstBar = innerBars.first;
+        const auto endBar = innerBars.second;
         body.assign(static_cast<size_t>(staff.End - staff.Start + (endBar - firstBar)), '-');
         for (auto bar = firstBar; bar != endBar; ++bar)
             body[static_cast<size_t>(*bar - staff.Start + (bar - firstBar))] = '|';
