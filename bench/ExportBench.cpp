@@ -1,6 +1,5 @@
 #include "MidiFile.h"
 #include "MidiOut.h"
-#include "Song.h"
 #include "SongExport.h"
 #include "TabText.h"
 
@@ -74,8 +73,8 @@ double ResidentMB()
 void BM_ExportWave(benchmark::State& state)
 {
     const double seconds = 60.0 * static_cast<double>(state.range(0));
-    TSong song;
-    song.Strings = SongOf(static_cast<int>(seconds * 8), 8);
+    TGuitar song;
+    song.FStrings = SongOf(static_cast<int>(seconds * 8), 8);
     const std::string path = (std::filesystem::temp_directory_path()
         / ("strumlet-bench-" + std::to_string(getpid()) + ".wav"))
                                  .string();

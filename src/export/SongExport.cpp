@@ -4,7 +4,6 @@
 #include "Errors.h"
 #include "FileIO.h"
 #include "MidiFile.h"
-#include "Song.h"
 #include "SongFile.h"
 #include "SoundFonts.h"
 #include "TabText.h"
@@ -56,10 +55,10 @@ private:
 };
 
 TExportResult ExportWave(
-    const TSong& song, const std::string& path, int speedPercent, const TExportProgress& progress)
+    const TGuitar& song, const std::string& path, int speedPercent, const TExportProgress& progress)
 {
     const std::vector<TWaveNote> notes
-        = WaveNotes(song.Strings, speedPercent, song.Tuning, song.Capo);
+        = WaveNotes(song.FStrings, speedPercent, song.FTuning, song.FCapo);
     TAtomicFile file(path);
     TFileSink sink(file);
     try {
@@ -90,22 +89,22 @@ TExportKind ExportKindOf(const std::string& path)
         + "': the name must end in .mid, .wav, .txt or .slt");
 }
 
-TExportResult ExportSong(const TSong& song, const std::string& path, TExportKind kind,
-    int speedPercent, const TExportProgress& progress)
+TExportResult ExportSong(const TGuitar& song, const std::string& path, TExportKind kind,
+    int speedPercent, const TExportProgress& progress, const std::vector<int32_t>& bars)
 {
     CheckSpeed(speedPercent);
     std::string bytes;
     switch (kind) {
     case TExportKind::Midi:
-        bytes = WriteMidiFile(song.Strings, speedPercent, song.Tuning, song.Capo);
+        bytes = WriteMidiFile(song.FStrings, speedPercent, song.FTuning, song.FCapo);
         break;
     case TExportKind::Wave:
         return ExportWave(song, path, speedPercent, progress);
     case TExportKind::TabText:
-        bytes = WriteTabText(song);
+        bytes = WriteTabText(song.FStrings, song.FTuning, song.FCapo, bars);
         break;
     case TExportKind::Song:
-        bytes = WriteSong(song);
+        bytes = WriteSong(song.FStrings, song.FTuning, song.FCapo, bars);
         break;
     }
     WriteFileAtomically(path, bytes);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 const char* const HelpText
     = "Usage: strumlet [FILE]\n"
@@ -226,17 +227,22 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             break;
         case TCommandLine::TAction::Export: {
             const TExportKind kind = ExportKindOf(command.Out);
-            TSong song;
+            TGuitar song;
+            std::vector<int32_t> bars;
             try {
-                song = ReadSongSource(command.File, command.Smart);
-                if (!IsSongFileName(command.File) && !HasFrets(song.Strings))
+                TSong read = ReadSongSource(command.File, command.Smart);
+                if (!IsSongFileName(command.File) && !HasFrets(read.Strings))
                     throw Exception("no frets found");
+                song.FStrings = std::move(read.Strings);
+                song.FTuning = read.Tuning;
+                song.FCapo = read.Capo;
+                bars = std::move(read.Bars);
             } catch (const Exception& error) {
                 throw AboutFile(command.File, error.Message);
             }
             try {
                 TProgressLine progress(err, isatty(STDERR_FILENO) == 1);
-                ExportSong(song, command.Out, kind, command.Speed, progress.Callback());
+                ExportSong(song, command.Out, kind, command.Speed, progress.Callback(), bars);
             } catch (const Exception& error) {
                 throw AboutFile(command.Out, error.Message);
             }

@@ -121,10 +121,8 @@ void TSongDocument::Save(const QString& fileName)
 void TSongDocument::Export(
     QWidget* parent, const QString& fileName, TExportKind kind, int speedPercent) const
 {
-    const TGuitar& guitar = *State.Guitar;
-    TSong song { guitar.FStrings, State.TotalLength, guitar.FTuning, guitar.FCapo, State.Bars };
     // A cancelled export leaves nothing to say.
-    ExportWithProgress(parent, std::move(song), LocalPath(fileName), kind, speedPercent);
+    ExportWithProgress(parent, *State.Guitar, LocalPath(fileName), kind, speedPercent, State.Bars);
 }
 
 bool TSongDocument::ConfirmDiscard(QWidget* parent, const std::function<bool()>& save) const

@@ -2,7 +2,6 @@
 #include "Errors.h"
 #include "FileIO.h"
 #include "MidiOut.h"
-#include "Song.h"
 
 #include "ScratchFolder.h"
 
@@ -35,14 +34,14 @@ protected:
     {
         for (int32_t position = 64; position <= 320; position += 64)
             for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo)
-                Song.Strings[stringNo - 1u].Add(position, TFret { 2 });
+                Song.AddFret(position, stringNo, 2, false);
     }
 
     std::string PathOf(const std::string& name) const { return Scratch.PathOf(name); }
     std::vector<std::string> Names() const { return Scratch.Names(); }
 
     TScratchFolder Scratch { "strumlet-export" };
-    TSong Song;
+    TGuitar Song;
 };
 
 TEST_F(SongExport, AWaveFileIsWrittenWholeWithItsSizesInTheHeader)
@@ -88,8 +87,8 @@ TEST_F(SongExport, ACancelledExportLeavesNoFileAndTheOldOneAsItWas)
 TEST_F(SongExport, AFailedExportLeavesNoFileAndTheOldOneAsItWas)
 {
     std::ofstream(PathOf("old.wav")) << "old bytes";
-    TSong tooLong;
-    tooLong.Strings[0].Add(MaxPosition, TFret { 0 });
+    TGuitar tooLong;
+    tooLong.AddFret(MaxPosition, 1, 0, false);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);

@@ -10,11 +10,11 @@ class ExportProgressTest : public TWindowTest
     Q_OBJECT
 
     // Ten minutes of eight notes a second: seconds of rendering, even in a fast build.
-    static void LongSong(TSong& song)
+    static void LongSong(TGuitar& song)
     {
         for (int i = 1; i <= 4800; ++i)
-            song.Strings[static_cast<size_t>(i % 6)].Add(
-                8 * i, TFret { static_cast<uint16_t>(i % 13) });
+            song.AddFret(
+                8 * i, static_cast<uint16_t>(1 + i % 6), static_cast<uint16_t>(i % 13), false);
     }
 
     // The progress dialog while one is shown, else nullptr.
@@ -29,7 +29,7 @@ private slots:
     // window's own timers keep running, and Cancel leaves no file and the old one as it was.
     void cancelLeavesNoFileAndTheOldOneAsItWas()
     {
-        TSong song;
+        TGuitar song;
         LongSong(song);
         WriteAll(PathOf("old.wav"), "old bytes");
         for (const QString name : { "new.wav", "old.wav" }) {
@@ -69,8 +69,8 @@ private slots:
     // A quick export shows no dialog and writes its file; a failed one throws here.
     void quickExportsShowNoDialogAndFailuresThrow()
     {
-        TSong song;
-        song.Strings[0].Add(8, TFret { 3 });
+        TGuitar song;
+        song.AddFret(8, 1, 3, false);
         bool shown = false;
         QTimer poll;
         poll.setInterval(5);
