@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Whatever the reader accepts, the writer writes back into a file that reads as the same song,
-// tuning, capo and marks included.
+// tuning, capo, marks and bar lines included.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -24,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (song.TotalLength < 0 || song.Capo > MaxCapo
         || std::any_of(
             song.Tuning.begin(), song.Tuning.end(), [](uint8_t note) { return note > 127; }))
+        std::abort();
+    // Bar lines come ascending, distinct and on the board.
+    if (std::adjacent_find(song.Bars.begin(), song.Bars.end(), std::greater_equal<int32_t>())
+            != song.Bars.end()
+        || std::any_of(song.Bars.begin(), song.Bars.end(),
+            [](int32_t bar) { return bar < 0 || bar > MaxPosition; }))
         std::abort();
 
     std::string written;
@@ -40,12 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TSong again = ReadSong(written);
     if (again.TotalLength != song.TotalLength
         || FretEntries(again.Strings) != FretEntries(song.Strings) || again.Tuning != song.Tuning
-        || again.Capo != song.Capo || WriteSong(again) != written)
+        || again.Capo != song.Capo || again.Bars != song.Bars || WriteSong(again) != written)
         std::abort();
-    // Without tuning, capo and marks the file is the sections alone, as an earlier version wrote
-    // it.
+    // Without tuning, capo, marks and bar lines the file is the sections alone, as an earlier
+    // version wrote it; without bar lines it is what the version before them wrote.
     if (song.Tuning == StandardTuning && song.Capo == 0 && !HasMarks(song.Strings)
-        && written != WriteSong(song.Strings))
+        && song.Bars.empty() && written != WriteSong(song.Strings))
+        std::abort();
+    if (song.Bars.empty() && written.find("Strumlet song 3") != std::string::npos)
         std::abort();
     return 0;
 }

@@ -6,6 +6,7 @@ TCompactSong::TCompactSong(TSong&& song)
     : TotalLength(song.TotalLength)
     , Tuning(song.Tuning)
     , Capo(song.Capo)
+    , Bars(std::move(song.Bars))
 {
     for (size_t s = 0; s < Strings.size(); ++s) {
         TFretList& list = song.Strings[s];
@@ -26,6 +27,7 @@ TSong TCompactSong::Unpack() const
     song.TotalLength = TotalLength;
     song.Tuning = Tuning;
     song.Capo = Capo;
+    song.Bars = Bars;
     for (size_t s = 0; s < Strings.size(); ++s)
         for (const TPacked& packed : Strings[s])
             song.Strings[s].Add(

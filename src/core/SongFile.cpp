@@ -24,12 +24,16 @@ constexpr std::string_view Blanks = " \t\r\n";
 
 // The extension's first line is this and its version.
 constexpr std::string_view ExtensionMark = "Strumlet song ";
-constexpr int ExtensionVersion = 2;
-// The version a file without marks is written in, as before marks were kept.
+constexpr int ExtensionVersion = 3;
+// A file is written in the lowest version that holds it, so files without bar lines stay as they
+// were: 1 without marks, 2 with marks, 3 with bar lines.
 constexpr int PlainExtensionVersion = 1;
+constexpr int MarksVersion = 2;
+constexpr int BarsVersion = 3;
 constexpr std::string_view TuningAttribute = "tuning";
 constexpr std::string_view CapoAttribute = "capo";
 constexpr std::string_view MarksAttribute = "marks";
+constexpr std::string_view BarsAttribute = "bars";
 
 // Marks of an entry read from the extension, placed once the sections are read.
 struct TReadMarks
@@ -87,6 +91,41 @@ std::optional<int> Number(std::string_view text, int largest)
     return value;
 }
 
+// The position plain decimal digits give, when the board can place it.
+std::optional<int32_t> Position(std::string_view text)
+{
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    int64_t value = 0;
+    for (char digit : text) {
+        if (digit < '0' || digit > '9')
+            return std::nullopt;
+        value = value * 10 + (digit - '0');
+    }
+    if (value > MaxPosition)
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+// The positions of a "bars" line after its word: ascending, at least one; none when damaged.
+// A long song has thousands of them, so the line is read in one pass without words.
+std::optional<std::vector<int32_t>> BarPositions(std::string_view rest)
+{
+    std::vector<int32_t> bars;
+    size_t at = 0;
+    while ((at = rest.find_first_not_of(" \t", at)) != std::string_view::npos) {
+        const size_t end = std::min(rest.find_first_of(" \t", at), rest.size());
+        const std::optional<int32_t> position = Position(rest.substr(at, end - at));
+        if (!position || (!bars.empty() && *position <= bars.back()))
+            return std::nullopt;
+        bars.push_back(*position);
+        at = end;
+    }
+    if (bars.empty())
+        return std::nullopt;
+    return bars;
+}
+
 std::vector<std::string_view> Words(std::string_view line)
 {
     std::vector<std::string_view> words;
@@ -105,7 +144,28 @@ void ReadExtension(std::string_view text, TSong& song, std::vector<TReadMarks>& 
     bool versionRead = false;
     bool tuningRead = false;
     bool capoRead = false;
+    bool barsRead = false;
     ForEachLine(text, [&](std::string_view line) {
+        if (versionRead && version >= BarsVersion) {
+            const size_t first = line.find_first_not_of(" \t");
+            const std::string_view rest
+                = first == std::string_view::npos ? std::string_view() : line.substr(first);
+            if (rest.starts_with(BarsAttribute)
+                && (rest.size() == BarsAttribute.size() || rest[BarsAttribute.size()] == ' '
+                    || rest[BarsAttribute.size()] == '\t')) {
+                if (barsRead)
+                    ThrowDamaged(line, "gives the bar lines a second time");
+                std::optional<std::vector<int32_t>> bars
+                    = BarPositions(rest.substr(BarsAttribute.size()));
+                if (!bars)
+                    ThrowDamaged(line,
+                        Format("is not bar positions from 0 to %d in ascending order", MaxPosition)
+                            .c_str());
+                song.Bars = std::move(*bars);
+                barsRead = true;
+                return;
+            }
+        }
         const std::vector<std::string_view> words = Words(line);
         if (words.empty())
             return;
@@ -143,7 +203,7 @@ void ReadExtension(std::string_view text, TSong& song, std::vector<TReadMarks>& 
                 ThrowDamaged(line, "is not a capo fret from 0 to 12");
             song.Capo = static_cast<uint8_t>(*capo);
             capoRead = true;
-        } else if (words[0] == MarksAttribute && version >= 2) {
+        } else if (words[0] == MarksAttribute && version >= MarksVersion) {
             std::optional<TNoteMarks> read;
             int32_t position = 0;
             if (words.size() == 4 && Number(words[1], StringCount) && words[1] != "0"
@@ -211,11 +271,17 @@ std::string WriteSong(const TSongStrings& strings)
 
 std::string WriteSong(const TSong& song)
 {
-    return WriteSong(song.Strings, song.Tuning, song.Capo);
+    return WriteSong(song.Strings, song.Tuning, song.Capo, song.Bars);
 }
 
-std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_t capo)
+std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_t capo,
+    const std::vector<int32_t>& bars)
 {
+    for (size_t n = 0; n < bars.size(); ++n)
+        if (bars[n] < 0 || bars[n] > MaxPosition || (n > 0 && bars[n] <= bars[n - 1]))
+            throw Exception(Format("A bar line at position %d is out of place on the board and "
+                                   "the song cannot be saved",
+                bars[n]));
     for (size_t n = 0; n < tuning.size(); ++n)
         if (tuning[n] > 127)
             throw Exception(Format("String %zu is tuned to note %u, above the highest MIDI note, "
@@ -226,11 +292,12 @@ std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_
             static_cast<unsigned>(capo), static_cast<unsigned>(MaxCapo)));
     std::string bytes = WriteSong(strings);
     const bool marked = HasMarks(strings);
-    if (tuning == StandardTuning && capo == 0 && !marked)
+    if (tuning == StandardTuning && capo == 0 && !marked && bars.empty())
         return bytes;
     bytes += '\n';
     bytes += ExtensionMark;
-    bytes += IntToStr(marked ? ExtensionVersion : PlainExtensionVersion) + "\n";
+    const int version = !bars.empty() ? BarsVersion : marked ? MarksVersion : PlainExtensionVersion;
+    bytes += IntToStr(version) + "\n";
     if (tuning != StandardTuning) {
         bytes += TuningAttribute;
         for (uint8_t note : tuning)
@@ -243,6 +310,15 @@ std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_
         if (!entry.Marks.Empty())
             bytes += std::string(MarksAttribute) + " " + IntToStr(entry.StringNo) + " "
                 + IntToStr(entry.Position) + " " + MarksCode(entry.Marks) + "\n";
+    if (!bars.empty()) {
+        bytes += BarsAttribute;
+        bytes.reserve(bytes.size() + bars.size() * 8);
+        for (const int32_t bar : bars) {
+            bytes += ' ';
+            bytes += IntToStr(bar);
+        }
+        bytes += '\n';
+    }
     return bytes;
 }
 

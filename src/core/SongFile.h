@@ -6,38 +6,46 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A song file is text:
 //
 //   sections   for strings 1 to 6 a "|", then each entry of the string in the store's order as
 //              position "-" fret ":" in decimal;
-//   extension  only when the song holds more than frets (a tuning other than standard, a capo):
-//              after the sections, "\n" and lines that each end in "\n":
-//                "Strumlet song V"            the extension and its version (1 or 2)
+//   extension  only when the song holds more than frets (a tuning other than standard, a capo,
+//              marks, bar lines): after the sections, "\n" and lines that each end in "\n":
+//                "Strumlet song V"            the extension and its version (1 to 3)
 //                "tuning N1 N2 N3 N4 N5 N6"   the open strings' MIDI notes (0 to 127), string 1
 //                                             first; without this line, standard tuning
 //                "capo F"                     the capo fret (0 to 12); without it, no capo
 //                "marks S P CODE"             version 2: the marks of the entry of string S at
 //                                             position P (MarksCode), one line an entry, in the
 //                                             store's order; an entry without this line has none
+//                "bars P1 P2 ..."             version 3: the positions of the song's bar lines
+//                                             (TSong::Bars), ascending, 0 to MaxPosition, all
+//                                             on one line; without it, no bar lines
 //              Numbers are decimal digits; words are apart by blanks; each attribute comes at most
 //              once (marks once an entry), in any order; a line end may be CR LF and empty lines
-//              count for nothing. A song without marks is written as version 1, as before.
+//              count for nothing. A file is written in the lowest version that holds the song:
+//              version 1 without marks and bar lines, 2 with marks, 3 with bar lines, so a song
+//              without bar lines is written as before.
 //
 // An extension holds no ":" and no "|": an earlier version of the program takes it for an
-// unfinished entry, drops it and opens the frets. Later attributes (bar lines) come as further
-// lines under a higher version; this version refuses an extension of a higher
-// version and every line it does not know, so that a Save never drops what it could not read.
+// unfinished entry, drops it and opens the frets. Later attributes come as further lines under a
+// higher version; this version refuses an extension of a higher version and every line it does not
+// know, so that a Save never drops what it could not read.
 
 // The sections of a song's strings. Throws Exception for an entry at a negative position, which
 // the format cannot carry, and then gives nothing.
 std::string WriteSong(const TSongStrings& strings);
 
 // The whole song: its sections, then the extension when the tuning is not standard, there is a
-// capo or an entry has marks; byte for byte WriteSong(song.Strings) otherwise. Also throws
-// Exception for a string tuned above note 127 or a capo above MaxCapo.
+// capo, an entry has marks or the song has bar lines; byte for byte WriteSong(song.Strings)
+// otherwise. Also throws Exception for a string tuned above note 127, a capo above MaxCapo or bar
+// lines that are not ascending positions from 0 to MaxPosition.
 std::string WriteSong(const TSong& song);
-std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_t capo);
+std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_t capo,
+    const std::vector<int32_t>& bars = {});
 
 // Open reads no larger file: a song of a million entries takes about 12 MB.
 constexpr uint64_t MaxSongFileSize = 64 << 20;

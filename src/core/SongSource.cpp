@@ -1,5 +1,6 @@
 #include "SongSource.h"
 
+#include "BoardTime.h"
 #include "Errors.h"
 #include "FileIO.h"
 #include "MidiOut.h"
@@ -44,6 +45,23 @@ void TakeTuningAndCapo(std::string_view text, const TSmartReading& reading, TSon
     song.Capo = header.Capo.value_or(0);
 }
 
+// The board positions of bar lines at time columns: ascending and distinct, those past what the
+// board can place left out (their notes could not be placed either).
+std::vector<int32_t> BarPositions(std::vector<int64_t> columns)
+{
+    std::sort(columns.begin(), columns.end());
+    std::vector<int32_t> positions;
+    positions.reserve(columns.size());
+    for (const int64_t column : columns) {
+        const int64_t position = ColumnPosition(column);
+        if (position < 0 || position > MaxPosition)
+            continue;
+        if (positions.empty() || positions.back() != position)
+            positions.push_back(static_cast<int32_t>(position));
+    }
+    return positions;
+}
+
 // What the note says of a song's tuning and capo: nothing for standard tuning without a capo.
 std::string FoundTuningText(const TSong& song)
 {
@@ -74,12 +92,14 @@ TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
               });
         std::vector<TReadNote> notes = ReadNotes(read, reading);
         totalLength = reading.TotalLength;
+        std::vector<int64_t> bars = reading.Bars;
         std::string found;
         if (repeats) {
             const TPlayOrder order = PlayOrder(text, reading);
             if (order.Sections > 0) {
                 TWrittenOut written = WriteOutRepeats(notes, reading, order);
                 notes = std::move(written.Notes);
+                bars = std::move(written.Bars);
                 totalLength = written.TotalLength;
                 found = "repeats written out: " + std::to_string(order.Sections)
                     + (order.Sections == 1 ? " section, " : " sections, ")
@@ -88,6 +108,7 @@ TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
         }
         for (const TReadNote& note : notes)
             AddFretAtColumn(store, note.Column, note.StringNo, note.Fret, note.Marks);
+        loaded.Song.Bars = BarPositions(std::move(bars));
         TakeTuningAndCapo(text, reading, loaded.Song);
         const std::string tuning = FoundTuningText(loaded.Song);
         if (!tuning.empty())

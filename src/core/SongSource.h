@@ -26,9 +26,11 @@ struct TLoadedTab
 
 // Reads tablature as Load does, plainly or with Smart reading: each fret at its column (8 pixels
 // each), the song's length in columns. Smart reading also gives notes their marks (ReadNotes);
-// plain reading gives none. A column past what the store can place fails in AddFret
-// (EListError); nothing is kept then.
-// With repeats, smart reading writes the tab's repeats out as they are played (TabRepeats.h).
+// plain reading gives none. Smart reading also keeps the tab's bar lines (TSong::Bars): the
+// position of the time column right after each, a staff's first and last bar too, so a bar
+// before a tab's first time column stands at position 8, where its first note does. A column past
+// what the store can place fails in AddFret (EListError); nothing is kept then. With repeats, smart
+// reading writes the tab's repeats out as they are played (TabRepeats.h).
 TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats = false);
 
 // Refuses a file's bytes that are no text: a NUL byte, or bytes that are not UTF-8 (a byte order

@@ -25,12 +25,35 @@ std::vector<std::string_view> TailsOf(std::string_view text, const TSmartStaff& 
     return tails;
 }
 
-std::optional<int> StaffCount(std::string_view text, const TSmartStaff& staff)
+// The line right after the one the range lies in, without its line end; empty at the text's end.
+std::string_view LineAfter(std::string_view text, const TTextRange& range)
 {
+    if (range.Offset < 0 || range.Size < 0
+        || static_cast<uint64_t>(range.Offset + range.Size) > text.size())
+        return {};
+    size_t at = text.find_first_of("\r\n", static_cast<size_t>(range.Offset + range.Size));
+    if (at == std::string_view::npos)
+        return {};
+    at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+    const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    return text.substr(at, end - at);
+}
+
+// The count after a staff's last bar, or alone on the line right below it; below only the last
+// of staffs side by side, and not where the next staff starts.
+std::optional<int> StaffCount(
+    std::string_view text, const std::vector<TSmartStaff>& staffs, size_t index)
+{
+    const TSmartStaff& staff = staffs[index];
     for (std::string_view tail : TailsOf(text, staff))
         if (const std::optional<int> count = RepeatCount(tail))
             return count;
-    return std::nullopt;
+    constexpr int64_t StaffLines = 6;
+    if (index + 1 < staffs.size()
+        && (staffs[index + 1].Line == staff.Line
+            || staffs[index + 1].Line == staff.Line + StaffLines))
+        return std::nullopt;
+    return RepeatCount(LineAfter(text, staff.Tails.back()));
 }
 
 }
@@ -84,7 +107,7 @@ TPlayOrder PlayOrder(std::string_view text, const TSmartReading& reading)
             first = i;
             open = true;
         }
-        const std::optional<int> count = StaffCount(text, staffs[i]);
+        const std::optional<int> count = StaffCount(text, staffs, i);
         if (staffs[i].RepeatEnd || (count && open)) {
             // The section, from its sign or from where the last one ended.
             place(first, i + 1, count.value_or(2));
@@ -120,10 +143,14 @@ TWrittenOut WriteOutRepeats(
     TWrittenOut out;
     int64_t at = staffs.empty() ? 0 : staffs.front().FirstColumn;
     for (size_t s : order.Staffs) {
+        const int64_t shift = at - staffs[s].FirstColumn;
         for (TReadNote note : byStaff[s]) {
-            note.Column = note.Column - staffs[s].FirstColumn + at;
+            note.Column += shift;
             out.Notes.push_back(note);
         }
+        const TSmartStaff& staff = staffs[s];
+        for (size_t b = staff.FirstBar; b < staff.FirstBar + staff.BarCount; ++b)
+            out.Bars.push_back(reading.Bars[b] + shift);
         at += staffEnd(s) - staffs[s].FirstColumn;
     }
     out.TotalLength = at;

@@ -48,6 +48,138 @@ bool Joins(int open, char digit)
     return pair >= 10 && pair <= 24;
 }
 
+// Where the text's staffs and bar lines stand, in 0-based time columns; a bar line stands right
+// before its column. Without bar lines every staff has TabStaffColumns columns and a bar at each
+// edge. With them, a staff holds whole bars up to about TabStaffColumns columns (a longer bar is
+// split), its edges are bar lines only where the song has them, the last bar line ends a staff
+// unless frets follow it, and staffs of TabStaffColumns follow.
+class TStaffLayout
+{
+public:
+    struct TStaff
+    {
+        int64_t Index;
+        int64_t Start;
+        int64_t End;
+    };
+
+    // lastColumn is the column of the song's last fret.
+    TStaffLayout(const std::vector<int32_t>& bars, int64_t lastColumn)
+    {
+        for (const int32_t position : bars) {
+            // Column c (counted from 1) stands for position 8c; a position goes to the nearest.
+            const int64_t column = std::max<int64_t>(NearestColumn(position) - 1, 0);
+            if (Bars.empty() || Bars.back() < column)
+                Bars.push_back(column);
+        }
+        if (Bars.empty())
+            return;
+        const int64_t last = Bars.back();
+        int64_t start = 0;
+        while (start < last) {
+            Starts.push_back(start);
+            int64_t end = start + TabStaffColumns;
+            if (last <= end + ShortStaff) {
+                // What follows the last bar line goes on in the same staff.
+                end = lastColumn >= last ? end : last;
+            } else {
+                const auto below = std::upper_bound(Bars.begin(), Bars.end(), end);
+                if (below != Bars.begin() && *(below - 1) >= start + TabStaffColumns / 2)
+                    end = *(below - 1);
+            }
+            // A staff keeps room for two dashes in a row: a short one takes in the next bars.
+            while (!HasRoom(start, end) && end - start < TabStaffColumns) {
+                const auto next = std::upper_bound(Bars.begin(), Bars.end(), end);
+                end = next != Bars.end() ? *next : end + MinDashes;
+            }
+            start = end;
+        }
+        Rest = start;
+    }
+
+    bool HasBars() const { return !Bars.empty(); }
+
+    TStaff StaffAt(int64_t index) const
+    {
+        const auto count = static_cast<int64_t>(Starts.size());
+        if (index >= count) {
+            const int64_t start = Rest + (index - count) * TabStaffColumns;
+            return { index, start, start + TabStaffColumns };
+        }
+        const auto n = static_cast<size_t>(index);
+        return { index, Starts[n], n + 1 < Starts.size() ? Starts[n + 1] : Rest };
+    }
+
+    TStaff StaffOf(int64_t column) const
+    {
+        if (column >= Rest)
+            return StaffAt(static_cast<int64_t>(Starts.size()) + (column - Rest) / TabStaffColumns);
+        return StaffAt(std::upper_bound(Starts.begin(), Starts.end(), column) - Starts.begin() - 1);
+    }
+
+    // How many staffs hold the first columns time columns and every bar line.
+    int64_t StaffCount(int64_t columns) const
+    {
+        const auto count = static_cast<int64_t>(Starts.size());
+        return columns <= Rest ? std::max<int64_t>(count, 1)
+                               : count + (columns - Rest + TabStaffColumns - 1) / TabStaffColumns;
+    }
+
+    // Whether a bar line stands at a staff's edge at column.
+    bool EdgeBar(int64_t column) const
+    {
+        return Bars.empty() || std::binary_search(Bars.begin(), Bars.end(), column);
+    }
+
+    // The bar lines inside a staff, after its first column.
+    std::pair<std::vector<int64_t>::const_iterator, std::vector<int64_t>::const_iterator> InnerBars(
+        const TStaff& staff) const
+    {
+        return { std::upper_bound(Bars.begin(), Bars.end(), staff.Start),
+            std::lower_bound(Bars.begin(), Bars.end(), staff.End) };
+    }
+
+    // Whether column starts a bar or a staff: nothing in the text touches it from the left.
+    bool PartStart(int64_t column) const
+    {
+        return StaffOf(column).Start == column
+            || std::binary_search(Bars.begin(), Bars.end(), column);
+    }
+
+    // The end of the part of a staff between bar lines that column lies in, for frets: a staff
+    // without a closing bar line keeps its last column a dash, or readers would take what follows
+    // its last bar line for text after the staff.
+    int64_t PartEnd(int64_t column) const
+    {
+        const int64_t end = StaffOf(column).End;
+        const auto next = std::upper_bound(Bars.begin(), Bars.end(), column);
+        if (next != Bars.end() && *next < end)
+            return *next;
+        return EdgeBar(end) ? end : end - 1;
+    }
+
+    // Whether columns from to to (not included) hold two in a row with no bar line between.
+    bool HasRoom(int64_t from, int64_t to) const
+    {
+        int64_t at = from;
+        for (auto bar = std::upper_bound(Bars.begin(), Bars.end(), from);
+             bar != Bars.end() && *bar < to; ++bar) {
+            if (*bar - at >= MinDashes)
+                return true;
+            at = *bar;
+        }
+        return to - at >= MinDashes;
+    }
+
+private:
+    // A staff that would leave fewer columns than this before the last bar line takes them in.
+    static constexpr int64_t ShortStaff = TabStaffColumns / 5;
+
+    std::vector<int64_t> Bars;
+    std::vector<int64_t> Starts; // of the staffs up to the last bar line
+    int64_t Rest = 0; // where the staffs after the last bar line start
+};
+
 struct TPlacedFret
 {
     int64_t Column; // 0-based time column of the first character
@@ -98,7 +230,7 @@ int OpenEnd(const std::string& text)
 }
 
 // The entries of one string at their columns, in order.
-std::vector<TPlacedFret> PlaceString(const TFretList& list)
+std::vector<TPlacedFret> PlaceString(const TFretList& list, const TStaffLayout& layout)
 {
     struct TEntryAt
     {
@@ -133,33 +265,38 @@ std::vector<TPlacedFret> PlaceString(const TFretList& list)
         // An 'x' touching a letter or digit is no muted note: a dash keeps them apart.
         const auto alphanumeric
             = [](char c) { return std::isalnum(static_cast<unsigned char>(c)); };
-        if (column == free && column % TabStaffColumns != 0 && !placed.empty()
+        if (column == free && !layout.PartStart(column) && !placed.empty()
             && ((digits[0] == 'x' && alphanumeric(placed.back().Digits.back()))
                 || (placed.back().Digits.back() == 'x' && alphanumeric(digits[0]))
                 // A 't' right before a fret taps it.
                 || (placed.back().Digits.back() == 't'
                     && std::string_view("hpr").find(digits[0]) == std::string_view::npos)))
             ++column;
-        // Digits touch only within a staff: a bar line stands between staffs.
-        if (column == free && column % TabStaffColumns != 0 && digits[0] >= '0' && digits[0] <= '9'
+        // Digits touch only within a part of a staff: a bar line stands between parts.
+        if (column == free && !layout.PartStart(column) && digits[0] >= '0' && digits[0] <= '9'
             && Joins(open, digits[0]))
             ++column;
         const auto width = static_cast<int64_t>(digits.size());
-        const int64_t staffStart = column - column % TabStaffColumns;
-        const bool sameStaff = column / TabStaffColumns == staff;
+        // A fret never runs into a bar line: it goes to the next part that holds it.
+        const auto fitInPart = [&layout, width](int64_t& at) {
+            for (int64_t end; at + width > (end = layout.PartEnd(at));)
+                at = end > at ? end : layout.StaffOf(at).End;
+        };
+        fitInPart(column);
+        TStaffLayout::TStaff at = layout.StaffOf(column);
         const bool dashesBefore
-            = (sameStaff && dashes) || column - std::max(free, staffStart) >= MinDashes;
-        const int64_t end = column % TabStaffColumns + width;
+            = (at.Index == staff && dashes) || layout.HasRoom(std::max(free, at.Start), column);
         // Readers know a string line by its dashes: a fret that would leave its line without
-        // them goes to the next staff, as one that does not fit there does.
-        if (end > TabStaffColumns || (!dashesBefore && end + MinDashes > TabStaffColumns)) {
-            column = staffStart + TabStaffColumns;
-            staff = column / TabStaffColumns;
+        // them goes to the next staff.
+        if (!dashesBefore && !layout.HasRoom(column + width, at.End)) {
+            column = at.End;
+            fitInPart(column);
+            at = layout.StaffOf(column);
             dashes = false;
         } else {
-            staff = column / TabStaffColumns;
             dashes = dashesBefore;
         }
+        staff = at.Index;
         free = column + width;
         open = OpenEnd(digits);
         placed.push_back({ column, std::move(digits), entry.Marks.Has(ETechnique::PalmMute) });
@@ -169,7 +306,13 @@ std::vector<TPlacedFret> PlaceString(const TFretList& list)
 
 }
 
-std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning, uint8_t capo)
+std::string WriteTabText(const TSong& song)
+{
+    return WriteTabText(song.Strings, song.Tuning, song.Capo, song.Bars);
+}
+
+std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning, uint8_t capo,
+    const std::vector<int32_t>& bars)
 {
     std::array<std::string, 6> names;
     for (size_t s = 0; s < names.size(); ++s)
@@ -186,16 +329,21 @@ std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning, uin
             name.insert(0, width - name.size(), ' ');
     }
 
+    int64_t lastColumn = 0;
+    for (const TFretList& list : strings)
+        for (int n = 0; n < list.Count(); ++n)
+            lastColumn = std::max(lastColumn, NearestColumn(list.At(n).Position) - 1);
+    const TStaffLayout layout(bars, lastColumn);
     std::vector<std::vector<TPlacedFret>> placed;
     int64_t columns = 1;
     for (const TFretList& list : strings) {
-        placed.push_back(PlaceString(list));
+        placed.push_back(PlaceString(list, layout));
         if (!placed.back().empty()) {
             const TPlacedFret& last = placed.back().back();
             columns = std::max(columns, last.Column + static_cast<int64_t>(last.Digits.size()));
         }
     }
-    const int64_t staffs = (columns + TabStaffColumns - 1) / TabStaffColumns;
+    const int64_t staffs = layout.StaffCount(columns);
 
     std::string text = TabHeaderText(tuning, capo);
     const auto lineLength = static_cast<size_t>(TabStaffColumns + 4);
@@ -203,22 +351,34 @@ std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning, uin
     std::vector<size_t> next(strings.size(), 0);
     std::string line;
     std::string palmMutes;
-    for (int64_t staff = 0; staff < staffs; ++staff) {
-        if (staff > 0)
+    std::string body;
+    for (int64_t index = 0; index < staffs; ++index) {
+        if (index > 0)
             text += '\n';
-        const int64_t first = staff * TabStaffColumns;
+        const TStaffLayout::TStaff staff = layout.StaffAt(index);
+        // The staff's body: a dash for each time column and a bar for each bar line inside it.
+        const auto innerBars = layout.InnerBars(staff);
+        const auto firstBar = innerBars.first;
+        const auto endBar = innerBars.second;
+        body.assign(static_cast<size_t>(staff.End - staff.Start + (endBar - firstBar)), '-');
+        for (auto bar = firstBar; bar != endBar; ++bar)
+            body[static_cast<size_t>(*bar - staff.Start + (bar - firstBar))] = '|';
+        // Where a time column of the staff stands in its body.
+        const auto bodyColumn = [&staff, firstBar, endBar](int64_t column) {
+            return static_cast<size_t>(
+                column - staff.Start + (std::upper_bound(firstBar, endBar, column) - firstBar));
+        };
+        const size_t bodyStart = names[0].size() + 1;
         // A row above the staff marks its palm-muted frets: "PM" and dots, no "--" that plain
         // reading would take for a string line.
-        const size_t bodyStart = names[0].size() + 1;
-        palmMutes.assign(bodyStart + TabStaffColumns + 2, ' ');
+        palmMutes.assign(bodyStart + body.size() + 2, ' ');
         // The columns where other frets are read, which no "PM" may cover.
         std::vector<bool> taken(palmMutes.size(), false);
         bool anyPalmMute = false;
         for (size_t s = 0; s < strings.size(); ++s)
-            for (size_t n = next[s];
-                 n < placed[s].size() && placed[s][n].Column < first + TabStaffColumns; ++n) {
+            for (size_t n = next[s]; n < placed[s].size() && placed[s][n].Column < staff.End; ++n) {
                 const TPlacedFret& fret = placed[s][n];
-                const auto at = static_cast<size_t>(fret.Column - first) + bodyStart;
+                const size_t at = bodyColumn(fret.Column) + bodyStart;
                 if (!fret.PalmMute) {
                     taken[at + fret.Digits.find_first_of("0123456789x")] = true;
                     continue;
@@ -242,18 +402,22 @@ std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning, uin
             palmMutes.erase(palmMutes.find_last_not_of(' ') + 1);
             text += palmMutes + "\n";
         }
+        // A staff edge without a bar line keeps the body where it would stand after one.
+        const char opening = layout.EdgeBar(staff.Start) ? '|' : ' ';
+        const bool closing = layout.EdgeBar(staff.End);
         for (size_t s = 0; s < strings.size(); ++s) {
             line.assign(names[s]);
-            line += '|';
-            line.append(TabStaffColumns, '-');
-            line += "|\n";
+            line += opening;
+            line += body;
             const std::vector<TPlacedFret>& frets = placed[s];
-            for (; next[s] < frets.size() && frets[next[s]].Column < first + TabStaffColumns;
-                 ++next[s]) {
+            for (; next[s] < frets.size() && frets[next[s]].Column < staff.End; ++next[s]) {
                 const TPlacedFret& fret = frets[next[s]];
-                line.replace(static_cast<size_t>(fret.Column - first) + names[s].size() + 1,
-                    fret.Digits.size(), fret.Digits);
+                line.replace(
+                    bodyColumn(fret.Column) + names[s].size() + 1, fret.Digits.size(), fret.Digits);
             }
+            if (closing)
+                line += '|';
+            line += '\n';
             text += line;
         }
     }

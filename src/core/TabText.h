@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Song.h"
 #include "SongNotes.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Time columns in one staff of the text WriteTabText writes.
 constexpr int TabStaffColumns = 80;
@@ -23,9 +26,21 @@ constexpr int TabStaffColumns = 80;
 // bodies stay aligned, and the text starts with a "Tuning:" line; a capo adds a "Capo N" line.
 // Smart reading gives both back.
 //
+// A song with bar lines (TSong::Bars) has a "|" for each in every line of a staff, right before
+// the column nearest its position: a bar line takes a character but no time. Staffs then break at
+// bar lines, each holding whole bars up to about 80 time columns (a bar longer than a staff is
+// split); a staff's edge is a "|" only where the song has a bar line (a blank stands for the
+// opening one otherwise, and a staff without a closing one ends in a dash); the last bar line ends
+// its staff unless frets follow, and staffs of 80 time columns follow it. No fret runs into a bar
+// line: one that would goes right after it. Smart reading gives back every bar line at its
+// column and no other, so the bar lines of a song read from a tab come back as they were; bar
+// lines one column apart can leave a line without its two dashes.
+//
 // Marks are written as tabs write them: "h7", "p5", "r7" (one letter before a fret), "<12>", "(5)",
 // "x" for a muted note, "7b9" for a bend, then one sign after: "/" or "\" for a slide, "~", "t",
 // "L"; a line of "PM" and dots above a staff covers its palm-muted frets. Smart reading (ReadNotes)
 // gives back every mark that fits in one letter before and one sign after the fret and its bend.
-std::string WriteTabText(
-    const TSongStrings& strings, const TTuning& tuning = StandardTuning, uint8_t capo = 0);
+std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning = StandardTuning,
+    uint8_t capo = 0, const std::vector<int32_t>& bars = {});
+// The whole song: its frets, tuning, capo and bar lines.
+std::string WriteTabText(const TSong& song);

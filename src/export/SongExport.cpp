@@ -103,7 +103,7 @@ TExportKind ExportKindOf(const std::string& path)
 }
 
 TExportResult ExportSong(const TGuitar& song, const std::string& path, TExportKind kind,
-    int speedPercent, const TExportProgress& progress)
+    int speedPercent, const TExportProgress& progress, const std::vector<int32_t>& bars)
 {
     CheckSpeed(speedPercent);
     std::string bytes;
@@ -114,10 +114,10 @@ TExportResult ExportSong(const TGuitar& song, const std::string& path, TExportKi
     case TExportKind::Wave:
         return ExportWave(song, path, speedPercent, progress);
     case TExportKind::TabText:
-        bytes = WriteTabText(song.FStrings, song.FTuning, song.FCapo);
+        bytes = WriteTabText(song.FStrings, song.FTuning, song.FCapo, bars);
         break;
     case TExportKind::Song:
-        bytes = WriteSong(song.FStrings, song.FTuning, song.FCapo);
+        bytes = WriteSong(song.FStrings, song.FTuning, song.FCapo, bars);
         break;
     }
     WriteFileAtomically(path, bytes);

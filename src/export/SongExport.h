@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "SongNotes.h"
 #include "Tuning.h"
@@ -26,7 +28,8 @@ enum class TExportResult { Written, Cancelled };
 // file only once all of it is written. A WAV file is rendered with the first General MIDI
 // SoundFont that loads, its notes at the times of the MIDI file, and written as it renders, never
 // held whole in memory; progress hears of it and may cancel it (the other kinds are quick and
-// report nothing). Throws the program's exceptions; a failed or cancelled export leaves no file
-// and an existing one as it was.
+// report nothing). Tab text and song files also carry the song's bar lines (TSong::Bars). Throws
+// the program's exceptions; a failed or cancelled export leaves no file and an existing one as it
+// was.
 TExportResult ExportSong(const TGuitar& song, const std::string& path, TExportKind kind,
-    int speedPercent, const TExportProgress& progress = {});
+    int speedPercent, const TExportProgress& progress = {}, const std::vector<int32_t>& bars = {});

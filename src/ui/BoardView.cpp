@@ -60,6 +60,11 @@ void TBoardView::ClearBoard()
     guitar.ClearFrets();
     ScrollBar.SetMax(0);
     State.TotalLength = 0;
+    // Bar lines are drawn on the board itself, not by labels: their area is repainted.
+    if (!State.Bars.empty()) {
+        State.Bars.clear();
+        Form.InvalidateRect(BoardArea);
+    }
     if (OnLengthChanged)
         OnLengthChanged();
     // The allocator keeps freed memory for the process unless asked to hand it back.
@@ -104,6 +109,8 @@ void TBoardView::ClearSong()
 void TBoardView::ShowSong(int32_t scrollMax)
 {
     ShowFrets();
+    if (!State.Bars.empty())
+        Form.InvalidateRect(BoardArea);
     ScrollBar.SetMax(scrollMax);
     State.LastScrollPos = 0;
     if (OnLengthChanged)

@@ -33,7 +33,8 @@ public:
     // One label per store entry, string by string in the store's order, at the scroll position
     // the labels were last laid out for.
     void ShowFrets();
-    // Rewinds, destroys every fret label, parks the fret box and empties the store.
+    // Rewinds, destroys every fret label, parks the fret box and empties the store and the bar
+    // lines.
     void ClearBoard();
     // The labels follow the scroll bar to its new position.
     void ScrollBarChange();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 const char* const HelpText
     = "Usage: strumlet [FILE]\n"
@@ -227,6 +228,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
         case TCommandLine::TAction::Export: {
             const TExportKind kind = ExportKindOf(command.Out);
             TGuitar song;
+            std::vector<int32_t> bars;
             try {
                 TSong read = ReadSongSource(command.File, command.Smart);
                 if (!IsSongFileName(command.File) && !HasFrets(read.Strings))
@@ -234,12 +236,13 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
                 song.FStrings = std::move(read.Strings);
                 song.FTuning = read.Tuning;
                 song.FCapo = read.Capo;
+                bars = std::move(read.Bars);
             } catch (const Exception& error) {
                 throw AboutFile(command.File, error.Message);
             }
             try {
                 TProgressLine progress(err, isatty(STDERR_FILENO) == 1);
-                ExportSong(song, command.Out, kind, command.Speed, progress.Callback());
+                ExportSong(song, command.Out, kind, command.Speed, progress.Callback(), bars);
             } catch (const Exception& error) {
                 throw AboutFile(command.Out, error.Message);
             }

@@ -21,12 +21,13 @@ constexpr int PollMilliseconds = 40;
 }
 
 TExportResult ExportWithProgress(QWidget* parent, const TGuitar& song, const std::string& path,
-    TExportKind kind, int speedPercent)
+    TExportKind kind, int speedPercent, const std::vector<int32_t>& bars)
 {
     TGuitar copy;
     copy.FStrings = song.FStrings;
     copy.FTuning = song.FTuning;
     copy.FCapo = song.FCapo;
+    const std::vector<int32_t> barsCopy = bars;
 
     QProgressDialog dialog(
         "Exporting " + QString::fromStdString(path) + "...", "Cancel", 0, Steps, parent);
@@ -56,10 +57,13 @@ TExportResult ExportWithProgress(QWidget* parent, const TGuitar& song, const std
 
     std::thread worker([&] {
         try {
-            result = ExportSong(copy, path, kind, speedPercent, [&](double fraction) {
-                done = static_cast<int>(fraction * Steps);
-                return !cancelled;
-            });
+            result = ExportSong(
+                copy, path, kind, speedPercent,
+                [&](double fraction) {
+                    done = static_cast<int>(fraction * Steps);
+                    return !cancelled;
+                },
+                barsCopy);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -109,7 +109,7 @@ void TSongDocument::Save(const QString& fileName)
     std::string bytes;
     try {
         const TGuitar& guitar = *State.Guitar;
-        bytes = WriteSong(guitar.FStrings, guitar.FTuning, guitar.FCapo);
+        bytes = WriteSong(guitar.FStrings, guitar.FTuning, guitar.FCapo, State.Bars);
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory("save the song");
     }
@@ -121,7 +121,7 @@ void TSongDocument::Export(
     QWidget* parent, const QString& fileName, TExportKind kind, int speedPercent) const
 {
     // A cancelled export leaves nothing to say.
-    ExportWithProgress(parent, *State.Guitar, LocalPath(fileName), kind, speedPercent);
+    ExportWithProgress(parent, *State.Guitar, LocalPath(fileName), kind, speedPercent, State.Bars);
 }
 
 bool TSongDocument::ConfirmDiscard(QWidget* parent, const std::function<bool()>& save) const
@@ -199,9 +199,10 @@ void TSongDocument::SetFret(uint16_t stringNo, int32_t position, const QString& 
 TBoardSong TSongDocument::TakeSong()
 {
     TGuitar& guitar = *State.Guitar;
-    TBoardSong song { { std::move(guitar.FStrings), State.TotalLength, guitar.FTuning,
-                          guitar.FCapo },
+    TBoardSong song { { std::move(guitar.FStrings), State.TotalLength, guitar.FTuning, guitar.FCapo,
+                          State.Bars },
         View.ScrollMax() };
+    // Clearing the board empties the bar lines too, and repaints where they were.
     View.ClearSong();
     return song;
 }
@@ -211,6 +212,7 @@ void TSongDocument::PutSong(TBoardSong song)
     TGuitar& guitar = *State.Guitar;
     guitar.FStrings = std::move(song.Song.Strings);
     State.TotalLength = song.Song.TotalLength;
+    State.Bars = std::move(song.Song.Bars);
     View.ShowSong(song.ScrollMax);
     SetTuning(song.Song.Tuning, song.Song.Capo);
 }

@@ -15,7 +15,7 @@
 
 class QWidget;
 
-// The song as a document: the song the board shows (the guitar's store and TotalLength), the
+// The song as a document: the song the board shows (the guitar's store, TotalLength and Bars), the
 // steps to undo and redo, whether it has unsaved changes, and the commands that replace, write
 // and export it. It shows the song through a TSongView; every change it makes goes through there.
 class TSongDocument

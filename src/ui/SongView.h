@@ -18,9 +18,10 @@ class TSongView
 public:
     virtual ~TSongView() = default;
 
-    // Rewinds playback, destroys every fret label, parks the fret box and empties the store.
+    // Rewinds playback, destroys every fret label, parks the fret box and empties the store and
+    // the bar lines, repainting them.
     virtual void ClearSong() = 0;
-    // Lays out the store's entries on the cleared board, with a scroll range.
+    // Lays out the store's entries and the bar lines on the cleared board, with a scroll range.
     virtual void ShowSong(int32_t scrollMax) = 0;
     // The scroll range the song was laid out with.
     virtual int32_t ScrollMax() const = 0;

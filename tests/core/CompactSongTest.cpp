@@ -4,14 +4,15 @@
 
 namespace {
 
-// A packed song unpacks to the same entries (marks too), length, tuning and capo, in 8 bytes an
-// entry, and packing empties the live song.
+// A packed song unpacks to the same entries (marks too), length, tuning, capo and bar lines, in 8
+// bytes an entry, and packing empties the live song.
 TEST(CompactSong, UnpacksTheSongItPacked)
 {
     TSong song;
     song.TotalLength = 4000;
     song.Tuning = { 64, 59, 55, 50, 45, 38 };
     song.Capo = 2;
+    song.Bars = { 8, 136, 264 };
     for (int32_t position = 0; position < 4000; position += 8)
         song.Strings[static_cast<size_t>(position / 8 % 6)].Add(position,
             TFret(static_cast<uint16_t>(position % 25),
@@ -29,6 +30,7 @@ TEST(CompactSong, UnpacksTheSongItPacked)
     EXPECT_EQ(back.TotalLength, 4000);
     EXPECT_EQ(back.Tuning, (TTuning { 64, 59, 55, 50, 45, 38 }));
     EXPECT_EQ(back.Capo, 2);
+    EXPECT_EQ(back.Bars, (std::vector<int32_t> { 8, 136, 264 }));
 }
 
 TEST(CompactSong, AnEmptySongStaysEmpty)
@@ -36,6 +38,7 @@ TEST(CompactSong, AnEmptySongStaysEmpty)
     const TSong back = TCompactSong(TSong {}).Unpack();
     EXPECT_TRUE(FretEntries(back.Strings).empty());
     EXPECT_EQ(back.Tuning, StandardTuning);
+    EXPECT_TRUE(back.Bars.empty());
 }
 
 }

@@ -525,4 +525,104 @@ TEST(TabText, MarksReadBack)
     }
 }
 
+// Checks that Smart Load of the text of a song with bar lines gives back exactly its bar lines,
+// and its frets and marks as ExpectMarksReadBack does; every line of every staff holds "--".
+void ExpectBarsReadBack(const TSong& song)
+{
+    const std::string text = WriteTabText(song);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(LoadTablature(text, true, true).Song.Bars, song.Bars);
+    ExpectMarksReadBack(song.Strings, text);
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.find("PM") == std::string::npos) {
+            EXPECT_NE(line.find("--"), std::string::npos) << line;
+        }
+    }
+}
+
+// One string line of a staff as the writer writes it, the others dashes and bars alike.
+std::string BarredStaff(const std::string& first)
+{
+    std::string text;
+    std::string dashes = first;
+    for (char& c : dashes)
+        c = c == '|' || c == ' ' ? c : '-';
+    for (const char name : std::string("eBGDAE"))
+        text += name + (name == 'e' ? first : dashes) + "\n";
+    return text;
+}
+
+TEST(TabText, BarLinesStandInEveryLine)
+{
+    using T = ETechnique;
+    const auto song = [](std::vector<std::tuple<uint16_t, int32_t, uint16_t>> entries,
+                          std::vector<int32_t> bars) {
+        TSong made;
+        made.Strings = Song(entries);
+        made.Bars = std::move(bars);
+        return made;
+    };
+    const struct
+    {
+        const char* Name;
+        TSong Song;
+        std::string Text;
+    } cases[] = {
+        { "a bar a staff edge", song({ { 1, 16, 0 }, { 1, 56, 2 } }, { 8, 48, 88 }),
+            BarredStaff("|-0---|-2---|") },
+        { "no bar at the start, frets after the last", song({ { 1, 8, 3 }, { 1, 64, 5 } }, { 48 }),
+            BarredStaff(" 3----|--5" + std::string(72, '-')) },
+        { "a fret that would run into a bar goes after it",
+            song({ { 1, 24, 12 }, { 1, 32, 7 } }, { 8, 32, 64 }), BarredStaff("|---|127-|") },
+        { "bars that fill a staff end it", song({}, { 8, 328, 648, 968 }),
+            BarredStaff("|" + std::string(40, '-') + "|" + std::string(40, '-') + "|") + "\n"
+                + BarredStaff("|" + std::string(40, '-') + "|") },
+        { "a bar longer than a staff is split", song({}, { 8, 8 * 201 }),
+            BarredStaff("|" + std::string(80, '-')) + "\n" + BarredStaff(" " + std::string(80, '-'))
+                + "\n" + BarredStaff(" " + std::string(40, '-') + "|") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(WriteTabText(c.Song), c.Text);
+        ExpectBarsReadBack(c.Song);
+    }
+
+    // Songs of bars and marked frets of every spacing: what the text writer must move and split.
+    std::mt19937 random(20241217);
+    const std::vector<TNoteMarks> kinds = { {}, TNoteMarks {}.With(T::HammerOn),
+        TNoteMarks {}.With(T::Slide), TNoteMarks {}.With(T::Muted),
+        TNoteMarks {}.With(T::Harmonic).With(T::PullOff), TNoteMarks {}.WithBend(2) };
+    for (const auto& [spacing, entries] :
+        { std::pair { 16, 60 }, std::pair { 5, 100 }, std::pair { 90, 30 } }) {
+        for (int round = 0; round < 3; ++round) {
+            TSong made;
+            for (int32_t bar = 8 * std::uniform_int_distribution<int32_t>(1, 20)(random);
+                 bar < 8 * 600;
+                 bar += 8 * std::uniform_int_distribution<int32_t>(2, spacing)(random))
+                made.Bars.push_back(bar);
+            TGuitar guitar;
+            for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo) {
+                std::set<int32_t> positions;
+                while (static_cast<int>(positions.size()) < entries)
+                    positions.insert(8 * std::uniform_int_distribution<int32_t>(1, 650)(random));
+                for (const int32_t position : positions) {
+                    const TNoteMarks marks
+                        = kinds[std::uniform_int_distribution<size_t>(0, kinds.size() - 1)(random)];
+                    guitar.AddFret(position, stringNo,
+                        marks.Has(T::Muted)
+                            ? 0
+                            : std::uniform_int_distribution<uint16_t>(0, 20)(random),
+                        false, marks);
+                }
+            }
+            made.Strings = std::move(guitar.FStrings);
+            SCOPED_TRACE(
+                testing::Message() << "bars up to " << spacing << " apart, round " << round);
+            ExpectBarsReadBack(made);
+        }
+    }
+}
+
 }

@@ -232,12 +232,12 @@ TEST(SongFile, RefusesDamagedAndNewerExtensions)
         std::string Extension;
         std::string Message;
     } cases[] = {
-        { "Strumlet song 3\nbars 1 16\n",
-            "The song file needs a newer version of Strumlet: its extension is version 3, this "
-            "version reads version 2" },
+        { "Strumlet song 4\nbeats 1 16\n",
+            "The song file needs a newer version of Strumlet: its extension is version 4, this "
+            "version reads version 3" },
         { "Strumlet song 99999\n",
             "The song file needs a newer version of Strumlet: its extension is version 99999, "
-            "this version reads version 2" },
+            "this version reads version 3" },
         { "Strumlet song 1\nmarks 1 16 h\n",
             Damaged + "marks 1 16 h' is a line this version cannot read" },
         { "Strumlet song 2\nmarks 1 16 q\n",
@@ -277,6 +277,11 @@ TEST(SongFile, RefusesDamagedAndNewerExtensions)
             Damaged + "tuning 64 59 55 50 45 40' gives the tuning a second time" },
         { "Strumlet song 1\nbars 8 16\n",
             Damaged + "bars 8 16' is a line this version cannot read" },
+        { "Strumlet song 2\nbars 8 16\n",
+            Damaged + "bars 8 16' is a line this version cannot read" },
+        { "Strumlet song 3\nbars 8 16\nbars 24\n",
+            Damaged + "bars 24' gives the bar lines a second time" },
+        { "Strumlet song 3\nbars8 16\n", Damaged + "bars8 16' is a line this version cannot read" },
         { "Strumlet song 1\ncapo: 2\n", Damaged + "capo: 2' is a line this version cannot read" },
         { "Strumlet song 1\nCapo 2\n", Damaged + "Capo 2' is a line this version cannot read" },
         { "Strumlet song 1\ncapo 2|\n", Damaged + "capo 2|' is not a capo fret from 0 to 12" },
@@ -296,6 +301,70 @@ TEST(SongFile, RefusesToWriteATuningOrCapoItCannotRead)
     song = SongOf(StandardTuning, 13);
     EXPECT_EQ(ErrorOf([&] { WriteSong(song); }),
         "A capo at fret 13 cannot be saved: the highest is fret 12");
+}
+
+TEST(SongFile, BarLinesComeBackAsTheyWereSaved)
+{
+    const struct
+    {
+        const char* Name;
+        TTuning Tuning;
+        uint8_t Capo;
+        bool Marked;
+        std::vector<int32_t> Bars;
+        std::string Extension;
+    } cases[] = {
+        { "bars alone", StandardTuning, 0, false, { 8, 16, 1000 },
+            "\nStrumlet song 3\nbars 8 16 1000\n" },
+        { "every attribute", { 64, 59, 55, 50, 45, 38 }, 2, true, { 0, MaxPosition },
+            "\nStrumlet song 3\ntuning 64 59 55 50 45 38\ncapo 2\nmarks 1 16 h\nbars 0 "
+                + std::to_string(MaxPosition) + "\n" },
+        // Without bar lines, each file is written as it was before they were kept.
+        { "no bars", StandardTuning, 0, false, {}, "" },
+        { "no bars, a capo", StandardTuning, 1, false, {}, "\nStrumlet song 1\ncapo 1\n" },
+        { "no bars, marks", StandardTuning, 0, true, {}, "\nStrumlet song 2\nmarks 1 16 h\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSong song = SongOf(c.Tuning, c.Capo);
+        if (c.Marked)
+            song.Strings[0].SetFretAt(0, TFret { 3, TNoteMarks {}.With(ETechnique::HammerOn) });
+        song.Bars = c.Bars;
+        EXPECT_EQ(WriteSong(song), Sections + c.Extension);
+        const TSong again = ReadSong(Sections + c.Extension);
+        EXPECT_EQ(again.Bars, c.Bars);
+        EXPECT_EQ(FretEntries(again.Strings), FretEntries(song.Strings));
+        EXPECT_EQ(again.Capo, c.Capo);
+    }
+    // A long song's line, as an editor may leave it.
+    std::string line = "\nStrumlet song 3\r\n\t bars ";
+    std::vector<int32_t> many;
+    for (int32_t bar = 8; bar < 8 * 128 * 5000; bar += 8 * 128) {
+        many.push_back(bar);
+        line += std::to_string(bar) + "  ";
+    }
+    EXPECT_EQ(ReadSong(Sections + line + "\r\n").Bars, many);
+}
+
+TEST(SongFile, RefusesDamagedBarLines)
+{
+    const std::string Damaged = "The song file's extension is damaged: '";
+    const std::string NotBars
+        = "' is not bar positions from 0 to " + std::to_string(MaxPosition) + " in ascending order";
+    for (const std::string& bars : std::vector<std::string> { "bars", "bars 16 8", "bars 8 8",
+             "bars 8 x", "bars -8", "bars 8,16", "bars +8",
+             "bars " + std::to_string(MaxPosition + 1LL), "bars 99999999999", "bars 8 16 0x20" })
+        EXPECT_EQ(ErrorOf([&] { ReadSong(Sections + "\nStrumlet song 3\n" + bars + "\n"); }),
+            Damaged + bars + NotBars);
+
+    TSong song = SongOf(StandardTuning, 0);
+    for (const std::vector<int32_t>& bars :
+        { std::vector<int32_t> { 16, 8 }, { 8, 8 }, { -8 }, { MaxPosition + 1 } }) {
+        song.Bars = bars;
+        EXPECT_EQ(ErrorOf([&] { WriteSong(song); }),
+            "A bar line at position " + std::to_string(bars.back())
+                + " is out of place on the board and the song cannot be saved");
+    }
 }
 
 }

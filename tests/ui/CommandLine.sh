@@ -40,9 +40,13 @@ done
 cmp -s "$dir/song.slt" "$dir/riff.slt" || { echo "FAIL: .slt to .slt changed the song"; failures=$((failures + 1)); }
 expect 0 "" --export "$dir/tab.slt" "$dir/riff.txt" --speed 50
 [ "$(cat "$dir/tab.slt")" = '|24-0:|40-1:||||' ] || { echo "FAIL: tab text read as '$(cat "$dir/tab.slt")'"; failures=$((failures + 1)); }
-# Smart reading takes no time for the names and the opening bar: the first dash is position 8.
+# Smart reading takes no time for the names and the opening bar: the first dash is position 8,
+# where the opening bar line stands.
 expect 0 "" --export "$dir/smart.slt" "$dir/riff.txt" --smart
-[ "$(cat "$dir/smart.slt")" = '|16-0:|32-1:||||' ] || { echo "FAIL: tab text read smartly as '$(cat "$dir/smart.slt")'"; failures=$((failures + 1)); }
+[ "$(cat "$dir/smart.slt")" = $'|16-0:|32-1:||||\nStrumlet song 3\nbars 8 48' ] || { echo "FAIL: tab text read smartly as '$(cat "$dir/smart.slt")'"; failures=$((failures + 1)); }
+# Tab text keeps the bar lines it was read with: this tab comes back as it was.
+expect 0 "" --export "$dir/smart.txt" "$dir/riff.txt" --smart
+cmp -s "$dir/smart.txt" "$dir/riff.txt" || { echo "FAIL: tab text written back as '$(cat "$dir/smart.txt")'"; failures=$((failures + 1)); }
 # Options come in any order, before and after the files, also in the --option=value form.
 expect 0 "" --smart --export "$dir/smart2.slt" "$dir/riff.txt"
 cmp -s "$dir/smart2.slt" "$dir/smart.slt" || { echo "FAIL: --smart before --export read '$(cat "$dir/smart2.slt")'"; failures=$((failures + 1)); }
@@ -87,7 +91,7 @@ expect 1 "strumlet: --help takes nothing else" --smart --help
 # A failed conversion leaves an existing file as it was.
 expect 1 "strumlet: $dir/bad.slt: 'x' is not a valid integer value" --export "$dir/song.slt" "$dir/bad.slt"
 cmp -s "$dir/song.slt" "$dir/riff.slt" || { echo "FAIL: a failed conversion changed its output file"; failures=$((failures + 1)); }
-[ -z "$(ls "$dir" | grep -v -e '^song\.' -e '^riff\.' -e '^bad\.slt$' -e '^tab2\?\.slt$' -e '^smart[23]\?\.slt$' -e '^-riff\.slt$' -e '^dash\.slt$' -e '^sub$' -e '^out$' -e '^err$')" ] ||
+[ -z "$(ls "$dir" | grep -v -e '^song\.' -e '^riff\.' -e '^bad\.slt$' -e '^tab2\?\.slt$' -e '^smart[23]\?\.slt$' -e '^smart\.txt$' -e '^-riff\.slt$' -e '^dash\.slt$' -e '^sub$' -e '^out$' -e '^err$')" ] ||
   { echo "FAIL: files left behind: $(ls "$dir")"; failures=$((failures + 1)); }
 
 # A file that is no text, or a tab without a fret, converts to nothing.

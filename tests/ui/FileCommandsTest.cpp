@@ -35,6 +35,43 @@ private slots:
         QCOMPARE(LabelsInOrder().size(), size_t { 3 });
     }
 
+    // The bar lines a smart Load read go with the song through Save, Open, undo and redo; a
+    // plain Load has none, and the cleared board none either.
+    void barLinesGoWithTheSong()
+    {
+        const QString tab = "e|--0--|--2--|\nB|-----|-----|\nG|-----|-----|\n"
+                            "D|-----|-----|\nA|-----|-----|\nE|-----|-----|\n";
+        const QByteArray sections = "|24-0:64-2:|||||";
+        const QByteArray barred = sections + "\nStrumlet song 3\nbars 8 48 88\n";
+        int saves = 0;
+        const auto saved = [this, &saves] {
+            const QString name = PathOf("song" + QString::number(++saves));
+            AnswerDialogWith(name);
+            Form->mnuSave->trigger();
+            return ReadAll(name + ".slt");
+        };
+        const auto load = [this, &tab](bool smart) {
+            Form->chkSmart->setChecked(smart);
+            Form->edtInput->setPlainText(tab);
+            QTest::mouseClick(Form->btnLoad, Qt::LeftButton);
+        };
+        load(true);
+        QCOMPARE(saved(), barred);
+        load(false);
+        QVERIFY(!saved().contains("bars"));
+        Form->mnuUndo->trigger();
+        QCOMPARE(saved(), barred);
+        Form->mnuUndo->trigger();
+        QCOMPARE(saved(), QByteArray("||||||"));
+        Form->mnuRedo->trigger();
+        QCOMPARE(saved(), barred);
+        AnswerDialogWith(PathOf("song1.slt"));
+        Form->mnuOpen->trigger();
+        QCOMPARE(saved(), barred);
+        Form->ClearBoard();
+        QCOMPARE(saved(), QByteArray("||||||"));
+    }
+
     void saveAsksBeforeReplacingAFile()
     {
         WriteAll(PathOf("old.slt"), "||||||");
