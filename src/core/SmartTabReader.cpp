@@ -180,6 +180,27 @@ void Normalize(std::string_view line, std::string& cells, std::vector<uint32_t>&
     byteOf.push_back(static_cast<uint32_t>(size));
 }
 
+// Columns of a block's lines, appended a line at a time; room for a line's columns is made before
+// it is read, so that adding one is a plain store.
+class TColumnPool
+{
+public:
+    void MakeRoom(size_t columns)
+    {
+        if (Columns.size() < Used + columns)
+            Columns.resize(std::max(Used + columns, 2 * Columns.size()));
+    }
+    void Push(uint32_t column) { Columns[Used++] = column; }
+    size_t Size() const { return Used; }
+    const uint32_t* Data() const { return Columns.data(); }
+    void Truncate(size_t size) { Used = size; }
+    void Clear() { Used = 0; }
+
+private:
+    std::vector<uint32_t> Columns;
+    size_t Used = 0;
+};
+
 // One body of a string line: a staff's line, with the name in front of it.
 struct TPart
 {
@@ -423,13 +444,13 @@ private:
             found.Cells = cells;
             found.ByteOf = &byteOf;
         }
-        const size_t barsBefore = BarPool.size();
-        const size_t digitsBefore = DigitPool.size();
-        const size_t crossesBefore = CrossPool.size();
+        const size_t barsBefore = BarPool.Size();
+        const size_t digitsBefore = DigitPool.Size();
+        const size_t crossesBefore = CrossPool.Size();
         if (!ReadParts(found)) {
-            BarPool.resize(barsBefore);
-            DigitPool.resize(digitsBefore);
-            CrossPool.resize(crossesBefore);
+            BarPool.Truncate(barsBefore);
+            DigitPool.Truncate(digitsBefore);
+            CrossPool.Truncate(crossesBefore);
             if (found.ByteOf) {
                 NormalCells.pop_back();
                 NormalBytes.pop_back();
@@ -445,18 +466,22 @@ private:
     {
         const std::string_view cells = line.Cells;
         const size_t size = cells.size();
+        // A column goes into each pool at most once.
+        BarPool.MakeRoom(size);
+        DigitPool.MakeRoom(size);
+        CrossPool.MakeRoom(size);
         size_t i = 0;
         while (i < size && (ClassOf(cells[i]) & Blank))
             ++i;
         while (i < size && line.PartCount < MaxParts) {
             size_t segmentEnd = 0;
-            const size_t barsBefore = BarPool.size();
-            const size_t digitsBefore = DigitPool.size();
-            const size_t crossesBefore = CrossPool.size();
+            const size_t barsBefore = BarPool.Size();
+            const size_t digitsBefore = DigitPool.Size();
+            const size_t crossesBefore = CrossPool.Size();
             if (!ReadPart(cells, i, line.Parts[line.PartCount], segmentEnd)) {
-                BarPool.resize(barsBefore);
-                DigitPool.resize(digitsBefore);
-                CrossPool.resize(crossesBefore);
+                BarPool.Truncate(barsBefore);
+                DigitPool.Truncate(digitsBefore);
+                CrossPool.Truncate(crossesBefore);
                 break;
             }
             ++line.PartCount;
@@ -508,9 +533,9 @@ private:
         // The cells up to here start no run of dashes, digits and bars (text, fillers).
         size_t noRunUntil = first;
         uint8_t before = Dash;
-        part.FirstDigit = static_cast<uint32_t>(DigitPool.size());
-        part.FirstBar = static_cast<uint32_t>(BarPool.size());
-        part.FirstCross = static_cast<uint32_t>(CrossPool.size());
+        part.FirstDigit = static_cast<uint32_t>(DigitPool.Size());
+        part.FirstBar = static_cast<uint32_t>(BarPool.Size());
+        part.FirstCross = static_cast<uint32_t>(CrossPool.Size());
         for (size_t k = first; k < size; ++k) {
             // Most of a string line is dashes, digits and bars, taken Wide cells at a time.
             if (blanks == 0 && k >= noRunUntil) {
@@ -527,10 +552,10 @@ private:
                         break;
                     const uint32_t leading = FirstCells(run);
                     for (uint32_t digits = masks.Digits & leading; digits; digits &= digits - 1)
-                        DigitPool.push_back(static_cast<uint32_t>(
+                        DigitPool.Push(static_cast<uint32_t>(
                             k + static_cast<size_t>(std::countr_zero(digits))));
                     for (uint32_t pipes = masks.Pipes & leading; pipes; pipes &= pipes - 1)
-                        BarPool.push_back(static_cast<uint32_t>(
+                        BarPool.Push(static_cast<uint32_t>(
                             k + static_cast<size_t>(std::countr_zero(pipes))));
                     if (marks & leading) {
                         lastMark = k + HighestBit(marks & leading);
@@ -549,9 +574,9 @@ private:
             }
             const uint8_t kind = ClassOf(cells[k]);
             if (kind & Digit)
-                DigitPool.push_back(static_cast<uint32_t>(k));
+                DigitPool.Push(static_cast<uint32_t>(k));
             else if (kind & Cross)
-                CrossPool.push_back(static_cast<uint32_t>(k));
+                CrossPool.Push(static_cast<uint32_t>(k));
             if (kind & Blank) {
                 if (++blanks == PartGap)
                     break;
@@ -566,7 +591,7 @@ private:
                 lastMark = k;
                 dashes += kind & Dash ? 1 : 0;
                 if (cells[k] == '|')
-                    BarPool.push_back(static_cast<uint32_t>(k));
+                    BarPool.Push(static_cast<uint32_t>(k));
             }
         }
         segmentEnd = end;
@@ -580,9 +605,9 @@ private:
         while (part.TailStart < end && (ClassOf(cells[part.TailStart]) & Blank))
             ++part.TailStart;
         part.TailEnd = end;
-        part.BarCount = static_cast<uint32_t>(BarPool.size() - part.FirstBar);
-        part.DigitCount = static_cast<uint32_t>(DigitPool.size() - part.FirstDigit);
-        part.CrossCount = static_cast<uint32_t>(CrossPool.size() - part.FirstCross);
+        part.BarCount = static_cast<uint32_t>(BarPool.Size() - part.FirstBar);
+        part.DigitCount = static_cast<uint32_t>(DigitPool.Size() - part.FirstDigit);
+        part.CrossCount = static_cast<uint32_t>(CrossPool.Size() - part.FirstCross);
         return part.End - part.Start >= 4 && dashes >= (part.Named ? 1u : 2u)
             && (part.Named || strayBlank >= part.End);
     }
@@ -590,11 +615,11 @@ private:
     // How many bars of a have no bar of b in the next column on either side.
     size_t UnmatchedBars(const TPart& a, const TPart& b) const
     {
-        const uint32_t* barsB = BarPool.data() + b.FirstBar;
+        const uint32_t* barsB = BarPool.Data() + b.FirstBar;
         const uint32_t* endB = barsB + b.BarCount;
         size_t unmatched = 0;
         for (size_t k = 0; k < a.BarCount; ++k) {
-            const size_t column = BarPool[a.FirstBar + k];
+            const size_t column = BarPool.Data()[a.FirstBar + k];
             while (barsB != endB && *barsB + 1 < column)
                 ++barsB;
             unmatched += (barsB == endB || *barsB > column + 1) ? 1 : 0;
@@ -612,9 +637,8 @@ private:
     {
         return a.Start == b.Start && a.End == b.End && a.Named == b.Named
             && a.BarCount == b.BarCount
-            && std::equal(BarPool.begin() + static_cast<ptrdiff_t>(a.FirstBar),
-                BarPool.begin() + static_cast<ptrdiff_t>(a.FirstBar + a.BarCount),
-                BarPool.begin() + static_cast<ptrdiff_t>(b.FirstBar));
+            && std::equal(BarPool.Data() + a.FirstBar, BarPool.Data() + a.FirstBar + a.BarCount,
+                BarPool.Data() + b.FirstBar);
     }
 
     // Whether the parts partNo of six lines are aligned with each other, and how many of their
@@ -714,9 +738,9 @@ private:
             }
         }
         Block.clear();
-        BarPool.clear();
-        DigitPool.clear();
-        CrossPool.clear();
+        BarPool.Clear();
+        DigitPool.Clear();
+        CrossPool.Clear();
         if (!NormalCells.empty()) {
             NormalCells.clear();
             NormalBytes.clear();
@@ -900,7 +924,7 @@ private:
     void ReadMuted(const TLine& line, const TPart& part, uint16_t stringNo, size_t start)
     {
         const std::string_view cells = line.Cells;
-        const uint32_t* const crosses = CrossPool.data() + part.FirstCross;
+        const uint32_t* const crosses = CrossPool.Data() + part.FirstCross;
         for (const uint32_t* cross = crosses;
              cross != crosses + part.CrossCount && *cross < part.End; ++cross) {
             const size_t k = *cross;
@@ -931,7 +955,7 @@ private:
         const size_t first = part.ContentStart;
         const size_t stop = part.End;
         const auto isLetter = [&cells](size_t k) { return (ClassOf(cells[k]) & Letter) != 0; };
-        const uint32_t* digit = DigitPool.data() + part.FirstDigit;
+        const uint32_t* digit = DigitPool.Data() + part.FirstDigit;
         const uint32_t* const lastDigit = digit + part.DigitCount;
         while (digit != lastDigit && *digit < stop) {
             // The pool holds every digit of the body, so a run of digits is a run in the pool.
@@ -1005,9 +1029,9 @@ private:
     int64_t LineNo = 0;
     int64_t NextColumn = 1;
     std::vector<TLine> Block;
-    std::vector<uint32_t> BarPool;
-    std::vector<uint32_t> DigitPool;
-    std::vector<uint32_t> CrossPool;
+    TColumnPool BarPool;
+    TColumnPool DigitPool;
+    TColumnPool CrossPool;
     // Cells of the block's lines that hold non-ASCII characters; a deque keeps them in place.
     std::deque<std::string> NormalCells;
     std::deque<std::vector<uint32_t>> NormalBytes;
