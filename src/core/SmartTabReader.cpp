@@ -129,19 +129,41 @@ size_t HighestBit(uint32_t bits)
     return static_cast<size_t>(31 - std::countl_zero(bits));
 }
 
-bool IsAscii(std::string_view line)
+// What a look over a line's bytes tells.
+struct TLineBytes
 {
-    constexpr uint64_t High = 0x8080808080808080;
+    bool NonAscii; // it holds a byte of a non-ASCII character
+    bool Dashes; // it holds an ASCII dash: '-', '=' or '~'
+};
+
+TLineBytes LookOver(std::string_view line)
+{
+    const size_t size = line.size();
     size_t i = 0;
-    uint64_t seen = 0;
-    for (; i + 8 <= line.size(); i += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, line.data() + i, sizeof eight);
-        seen |= eight;
+    uint8_t high = 0;
+    bool dashes = false;
+#if defined(__SSE2__)
+    if (size >= 16) {
+        const auto add = [&high, &dashes](const char* bytes) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+            const auto is = [sixteen](char c) { return _mm_cmpeq_epi8(sixteen, _mm_set1_epi8(c)); };
+            high |= _mm_movemask_epi8(sixteen) != 0 ? 0x80 : 0;
+            dashes = dashes
+                || _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is('-'), is('=')), is('~')));
+        };
+        for (; i + 16 <= size; i += 16)
+            add(line.data() + i);
+        // The last sixteen bytes cover those left, some of them again.
+        if (i < size)
+            add(line.data() + size - 16);
+        i = size;
     }
-    for (; i < line.size(); ++i)
-        seen |= static_cast<uint8_t>(line[i]);
-    return (seen & High) == 0;
+#endif
+    for (; i < size; ++i) {
+        high |= static_cast<uint8_t>(line[i]);
+        dashes = dashes || line[i] == '-' || line[i] == '=' || line[i] == '~';
+    }
+    return { (high & 0x80) != 0, dashes };
 }
 
 // The cell of one code point: dashes and box-drawing horizontals become '-', a no-break space
@@ -389,7 +411,7 @@ private:
     // The cells of a line that is no string line.
     std::string_view CellsOf(std::string_view line, std::string& normal) const
     {
-        if (IsAscii(line))
+        if (!LookOver(line).NonAscii)
             return line;
         std::vector<uint32_t> byteOf;
         Normalize(line, normal, byteOf);
@@ -430,6 +452,10 @@ private:
     // Adds line to the block when it is a string line.
     bool AddStringLine(std::string_view line)
     {
+        const TLineBytes bytes = LookOver(line);
+        // A body holds dashes, which in a line of ASCII characters are ASCII dashes.
+        if (!bytes.Dashes && !bytes.NonAscii)
+            return false;
         // Parts are filled as they are found.
         TLine& found = Block.emplace_back();
         found.Cells = line;
@@ -437,7 +463,7 @@ private:
         found.Offset = static_cast<size_t>(line.data() - Text.data());
         found.LineNo = LineNo;
         found.PartCount = 0;
-        if (!IsAscii(line)) {
+        if (bytes.NonAscii) {
             std::string& cells = NormalCells.emplace_back();
             std::vector<uint32_t>& byteOf = NormalBytes.emplace_back();
             Normalize(line, cells, byteOf);
@@ -664,9 +690,11 @@ private:
                     return false;
                 const TPart& a = lines[s].Parts[partNo];
                 const TPart& b = lines[t].Parts[partNo];
-                if (!Aligned(a, b))
+                // Lines of the same shape are aligned.
+                if (SameShape(a, b))
+                    ++same;
+                else if (!Aligned(a, b))
                     return false;
-                same += SameShape(a, b) ? 1 : 0;
             }
         }
         if (sameShapes)
