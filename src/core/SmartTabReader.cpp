@@ -71,6 +71,12 @@ uint8_t ClassOf(char c)
     return Classes[static_cast<uint8_t>(c)];
 }
 
+// Whether c is an ASCII letter, without a look into the table.
+bool IsLetter(char c)
+{
+    return static_cast<uint8_t>((c | 0x20) - 'a') < 26;
+}
+
 // Cells are looked at this many at a time; bit n of a mask stands for the nth of them.
 constexpr size_t Wide = 16;
 
@@ -638,33 +644,41 @@ private:
             && (part.Named || strayBlank >= part.End);
     }
 
-    // How many bars of a have no bar of b in the next column on either side.
-    size_t UnmatchedBars(const TPart& a, const TPart& b) const
+    // Whether at most one bar of a has no bar of b in the next column on either side.
+    bool BarsMatch(const TPart& a, const TPart& b) const
     {
         const uint32_t* barsB = BarPool.Data() + b.FirstBar;
         const uint32_t* endB = barsB + b.BarCount;
+        const uint32_t* barsA = BarPool.Data() + a.FirstBar;
         size_t unmatched = 0;
-        for (size_t k = 0; k < a.BarCount; ++k) {
-            const size_t column = BarPool.Data()[a.FirstBar + k];
+        for (const uint32_t* bar = barsA; bar != barsA + a.BarCount; ++bar) {
+            const size_t column = *bar;
             while (barsB != endB && *barsB + 1 < column)
                 ++barsB;
             unmatched += (barsB == endB || *barsB > column + 1) ? 1 : 0;
+            if (unmatched > 1)
+                return false;
         }
-        return unmatched;
+        return true;
     }
 
     bool Aligned(const TPart& a, const TPart& b) const
     {
         return a.Start == b.Start && std::max(a.End, b.End) - std::min(a.End, b.End) <= EndSlack
-            && UnmatchedBars(a, b) <= 1 && UnmatchedBars(b, a) <= 1;
+            && BarsMatch(a, b) && BarsMatch(b, a);
     }
 
     bool SameShape(const TPart& a, const TPart& b) const
     {
-        return a.Start == b.Start && a.End == b.End && a.Named == b.Named
-            && a.BarCount == b.BarCount
-            && std::equal(BarPool.Data() + a.FirstBar, BarPool.Data() + a.FirstBar + a.BarCount,
-                BarPool.Data() + b.FirstBar);
+        if (a.Start != b.Start || a.End != b.End || a.Named != b.Named || a.BarCount != b.BarCount)
+            return false;
+        // A few bars each: a loop costs less than a call to compare them.
+        const uint32_t* barsA = BarPool.Data() + a.FirstBar;
+        const uint32_t* barsB = BarPool.Data() + b.FirstBar;
+        for (size_t k = 0; k < a.BarCount; ++k)
+            if (barsA[k] != barsB[k])
+                return false;
+        return true;
     }
 
     // Whether the parts partNo of six lines are aligned with each other, and how many of their
@@ -982,7 +996,7 @@ private:
         const std::string_view cells = line.Cells;
         const size_t first = part.ContentStart;
         const size_t stop = part.End;
-        const auto isLetter = [&cells](size_t k) { return (ClassOf(cells[k]) & Letter) != 0; };
+        const auto isLetter = [&cells](size_t k) { return IsLetter(cells[k]); };
         const uint32_t* digit = DigitPool.Data() + part.FirstDigit;
         const uint32_t* const lastDigit = digit + part.DigitCount;
         while (digit != lastDigit && *digit < stop) {
