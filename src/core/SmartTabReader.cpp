@@ -135,41 +135,45 @@ size_t HighestBit(uint32_t bits)
     return static_cast<size_t>(31 - std::countl_zero(bits));
 }
 
-// What a look over a line's bytes tells.
-struct TLineBytes
+// The offset of the first byte of a non-ASCII character in text from offset from on, the text's
+// size if there is none.
+size_t FindNonAscii(std::string_view text, size_t from)
 {
-    bool NonAscii; // it holds a byte of a non-ASCII character
-    bool Dashes; // it holds an ASCII dash: '-', '=' or '~'
-};
-
-TLineBytes LookOver(std::string_view line)
-{
-    const size_t size = line.size();
-    size_t i = 0;
-    uint8_t high = 0;
-    bool dashes = false;
+    size_t i = from;
 #if defined(__SSE2__)
-    if (size >= 16) {
-        const auto add = [&high, &dashes](const char* bytes) {
+    for (; i + 16 <= text.size(); i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i))))
+            break;
+#endif
+    while (i < text.size() && !(text[i] & 0x80))
+        ++i;
+    return i;
+}
+
+bool IsAscii(std::string_view line)
+{
+    return FindNonAscii(line, 0) == line.size();
+}
+
+// Whether line holds an ASCII dash: '-', '=' or '~'.
+bool HoldsAsciiDash(std::string_view line)
+{
+    const auto isDash = [](char c) { return c == '-' || c == '=' || c == '~'; };
+#if defined(__SSE2__)
+    if (line.size() >= 16) {
+        const auto dashes = [](const char* bytes) {
             const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
             const auto is = [sixteen](char c) { return _mm_cmpeq_epi8(sixteen, _mm_set1_epi8(c)); };
-            high |= _mm_movemask_epi8(sixteen) != 0 ? 0x80 : 0;
-            dashes = dashes
-                || _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is('-'), is('=')), is('~')));
+            return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is('-'), is('=')), is('~'))) != 0;
         };
-        for (; i + 16 <= size; i += 16)
-            add(line.data() + i);
-        // The last sixteen bytes cover those left, some of them again.
-        if (i < size)
-            add(line.data() + size - 16);
-        i = size;
+        // Most lines that hold one are string lines, with a dash among their first cells.
+        for (size_t i = 0; i + 16 <= line.size(); i += 16)
+            if (dashes(line.data() + i))
+                return true;
+        return dashes(line.data() + line.size() - 16);
     }
 #endif
-    for (; i < size; ++i) {
-        high |= static_cast<uint8_t>(line[i]);
-        dashes = dashes || line[i] == '-' || line[i] == '=' || line[i] == '~';
-    }
-    return { (high & 0x80) != 0, dashes };
+    return std::any_of(line.begin(), line.end(), isDash);
 }
 
 // The cell of one code point: dashes and box-drawing horizontals become '-', a no-break space
@@ -383,6 +387,7 @@ public:
     explicit TSmartReader(std::string_view text, TFretSink onFret)
         : Text(text)
         , OnFret(onFret)
+        , NonAsciiAt(FindNonAscii(text, 0))
     {
         // Room made up front spares most texts the moves of growing lists (a staff is some
         // hundreds of bytes); room never written costs no memory.
@@ -417,7 +422,7 @@ private:
     // The cells of a line that is no string line.
     std::string_view CellsOf(std::string_view line, std::string& normal) const
     {
-        if (!LookOver(line).NonAscii)
+        if (IsAscii(line))
             return line;
         std::vector<uint32_t> byteOf;
         Normalize(line, normal, byteOf);
@@ -455,12 +460,22 @@ private:
         return spans;
     }
 
+    // Whether line, which follows the lines asked about before, holds a non-ASCII character; the
+    // text is searched for them once, front to back.
+    bool HoldsNonAscii(std::string_view line)
+    {
+        const auto from = static_cast<size_t>(line.data() - Text.data());
+        if (NonAsciiAt < from)
+            NonAsciiAt = FindNonAscii(Text, from);
+        return NonAsciiAt < from + line.size();
+    }
+
     // Adds line to the block when it is a string line.
     bool AddStringLine(std::string_view line)
     {
-        const TLineBytes bytes = LookOver(line);
+        const bool nonAscii = HoldsNonAscii(line);
         // A body holds dashes, which in a line of ASCII characters are ASCII dashes.
-        if (!bytes.Dashes && !bytes.NonAscii)
+        if (!nonAscii && !HoldsAsciiDash(line))
             return false;
         // Parts are filled as they are found.
         TLine& found = Block.emplace_back();
@@ -469,7 +484,7 @@ private:
         found.Offset = static_cast<size_t>(line.data() - Text.data());
         found.LineNo = LineNo;
         found.PartCount = 0;
-        if (bytes.NonAscii) {
+        if (nonAscii) {
             std::string& cells = NormalCells.emplace_back();
             std::vector<uint32_t>& byteOf = NormalBytes.emplace_back();
             Normalize(line, cells, byteOf);
@@ -1068,6 +1083,8 @@ private:
 
     std::string_view Text;
     TFretSink OnFret;
+    // The first non-ASCII character from the line last asked about on, as an offset in the text.
+    size_t NonAsciiAt;
     int64_t LineNo = 0;
     int64_t NextColumn = 1;
     std::vector<TLine> Block;
