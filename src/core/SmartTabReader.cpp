@@ -586,17 +586,9 @@ private:
         for (size_t k = first; k < size; ++k) {
             // Most of a string line is dashes, digits and bars, taken Wide cells at a time.
             if (blanks == 0 && k >= noRunUntil) {
-                for (;;) {
-                    const TCellMasks masks = MasksAt(cells, k);
+                // Takes the first run cells of masks from column k, all dashes, digits or bars.
+                const auto take = [&](const TCellMasks& masks, size_t run) {
                     const uint32_t marks = masks.Dashes | masks.Bars;
-                    const uint32_t plain = marks | masks.Digits;
-                    const auto run = static_cast<size_t>(std::countr_one(plain));
-                    if (run < Wide)
-                        noRunUntil = k + run
-                            + static_cast<size_t>(std::countr_zero(
-                                (plain >> run) | (uint32_t { 1 } << (Wide - run))));
-                    if (run == 0)
-                        break;
                     const uint32_t leading = FirstCells(run);
                     for (uint32_t digits = masks.Digits & leading; digits; digits &= digits - 1)
                         DigitPool.Push(static_cast<uint32_t>(
@@ -611,10 +603,27 @@ private:
                         dashes += dashBits & (dashBits - 1) ? 2 : dashBits ? 1 : 0;
                     }
                     before = (marks >> (run - 1)) & 1 ? Dash | Bar : 0;
-                    k += run;
-                    end = k;
-                    if (run < Wide)
-                        break;
+                };
+                for (;;) {
+                    const TCellMasks masks = MasksAt(cells, k);
+                    const uint32_t plain = masks.Dashes | masks.Bars | masks.Digits;
+                    // A branch, not a sum: the next cells are read without waiting for these.
+                    if (plain == FirstCells(Wide)) {
+                        take(masks, Wide);
+                        k += Wide;
+                        end = k;
+                        continue;
+                    }
+                    const auto run = static_cast<size_t>(std::countr_one(plain));
+                    noRunUntil = k + run
+                        + static_cast<size_t>(
+                            std::countr_zero((plain >> run) | (uint32_t { 1 } << (Wide - run))));
+                    if (run > 0) {
+                        take(masks, run);
+                        k += run;
+                        end = k;
+                    }
+                    break;
                 }
                 if (k == size)
                     break;
