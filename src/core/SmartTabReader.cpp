@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <deque>
 #include <span>
 #if defined(__SSE2__)
@@ -71,6 +70,12 @@ uint8_t ClassOf(char c)
     return Classes[static_cast<uint8_t>(c)];
 }
 
+// Whether c is an ASCII letter, without a look into the table.
+bool IsLetter(char c)
+{
+    return static_cast<uint8_t>((c | 0x20) - 'a') < 26;
+}
+
 // Cells are looked at this many at a time; bit n of a mask stands for the nth of them.
 constexpr size_t Wide = 16;
 
@@ -129,19 +134,45 @@ size_t HighestBit(uint32_t bits)
     return static_cast<size_t>(31 - std::countl_zero(bits));
 }
 
+// The offset of the first byte of a non-ASCII character in text from offset from on, the text's
+// size if there is none.
+size_t FindNonAscii(std::string_view text, size_t from)
+{
+    size_t i = from;
+#if defined(__SSE2__)
+    for (; i + 16 <= text.size(); i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i))))
+            break;
+#endif
+    while (i < text.size() && !(text[i] & 0x80))
+        ++i;
+    return i;
+}
+
 bool IsAscii(std::string_view line)
 {
-    constexpr uint64_t High = 0x8080808080808080;
-    size_t i = 0;
-    uint64_t seen = 0;
-    for (; i + 8 <= line.size(); i += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, line.data() + i, sizeof eight);
-        seen |= eight;
+    return FindNonAscii(line, 0) == line.size();
+}
+
+// Whether line holds an ASCII dash: '-', '=' or '~'.
+bool HoldsAsciiDash(std::string_view line)
+{
+    const auto isDash = [](char c) { return c == '-' || c == '=' || c == '~'; };
+#if defined(__SSE2__)
+    if (line.size() >= 16) {
+        const auto dashes = [](const char* bytes) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+            const auto is = [sixteen](char c) { return _mm_cmpeq_epi8(sixteen, _mm_set1_epi8(c)); };
+            return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is('-'), is('=')), is('~'))) != 0;
+        };
+        // Most lines that hold one are string lines, with a dash among their first cells.
+        for (size_t i = 0; i + 16 <= line.size(); i += 16)
+            if (dashes(line.data() + i))
+                return true;
+        return dashes(line.data() + line.size() - 16);
     }
-    for (; i < line.size(); ++i)
-        seen |= static_cast<uint8_t>(line[i]);
-    return (seen & High) == 0;
+#endif
+    return std::any_of(line.begin(), line.end(), isDash);
 }
 
 // The cell of one code point: dashes and box-drawing horizontals become '-', a no-break space
@@ -179,6 +210,27 @@ void Normalize(std::string_view line, std::string& cells, std::vector<uint32_t>&
     }
     byteOf.push_back(static_cast<uint32_t>(size));
 }
+
+// Columns of a block's lines, appended a line at a time; room for a line's columns is made before
+// it is read, so that adding one is a plain store.
+class TColumnPool
+{
+public:
+    void MakeRoom(size_t columns)
+    {
+        if (Columns.size() < Used + columns)
+            Columns.resize(std::max(Used + columns, 2 * Columns.size()));
+    }
+    void Push(uint32_t column) { Columns[Used++] = column; }
+    size_t Size() const { return Used; }
+    const uint32_t* Data() const { return Columns.data(); }
+    void Truncate(size_t size) { Used = size; }
+    void Clear() { Used = 0; }
+
+private:
+    std::vector<uint32_t> Columns;
+    size_t Used = 0;
+};
 
 // One body of a string line: a staff's line, with the name in front of it.
 struct TPart
@@ -334,6 +386,7 @@ public:
     explicit TSmartReader(std::string_view text, TFretSink onFret)
         : Text(text)
         , OnFret(onFret)
+        , NonAsciiAt(FindNonAscii(text, 0))
     {
         // Room made up front spares most texts the moves of growing lists (a staff is some
         // hundreds of bytes); room never written costs no memory.
@@ -406,9 +459,23 @@ private:
         return spans;
     }
 
+    // Whether line, which follows the lines asked about before, holds a non-ASCII character; the
+    // text is searched for them once, front to back.
+    bool HoldsNonAscii(std::string_view line)
+    {
+        const auto from = static_cast<size_t>(line.data() - Text.data());
+        if (NonAsciiAt < from)
+            NonAsciiAt = FindNonAscii(Text, from);
+        return NonAsciiAt < from + line.size();
+    }
+
     // Adds line to the block when it is a string line.
     bool AddStringLine(std::string_view line)
     {
+        const bool nonAscii = HoldsNonAscii(line);
+        // A body holds dashes, which in a line of ASCII characters are ASCII dashes.
+        if (!nonAscii && !HoldsAsciiDash(line))
+            return false;
         // Parts are filled as they are found.
         TLine& found = Block.emplace_back();
         found.Cells = line;
@@ -416,20 +483,20 @@ private:
         found.Offset = static_cast<size_t>(line.data() - Text.data());
         found.LineNo = LineNo;
         found.PartCount = 0;
-        if (!IsAscii(line)) {
+        if (nonAscii) {
             std::string& cells = NormalCells.emplace_back();
             std::vector<uint32_t>& byteOf = NormalBytes.emplace_back();
             Normalize(line, cells, byteOf);
             found.Cells = cells;
             found.ByteOf = &byteOf;
         }
-        const size_t barsBefore = BarPool.size();
-        const size_t digitsBefore = DigitPool.size();
-        const size_t crossesBefore = CrossPool.size();
+        const size_t barsBefore = BarPool.Size();
+        const size_t digitsBefore = DigitPool.Size();
+        const size_t crossesBefore = CrossPool.Size();
         if (!ReadParts(found)) {
-            BarPool.resize(barsBefore);
-            DigitPool.resize(digitsBefore);
-            CrossPool.resize(crossesBefore);
+            BarPool.Truncate(barsBefore);
+            DigitPool.Truncate(digitsBefore);
+            CrossPool.Truncate(crossesBefore);
             if (found.ByteOf) {
                 NormalCells.pop_back();
                 NormalBytes.pop_back();
@@ -445,18 +512,22 @@ private:
     {
         const std::string_view cells = line.Cells;
         const size_t size = cells.size();
+        // A column goes into each pool at most once.
+        BarPool.MakeRoom(size);
+        DigitPool.MakeRoom(size);
+        CrossPool.MakeRoom(size);
         size_t i = 0;
         while (i < size && (ClassOf(cells[i]) & Blank))
             ++i;
         while (i < size && line.PartCount < MaxParts) {
             size_t segmentEnd = 0;
-            const size_t barsBefore = BarPool.size();
-            const size_t digitsBefore = DigitPool.size();
-            const size_t crossesBefore = CrossPool.size();
+            const size_t barsBefore = BarPool.Size();
+            const size_t digitsBefore = DigitPool.Size();
+            const size_t crossesBefore = CrossPool.Size();
             if (!ReadPart(cells, i, line.Parts[line.PartCount], segmentEnd)) {
-                BarPool.resize(barsBefore);
-                DigitPool.resize(digitsBefore);
-                CrossPool.resize(crossesBefore);
+                BarPool.Truncate(barsBefore);
+                DigitPool.Truncate(digitsBefore);
+                CrossPool.Truncate(crossesBefore);
                 break;
             }
             ++line.PartCount;
@@ -508,29 +579,21 @@ private:
         // The cells up to here start no run of dashes, digits and bars (text, fillers).
         size_t noRunUntil = first;
         uint8_t before = Dash;
-        part.FirstDigit = static_cast<uint32_t>(DigitPool.size());
-        part.FirstBar = static_cast<uint32_t>(BarPool.size());
-        part.FirstCross = static_cast<uint32_t>(CrossPool.size());
+        part.FirstDigit = static_cast<uint32_t>(DigitPool.Size());
+        part.FirstBar = static_cast<uint32_t>(BarPool.Size());
+        part.FirstCross = static_cast<uint32_t>(CrossPool.Size());
         for (size_t k = first; k < size; ++k) {
             // Most of a string line is dashes, digits and bars, taken Wide cells at a time.
             if (blanks == 0 && k >= noRunUntil) {
-                for (;;) {
-                    const TCellMasks masks = MasksAt(cells, k);
+                // Takes the first run cells of masks from column k, all dashes, digits or bars.
+                const auto take = [&](const TCellMasks& masks, size_t run) {
                     const uint32_t marks = masks.Dashes | masks.Bars;
-                    const uint32_t plain = marks | masks.Digits;
-                    const auto run = static_cast<size_t>(std::countr_one(plain));
-                    if (run < Wide)
-                        noRunUntil = k + run
-                            + static_cast<size_t>(std::countr_zero(
-                                (plain >> run) | (uint32_t { 1 } << (Wide - run))));
-                    if (run == 0)
-                        break;
                     const uint32_t leading = FirstCells(run);
                     for (uint32_t digits = masks.Digits & leading; digits; digits &= digits - 1)
-                        DigitPool.push_back(static_cast<uint32_t>(
+                        DigitPool.Push(static_cast<uint32_t>(
                             k + static_cast<size_t>(std::countr_zero(digits))));
                     for (uint32_t pipes = masks.Pipes & leading; pipes; pipes &= pipes - 1)
-                        BarPool.push_back(static_cast<uint32_t>(
+                        BarPool.Push(static_cast<uint32_t>(
                             k + static_cast<size_t>(std::countr_zero(pipes))));
                     if (marks & leading) {
                         lastMark = k + HighestBit(marks & leading);
@@ -539,19 +602,36 @@ private:
                         dashes += dashBits & (dashBits - 1) ? 2 : dashBits ? 1 : 0;
                     }
                     before = (marks >> (run - 1)) & 1 ? Dash | Bar : 0;
-                    k += run;
-                    end = k;
-                    if (run < Wide)
-                        break;
+                };
+                for (;;) {
+                    const TCellMasks masks = MasksAt(cells, k);
+                    const uint32_t plain = masks.Dashes | masks.Bars | masks.Digits;
+                    // A branch, not a sum: the next cells are read without waiting for these.
+                    if (plain == FirstCells(Wide)) {
+                        take(masks, Wide);
+                        k += Wide;
+                        end = k;
+                        continue;
+                    }
+                    const auto run = static_cast<size_t>(std::countr_one(plain));
+                    noRunUntil = k + run
+                        + static_cast<size_t>(
+                            std::countr_zero((plain >> run) | (uint32_t { 1 } << (Wide - run))));
+                    if (run > 0) {
+                        take(masks, run);
+                        k += run;
+                        end = k;
+                    }
+                    break;
                 }
                 if (k == size)
                     break;
             }
             const uint8_t kind = ClassOf(cells[k]);
             if (kind & Digit)
-                DigitPool.push_back(static_cast<uint32_t>(k));
+                DigitPool.Push(static_cast<uint32_t>(k));
             else if (kind & Cross)
-                CrossPool.push_back(static_cast<uint32_t>(k));
+                CrossPool.Push(static_cast<uint32_t>(k));
             if (kind & Blank) {
                 if (++blanks == PartGap)
                     break;
@@ -566,7 +646,7 @@ private:
                 lastMark = k;
                 dashes += kind & Dash ? 1 : 0;
                 if (cells[k] == '|')
-                    BarPool.push_back(static_cast<uint32_t>(k));
+                    BarPool.Push(static_cast<uint32_t>(k));
             }
         }
         segmentEnd = end;
@@ -580,41 +660,48 @@ private:
         while (part.TailStart < end && (ClassOf(cells[part.TailStart]) & Blank))
             ++part.TailStart;
         part.TailEnd = end;
-        part.BarCount = static_cast<uint32_t>(BarPool.size() - part.FirstBar);
-        part.DigitCount = static_cast<uint32_t>(DigitPool.size() - part.FirstDigit);
-        part.CrossCount = static_cast<uint32_t>(CrossPool.size() - part.FirstCross);
+        part.BarCount = static_cast<uint32_t>(BarPool.Size() - part.FirstBar);
+        part.DigitCount = static_cast<uint32_t>(DigitPool.Size() - part.FirstDigit);
+        part.CrossCount = static_cast<uint32_t>(CrossPool.Size() - part.FirstCross);
         return part.End - part.Start >= 4 && dashes >= (part.Named ? 1u : 2u)
             && (part.Named || strayBlank >= part.End);
     }
 
-    // How many bars of a have no bar of b in the next column on either side.
-    size_t UnmatchedBars(const TPart& a, const TPart& b) const
+    // Whether at most one bar of a has no bar of b in the next column on either side.
+    bool BarsMatch(const TPart& a, const TPart& b) const
     {
-        const uint32_t* barsB = BarPool.data() + b.FirstBar;
+        const uint32_t* barsB = BarPool.Data() + b.FirstBar;
         const uint32_t* endB = barsB + b.BarCount;
+        const uint32_t* barsA = BarPool.Data() + a.FirstBar;
         size_t unmatched = 0;
-        for (size_t k = 0; k < a.BarCount; ++k) {
-            const size_t column = BarPool[a.FirstBar + k];
+        for (const uint32_t* bar = barsA; bar != barsA + a.BarCount; ++bar) {
+            const size_t column = *bar;
             while (barsB != endB && *barsB + 1 < column)
                 ++barsB;
             unmatched += (barsB == endB || *barsB > column + 1) ? 1 : 0;
+            if (unmatched > 1)
+                return false;
         }
-        return unmatched;
+        return true;
     }
 
     bool Aligned(const TPart& a, const TPart& b) const
     {
         return a.Start == b.Start && std::max(a.End, b.End) - std::min(a.End, b.End) <= EndSlack
-            && UnmatchedBars(a, b) <= 1 && UnmatchedBars(b, a) <= 1;
+            && BarsMatch(a, b) && BarsMatch(b, a);
     }
 
     bool SameShape(const TPart& a, const TPart& b) const
     {
-        return a.Start == b.Start && a.End == b.End && a.Named == b.Named
-            && a.BarCount == b.BarCount
-            && std::equal(BarPool.begin() + static_cast<ptrdiff_t>(a.FirstBar),
-                BarPool.begin() + static_cast<ptrdiff_t>(a.FirstBar + a.BarCount),
-                BarPool.begin() + static_cast<ptrdiff_t>(b.FirstBar));
+        if (a.Start != b.Start || a.End != b.End || a.Named != b.Named || a.BarCount != b.BarCount)
+            return false;
+        // A few bars each: a loop costs less than a call to compare them.
+        const uint32_t* barsA = BarPool.Data() + a.FirstBar;
+        const uint32_t* barsB = BarPool.Data() + b.FirstBar;
+        for (size_t k = 0; k < a.BarCount; ++k)
+            if (barsA[k] != barsB[k])
+                return false;
+        return true;
     }
 
     // Whether the parts partNo of six lines are aligned with each other, and how many of their
@@ -640,9 +727,11 @@ private:
                     return false;
                 const TPart& a = lines[s].Parts[partNo];
                 const TPart& b = lines[t].Parts[partNo];
-                if (!Aligned(a, b))
+                // Lines of the same shape are aligned.
+                if (SameShape(a, b))
+                    ++same;
+                else if (!Aligned(a, b))
                     return false;
-                same += SameShape(a, b) ? 1 : 0;
             }
         }
         if (sameShapes)
@@ -714,9 +803,9 @@ private:
             }
         }
         Block.clear();
-        BarPool.clear();
-        DigitPool.clear();
-        CrossPool.clear();
+        BarPool.Clear();
+        DigitPool.Clear();
+        CrossPool.Clear();
         if (!NormalCells.empty()) {
             NormalCells.clear();
             NormalBytes.clear();
@@ -900,7 +989,7 @@ private:
     void ReadMuted(const TLine& line, const TPart& part, uint16_t stringNo, size_t start)
     {
         const std::string_view cells = line.Cells;
-        const uint32_t* const crosses = CrossPool.data() + part.FirstCross;
+        const uint32_t* const crosses = CrossPool.Data() + part.FirstCross;
         for (const uint32_t* cross = crosses;
              cross != crosses + part.CrossCount && *cross < part.End; ++cross) {
             const size_t k = *cross;
@@ -930,8 +1019,8 @@ private:
         const std::string_view cells = line.Cells;
         const size_t first = part.ContentStart;
         const size_t stop = part.End;
-        const auto isLetter = [&cells](size_t k) { return (ClassOf(cells[k]) & Letter) != 0; };
-        const uint32_t* digit = DigitPool.data() + part.FirstDigit;
+        const auto isLetter = [&cells](size_t k) { return IsLetter(cells[k]); };
+        const uint32_t* digit = DigitPool.Data() + part.FirstDigit;
         const uint32_t* const lastDigit = digit + part.DigitCount;
         while (digit != lastDigit && *digit < stop) {
             // The pool holds every digit of the body, so a run of digits is a run in the pool.
@@ -1002,12 +1091,14 @@ private:
 
     std::string_view Text;
     TFretSink OnFret;
+    // The first non-ASCII character from the line last asked about on, as an offset in the text.
+    size_t NonAsciiAt;
     int64_t LineNo = 0;
     int64_t NextColumn = 1;
     std::vector<TLine> Block;
-    std::vector<uint32_t> BarPool;
-    std::vector<uint32_t> DigitPool;
-    std::vector<uint32_t> CrossPool;
+    TColumnPool BarPool;
+    TColumnPool DigitPool;
+    TColumnPool CrossPool;
     // Cells of the block's lines that hold non-ASCII characters; a deque keeps them in place.
     std::deque<std::string> NormalCells;
     std::deque<std::vector<uint32_t>> NormalBytes;
