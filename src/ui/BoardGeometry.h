@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BoardTime.h"
+
 #include <QPoint>
 #include <QRect>
 
@@ -27,6 +29,9 @@ constexpr int LabelTop(int s)
 {
     return 254 + 24 * s;
 }
+// The string band, from the top of string 1's bar to the bottom of string 6's.
+constexpr int StringBandTop = StringBarTop(1);
+constexpr int StringBandBottom = StringBarTop(6) + StringBarHeight - 1;
 // The point of a dragged label that follows the pointer.
 constexpr QPoint GripPoint { 15, 5 };
 constexpr int LabelWidth = 30;
@@ -37,6 +42,16 @@ constexpr int CursorScrollX = 200;
 constexpr int ViewLength = 780;
 // Left of a control put out of sight.
 constexpr int ParkedLeft = -100;
+
+// A bar line at a board position (the column right after the tab's bar line) stands where the
+// tab's bar line stood: in the middle of the column before, as a label's text stands in the middle
+// of its own.
+constexpr int BarLineOffset = LabelWidth / 2 - static_cast<int>(PixelsPerColumn);
+// Rows above the string band: bar numbers under the board's top edge, then the palm-mute row.
+constexpr int BarNumberTop = BoardTop + 1;
+constexpr int PalmMuteTop = BoardTop + 10;
+// The type of bar numbers and marks, in pixels.
+constexpr int MarkTypeSize = 8;
 
 // Where a click places the cursor and the wheel scrolls: the board from its left edge to the
 // cursor's last column.
