@@ -250,7 +250,9 @@ void TBoardMarks::PaintBars(QPainter& painter, const QRect& area) const
 
 void TBoardMarks::PaintMarks(QPainter& painter, const QRect& area) const
 {
-    const QRect near(area.left() - MarkReach, BoardTop, area.width() + 2 * MarkReach, BoardHeight);
+    // The notes whose marks reach into area, and their neighbours, which shape those marks.
+    constexpr int nearby = 2 * MarkReach + LabelWidth;
+    const QRect near(area.left() - nearby, BoardTop, area.width() + 2 * nearby, BoardHeight);
     std::vector<TGraphicControl*> found;
     Form.Labels().Collect(near, found);
     std::sort(found.begin(), found.end());
@@ -275,7 +277,6 @@ void TBoardMarks::PaintMarks(QPainter& painter, const QRect& area) const
 
     const QFontMetrics labelType(painter.font());
     painter.setClipRect(BoardInside & area);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(MarkFont(painter));
     auto neighbour = [&](size_t index, const TNear& note) -> const TNear* {
         if (index >= notes.size() || notes[index].StringNo != note.StringNo
@@ -297,7 +298,6 @@ void TBoardMarks::PaintMarks(QPainter& painter, const QRect& area) const
     // Palm muting, over every string: "P.M." where a run of muted notes begins, a dashed line
     // over the rest of it.
     std::sort(palmMuted.begin(), palmMuted.end());
-    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(MarkColor);
     const QString palmMute = "P.M.";
     const int textWidth = QFontMetrics(painter.font()).horizontalAdvance(palmMute);

@@ -177,6 +177,25 @@ private slots:
         QVERIFY(TBoardMarks::LabelArea(bounds).contains(differs));
     }
 
+    void aRepaintOfAnyStripMatchesTheWholeBoard()
+    {
+        LayMarked({ { 40, 2, 5, {} }, { 80, 2, 7, Marks(ETechnique::HammerOn) },
+            { 120, 4, 7, Marks(ETechnique::Slide) }, { 136, 4, 5, {} },
+            { 160, 3, 5, Marks(ETechnique::PalmMute) }, { 184, 5, 3, Marks(ETechnique::PalmMute) },
+            { 208, 6, 3, Marks(ETechnique::PalmMute) }, { 260, 1, 7, TNoteMarks().WithBend(2) },
+            { 300, 6, 0, Marks(ETechnique::LetRing).With(ETechnique::Vibrato) } });
+        Form->Bars = { 0, 64, 256 };
+        Form->ScrollBar->setValue(5);
+        const QImage whole = Painted();
+        for (int left = BoardLeft + 1; left < 400; left += 7) {
+            const QRect strip(left, BoardTop, 7, BoardHeight);
+            QImage part(strip.size(), whole.format());
+            part.fill(Qt::magenta);
+            Form->Surface()->render(&part, QPoint(), QRegion(strip));
+            QCOMPARE(part, whole.copy(strip));
+        }
+    }
+
     void aScrollRepaintsBarNumbersAndMarksAboveTheLabels()
     {
         LayMarked({ { 200, 4, 5, Marks(ETechnique::PalmMute) } });
