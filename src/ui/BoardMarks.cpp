@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,6 +44,9 @@ struct TCaptionMarks
 {
     std::optional<TMarkedFret> Fret;
     QString Face;
+    // The face's width in the labels' type, measured at its first paint (the window's font does
+    // not change).
+    mutable int FaceWidth = -1;
 };
 
 // A long song repeats a few captions many times; each is read once.
@@ -77,10 +81,35 @@ struct TNear
     int Top;
     uint16_t StringNo;
     TMarkedFret Fret;
-    QString Face;
+    int FaceWidth;
 
     int Middle() const { return Left + LabelWidth / 2; }
 };
+
+// Mark texts are few and drawn over and over: each is laid out once, in the marks' type (which
+// does not change).
+const QStaticText& MarkText(const QString& text, const QFont& font)
+{
+    static QHash<QString, QStaticText> laidOut;
+    auto found = laidOut.constFind(text);
+    if (found != laidOut.constEnd())
+        return *found;
+    if (laidOut.size() > 4096)
+        laidOut.clear();
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.prepare(QTransform(), font);
+    return *laidOut.insert(text, laid);
+}
+
+// Draws a mark's text with its left edge (or its middle) at x and its bottom at bottom.
+void DrawMarkText(QPainter& painter, int x, int bottom, const QString& text, bool centred = false)
+{
+    const QStaticText& laid = MarkText(text, painter.font());
+    const QSize size = laid.size().toSize();
+    painter.drawStaticText(
+        QPoint(centred ? x - size.width() / 2 : x, bottom - size.height() + 1), laid);
+}
 
 QFont MarkFont(const QPainter& painter)
 {
@@ -118,13 +147,12 @@ void DrawDownArrow(QPainter& painter, int x, int top, int bottom)
 
 // The marks one note carries, beside its label; prev and next are its neighbours on the string
 // within MarkReach, if any.
-void DrawNoteMarks(QPainter& painter, const QFontMetrics& labelType, const TNear& note,
-    const TNear* prev, const TNear* next)
+void DrawNoteMarks(QPainter& painter, const TNear& note, const TNear* prev, const TNear* next)
 {
     const TNoteMarks marks = note.Fret.Marks;
     const int middle = note.Middle();
     const int top = note.Top;
-    const int faceRight = middle + (labelType.horizontalAdvance(note.Face) + 1) / 2;
+    const int faceRight = middle + (note.FaceWidth + 1) / 2;
     painter.setPen(MarkColor);
     painter.setBrush(Qt::NoBrush);
 
@@ -135,24 +163,21 @@ void DrawNoteMarks(QPainter& painter, const QFontMetrics& labelType, const TNear
             continue;
         const int from = prev ? prev->Middle() : middle - 12;
         painter.drawArc(QRect(from + 1, top - 5, std::max(middle - from - 2, 2), 8), 0, 180 * 16);
-        painter.drawText(QRect((from + middle) / 2 - 4, top - 13, 9, MarkTypeSize + 1),
-            Qt::AlignHCenter | Qt::AlignBottom, letter);
+        DrawMarkText(painter, (from + middle) / 2, top - 5, letter, true);
     }
 
     // Bend and release: arrows over the number's right, the bend's size beside its arrow.
     int arrowX = faceRight + 1;
     if (marks.Bend() > 0) {
         DrawUpArrow(painter, arrowX, top - 1, top - 10);
-        painter.drawText(QRect(arrowX + 2, top - 13, NumberReach, MarkTypeSize + 1),
-            Qt::AlignLeft | Qt::AlignBottom, QString::fromStdString(BendSize(marks.Bend())));
+        DrawMarkText(painter, arrowX + 2, top - 5, QString::fromStdString(BendSize(marks.Bend())));
         arrowX -= 5;
     }
     if (marks.Has(ETechnique::Release))
         DrawDownArrow(painter, arrowX, top - 10, top - 1);
 
     if (marks.Has(ETechnique::Tapped))
-        painter.drawText(QRect(middle - 8, top - 13, 9, MarkTypeSize + 1),
-            Qt::AlignHCenter | Qt::AlignBottom, "T");
+        DrawMarkText(painter, middle - 4, top - 5, "T", true);
 
     // Let ring: a tie hanging from the note towards what follows.
     if (marks.Has(ETechnique::LetRing))
@@ -243,8 +268,8 @@ void TBoardMarks::PaintBars(QPainter& painter, const QRect& area) const
             QRect(x, StringBandTop, 1, StringBandBottom - StringBandTop + 1), BarLineColor);
         // Each line but the song's last starts a bar, numbered from 1.
         if (std::next(bar) != bars.end())
-            painter.drawText(QRect(x + 2, BarNumberTop, NumberReach - 2, MarkTypeSize + 1),
-                Qt::AlignLeft | Qt::AlignTop, QString::number(bar - bars.begin() + 1));
+            painter.drawStaticText(QPoint(x + 2, BarNumberTop),
+                MarkText(QString::number(bar - bars.begin() + 1), painter.font()));
     }
 }
 
@@ -265,8 +290,10 @@ void TBoardMarks::PaintMarks(QPainter& painter, const QRect& area) const
         const TCaptionMarks& read = ReadCaption(static_cast<const TLabel*>(control)->Caption());
         if (!read.Fret)
             continue;
-        notes.push_back(
-            { control->Left(), control->Top(), StringBand(control->Top()), *read.Fret, read.Face });
+        if (!read.Fret->Marks.Empty() && read.FaceWidth < 0)
+            read.FaceWidth = QFontMetrics(painter.font()).horizontalAdvance(read.Face);
+        notes.push_back({ control->Left(), control->Top(), StringBand(control->Top()), *read.Fret,
+            read.FaceWidth });
         marked = marked || !read.Fret->Marks.Empty();
     }
     if (!marked)
@@ -275,7 +302,6 @@ void TBoardMarks::PaintMarks(QPainter& painter, const QRect& area) const
         return std::pair(a.StringNo, a.Left) < std::pair(b.StringNo, b.Left);
     });
 
-    const QFontMetrics labelType(painter.font());
     painter.setClipRect(BoardInside & area);
     painter.setFont(MarkFont(painter));
     auto neighbour = [&](size_t index, const TNear& note) -> const TNear* {
@@ -289,8 +315,8 @@ void TBoardMarks::PaintMarks(QPainter& painter, const QRect& area) const
         const TNear& note = notes[i];
         if (note.Fret.Marks.Empty())
             continue;
-        DrawNoteMarks(painter, labelType, note, i > 0 ? neighbour(i - 1, note) : nullptr,
-            neighbour(i + 1, note));
+        DrawNoteMarks(
+            painter, note, i > 0 ? neighbour(i - 1, note) : nullptr, neighbour(i + 1, note));
         if (note.Fret.Marks.Has(ETechnique::PalmMute))
             palmMuted.emplace_back(note.Middle() - PalmMuteHalf, note.Middle() + PalmMuteHalf);
     }
@@ -299,15 +325,14 @@ void TBoardMarks::PaintMarks(QPainter& painter, const QRect& area) const
     // over the rest of it.
     std::sort(palmMuted.begin(), palmMuted.end());
     painter.setPen(MarkColor);
-    const QString palmMute = "P.M.";
-    const int textWidth = QFontMetrics(painter.font()).horizontalAdvance(palmMute);
+    const QStaticText& palmMute = MarkText("P.M.", painter.font());
+    const int textWidth = static_cast<int>(palmMute.size().width());
     for (size_t i = 0; i < palmMuted.size();) {
         const int start = palmMuted[i].first;
         int end = palmMuted[i].second;
         for (++i; i < palmMuted.size() && palmMuted[i].first - end <= PalmMuteGap; ++i)
             end = std::max(end, palmMuted[i].second);
-        painter.drawText(QRect(start, PalmMuteTop, textWidth + 1, MarkTypeSize + 1),
-            Qt::AlignLeft | Qt::AlignTop, palmMute);
+        painter.drawStaticText(QPoint(start, PalmMuteTop), palmMute);
         DrawDashes(painter, start + textWidth + 2, end, PalmMuteTop + MarkTypeSize / 2,
             State.LastScrollPos, MarkColor);
     }
