@@ -1,4 +1,5 @@
 #include "BoardGeometry.h"
+#include "BoardTime.h"
 #include "FakeMidiService.h"
 #include "Main.h"
 #include "SampleTab.h"

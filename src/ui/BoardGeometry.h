@@ -1,7 +1,5 @@
 #pragma once
 
-#include "BoardTime.h"
-
 #include <QPoint>
 #include <QRect>
 
@@ -43,10 +41,6 @@ constexpr int ViewLength = 780;
 // Left of a control put out of sight.
 constexpr int ParkedLeft = -100;
 
-// A bar line at a board position (the column right after the tab's bar line) stands where the
-// tab's bar line stood: in the middle of the column before, as a label's text stands in the middle
-// of its own.
-constexpr int BarLineOffset = LabelWidth / 2 - static_cast<int>(PixelsPerColumn);
 // Rows above the string band: bar numbers under the board's top edge, then the palm-mute row.
 constexpr int BarNumberTop = BoardTop + 1;
 constexpr int PalmMuteTop = BoardTop + 10;

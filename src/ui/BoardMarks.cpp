@@ -253,8 +253,8 @@ void TBoardMarks::PaintBars(QPainter& painter, const QRect& area) const
     if (bars.empty())
         return;
     const int64_t scroll = State.LastScrollPos;
-    const int64_t from = int64_t { area.left() } - NumberReach + scroll - BarLineOffset;
-    const int64_t to = int64_t { area.right() } + scroll - BarLineOffset;
+    const int64_t from = int64_t { area.left() } - NumberReach + scroll;
+    const int64_t to = int64_t { area.right() } + scroll;
     auto bar = std::lower_bound(
         bars.begin(), bars.end(), from, [](int32_t position, int64_t x) { return position < x; });
     if (bar == bars.end() || *bar > to)
@@ -263,7 +263,9 @@ void TBoardMarks::PaintBars(QPainter& painter, const QRect& area) const
     painter.setFont(MarkFont(painter));
     painter.setPen(BarNumberColor);
     for (; bar != bars.end() && *bar <= to; ++bar) {
-        const auto x = static_cast<int>(*bar - scroll + BarLineOffset);
+        // A bar line stands at its position, where the cursor stands as the bar's first note
+        // sounds and where the loop's marks snap to it.
+        const auto x = static_cast<int>(*bar - scroll);
         painter.fillRect(
             QRect(x, StringBandTop, 1, StringBandBottom - StringBandTop + 1), BarLineColor);
         // Each line but the song's last starts a bar, numbered from 1.

@@ -76,7 +76,7 @@ private slots:
         const QImage plain = Painted();
         Form->Bars = { 0, 128, 256 };
         const QImage barred = Painted();
-        const int x = 128 + BarLineOffset;
+        const int x = 128;
         // Across the string band, on a string bar and between two, one pixel wide.
         for (int y :
             { StringBandTop, StringBarTop(4) + 4, StringBarTop(4) - 6, StringBandBottom }) {
