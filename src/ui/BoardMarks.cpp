@@ -29,6 +29,8 @@ constexpr int MarkReach = 40;
 constexpr int BelowReach = 6;
 // A bar's number reaches this far right of its line.
 constexpr int NumberReach = 40;
+// A line this far left of the board's edge, under its margin, still shows its number.
+constexpr int PinnedNumberReach = 8;
 // Palm-muted notes this close (between their marks) share one dashed line.
 constexpr int PalmMuteGap = 24;
 // The palm-mute line's dashes: DashLength pixels of every DashPeriod, fixed to board positions.
@@ -268,9 +270,11 @@ void TBoardMarks::PaintBars(QPainter& painter, const QRect& area) const
         const auto x = static_cast<int>(*bar - scroll);
         painter.fillRect(
             QRect(x, StringBandTop, 1, StringBandBottom - StringBandTop + 1), BarLineColor);
-        // Each line but the song's last starts a bar, numbered from 1.
+        // Each line but the song's last starts a bar, numbered from 1. A line under the board's
+        // left margin (the song's first, before a scroll) keeps its number in sight.
+        const int numberX = x >= BoardLeft - PinnedNumberReach ? std::max(x, BoardLeft) + 2 : x + 2;
         if (std::next(bar) != bars.end())
-            painter.drawStaticText(QPoint(x + 2, BarNumberTop),
+            painter.drawStaticText(QPoint(numberX, BarNumberTop),
                 MarkText(QString::number(bar - bars.begin() + 1), painter.font()));
     }
 }

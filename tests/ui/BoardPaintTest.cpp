@@ -87,9 +87,12 @@ private slots:
         }
         QVERIFY(!Dark(barred, x, StringBandTop - 1));
         QVERIFY(!Dark(barred, x, StringBandBottom + 1));
-        // The bar's number stands right of its line, above the strings.
-        QVERIFY(
-            Difference(plain, barred).intersects(QRect(x + 1, BarNumberTop, 12, MarkTypeSize + 1)));
+        // Each bar's number stands right of its line, above the strings; the song's first line,
+        // under the board's left margin, keeps its number in sight.
+        for (int left : { x + 1, BoardLeft + 1 }) {
+            const QRect number(left, BarNumberTop, 12, MarkTypeSize + 1);
+            QVERIFY(plain.copy(number) != barred.copy(number));
+        }
 
         Form->ScrollBar->setValue(16);
         const QImage scrolled = Painted();
