@@ -1,4 +1,5 @@
 #include "BoardGeometry.h"
+#include "BoardTime.h"
 #include "FakeMidiService.h"
 #include "Main.h"
 #include "SampleTab.h"
@@ -15,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -37,13 +39,17 @@ void ShowOnScreen(TfrmMain& form)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-// A window with a song of Entries frets spread over the six strings, laid out on the board.
+// A window with a song of Entries frets spread over the six strings, laid out on the board;
+// marked, every third note carries a mark, each kind in turn, and a bar line stands every 16
+// columns.
 struct TBoard
 {
     TFakeMidiService Service;
     std::unique_ptr<TfrmMain> Form = std::make_unique<TfrmMain>();
+    bool Marked;
 
-    TBoard()
+    explicit TBoard(bool marked = false)
+        : Marked(marked)
     {
         ShowOnScreen(*Form);
         Fill();
@@ -54,9 +60,24 @@ struct TBoard
 
     void Fill()
     {
-        for (int i = 0; i < Entries; ++i)
-            Form->Guitar->AddFret(
-                i / 2, static_cast<uint16_t>(1 + i % 6), static_cast<uint16_t>(i % 13), true);
+        const TNoteMarks kinds[]
+            = { TNoteMarks().With(ETechnique::HammerOn), TNoteMarks().With(ETechnique::PullOff),
+                  TNoteMarks().WithBend(2), TNoteMarks().With(ETechnique::Release),
+                  TNoteMarks().With(ETechnique::Slide), TNoteMarks().With(ETechnique::Vibrato),
+                  TNoteMarks().With(ETechnique::Muted), TNoteMarks().With(ETechnique::Ghost),
+                  TNoteMarks().With(ETechnique::Harmonic), TNoteMarks().With(ETechnique::PalmMute),
+                  TNoteMarks().With(ETechnique::Tapped), TNoteMarks().With(ETechnique::LetRing) };
+        constexpr int kindCount = static_cast<int>(std::size(kinds));
+        for (int i = 0; i < Entries; ++i) {
+            const TNoteMarks marks
+                = Marked && i % 3 == 0 ? kinds[(i / 3) % kindCount] : TNoteMarks();
+            Form->Guitar->AddFret(i / 2, static_cast<uint16_t>(1 + i % 6),
+                static_cast<uint16_t>(marks.Has(ETechnique::Muted) ? 0 : i % 13), true, marks);
+        }
+        Form->Bars.clear();
+        if (Marked)
+            for (int column = 0; column < Entries / 2; column += 16)
+                Form->Bars.push_back(static_cast<int32_t>(ColumnPosition(column)));
     }
 };
 
@@ -87,6 +108,20 @@ void BM_ScrollStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
+
+// A scroll step with its repaint on a board of Entries labels: plain (0), or marked with bar
+// lines (1).
+void BM_ScrollRepaint(benchmark::State& state)
+{
+    TBoard board(state.range(0) == 1);
+    int position = 0;
+    for (auto _ : state) {
+        board.Form->ScrollBar->setValue(++position % 1000);
+        PaintPending();
+    }
+    state.counters["labels"] = Entries;
+}
+BENCHMARK(BM_ScrollRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A playback tick while the labels scroll: every label moves and the board repaints.
 void BM_PlaybackTick(benchmark::State& state)

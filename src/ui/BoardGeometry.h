@@ -27,6 +27,9 @@ constexpr int LabelTop(int s)
 {
     return 254 + 24 * s;
 }
+// The string band, from the top of string 1's bar to the bottom of string 6's.
+constexpr int StringBandTop = StringBarTop(1);
+constexpr int StringBandBottom = StringBarTop(6) + StringBarHeight - 1;
 // The point of a dragged label that follows the pointer.
 constexpr QPoint GripPoint { 15, 5 };
 constexpr int LabelWidth = 30;
@@ -37,6 +40,12 @@ constexpr int CursorScrollX = 200;
 constexpr int ViewLength = 780;
 // Left of a control put out of sight.
 constexpr int ParkedLeft = -100;
+
+// Rows above the string band: bar numbers under the board's top edge, then the palm-mute row.
+constexpr int BarNumberTop = BoardTop + 1;
+constexpr int PalmMuteTop = BoardTop + 10;
+// The type of bar numbers and marks, in pixels.
+constexpr int MarkTypeSize = 8;
 
 // Where a click places the cursor and the wheel scrolls: the board from its left edge to the
 // cursor's last column.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardGeometry.h"
+#include "BoardMarks.h"
 #include "Forms.h"
 #include "MainState.h"
 #include "SongView.h"
@@ -56,4 +57,6 @@ private:
     TForm& Form;
     TScrollBar& ScrollBar;
     TMainState& State;
+    // Bar lines and technique marks around the labels.
+    TBoardMarks Marks { Form, State };
 };

@@ -212,8 +212,23 @@ TGraphicControl* TForm::ControlAt(QPoint point) const
 
 void TForm::PaintControls(QPainter& painter, const QRect& area) const
 {
-    for (const TGraphicControl* control : ControlsIn(area))
+    auto paintOwn = [&](const std::function<void(QPainter&, const QRect&)>& paint) {
+        painter.save();
+        paint(painter, area);
+        painter.restore();
+    };
+    bool underPainted = !OnPaintUnderLabels;
+    for (const TGraphicControl* control : ControlsIn(area)) {
+        if (!underPainted && control->Kind() == TComponent::TKind::Label) {
+            paintOwn(OnPaintUnderLabels);
+            underPainted = true;
+        }
         control->Paint(painter);
+    }
+    if (!underPainted)
+        paintOwn(OnPaintUnderLabels);
+    if (OnPaintOverLabels)
+        paintOwn(OnPaintOverLabels);
 }
 
 void TForm::ShiftLabels(int dx)
@@ -221,9 +236,10 @@ void TForm::ShiftLabels(int dx)
     if (dx == 0)
         return;
     LabelIndex.ShiftBy(dx);
-    const QRect band = LabelIndex.Band(ClientArea->width());
-    if (band.isNull())
+    const QRect labelBand = LabelIndex.Band(ClientArea->width());
+    if (labelBand.isNull())
         return;
+    const QRect band = LabelArea(labelBand) & ClientArea->rect();
     // Labels under an opaque windowed control cannot be seen: leave those controls unpainted.
     QRegion visible(band);
     for (const QObject* child : ClientArea->children()) {

@@ -61,8 +61,25 @@ public:
 
     // The graphic control at a point of the client area, topmost first; nullptr if none.
     TGraphicControl* ControlAt(QPoint point) const;
-    // Paints the graphic controls that meet area, in creation order.
+    // Paints the graphic controls that meet area, in creation order, with the owner's painting
+    // under and over the labels.
     void PaintControls(QPainter& painter, const QRect& area) const;
+
+    // What the form's owner paints itself on the surface, given the repainted area: after the
+    // shapes and under the labels, and over the labels. Called directly, and must not throw.
+    std::function<void(QPainter& painter, const QRect& area)> OnPaintUnderLabels;
+    std::function<void(QPainter& painter, const QRect& area)> OnPaintOverLabels;
+    // What a label's repaint covers, given its bounds (or the band scrolled labels lie in): the
+    // owner may paint beside a label. The bounds alone when unset.
+    std::function<QRect(const QRect& bounds)> LabelPaintArea;
+    // The text a label shows for its caption, the caption itself when unset. It must depend on
+    // the caption alone: drawn labels are kept by caption.
+    std::function<QString(const QString& caption)> LabelFace;
+    // The area a label's repaint covers.
+    QRect LabelArea(const QRect& bounds) const
+    {
+        return LabelPaintArea ? LabelPaintArea(bounds) : bounds;
+    }
 
     // A press on the surface where no control takes it (no label there), the moves and the
     // release that follow it wherever the pointer goes, a double click there (after its press),

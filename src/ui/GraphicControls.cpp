@@ -35,7 +35,8 @@ TGraphicControl::~TGraphicControl()
 void TGraphicControl::Invalidate() const
 {
     if (Owner())
-        Owner()->InvalidateRect(BoundsRect());
+        Owner()->InvalidateRect(
+            Kind() == TKind::Label ? Owner()->LabelArea(BoundsRect()) : BoundsRect());
 }
 
 void TGraphicControl::SetBounds(int left, int top, int width, int height)
@@ -102,6 +103,7 @@ struct TLabelLook
     QSize Size;
     int Align;
     qreal Ratio;
+    bool Faced; // shown through the form's LabelFace
     bool operator==(const TLabelLook&) const = default;
 };
 
@@ -118,8 +120,9 @@ void TLabel::Paint(QPainter& painter) const
     static QHash<TLabelLook, QPixmap> drawn;
     const QRect r = BoundsRect();
     const qreal ratio = painter.device()->devicePixelRatioF();
+    const bool faced = Owner() && Owner()->LabelFace;
     const TLabelLook look { Text, Background.rgba(), Foreground.rgba(), r.size(),
-        static_cast<int>(Align), ratio };
+        static_cast<int>(Align), ratio, faced };
     auto found = drawn.constFind(look);
     if (found == drawn.constEnd()) {
         if (drawn.size() > 4096)
@@ -128,13 +131,13 @@ void TLabel::Paint(QPainter& painter) const
         pixmap.setDevicePixelRatio(ratio);
         QPainter p(&pixmap);
         p.setFont(painter.font());
-        DrawFace(p, QRect(QPoint(0, 0), r.size()));
+        DrawFace(p, QRect(QPoint(0, 0), r.size()), faced ? Owner()->LabelFace(Text) : Text);
         found = drawn.insert(look, pixmap);
     }
     painter.drawPixmap(r.topLeft(), *found);
 }
 
-void TLabel::DrawFace(QPainter& painter, const QRect& r) const
+void TLabel::DrawFace(QPainter& painter, const QRect& r, const QString& face) const
 {
     painter.fillRect(r, Background);
     painter.setPen(Foreground);
@@ -152,7 +155,7 @@ void TLabel::DrawFace(QPainter& painter, const QRect& r) const
     }
     painter.save();
     painter.setClipRect(r);
-    painter.drawText(r, flags, Text);
+    painter.drawText(r, flags, face);
     painter.restore();
 }
 

@@ -93,7 +93,7 @@ public:
     TAlignment Alignment() const { return Align; }
 
 private:
-    void DrawFace(QPainter& painter, const QRect& r) const;
+    void DrawFace(QPainter& painter, const QRect& r, const QString& face) const;
     QString Text;
     QColor Background = Qt::lightGray;
     QColor Foreground = Qt::black;
