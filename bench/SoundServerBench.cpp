@@ -24,6 +24,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -56,6 +57,19 @@ void RunEventLoop(int milliseconds)
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the timer until its handler stops it: the process's CPU seconds and the wall seconds
+// it took.
+std::pair<double, double> RunTimer(TTimer& timer)
+{
+    const double cpuStart = CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    timer.SetEnabled(true);
+    while (timer.Enabled())
+        RunEventLoop(50);
+    return { CpuSeconds() - cpuStart, double(wall.nsecsElapsed()) / 1e9 };
 }
 
 // Onsets of the wood block in a recording: where the level of high frequencies (first
@@ -194,14 +208,7 @@ void BM_SoundPlaysOnTheBeat(benchmark::State& state)
             if (guitar.FPosition >= spacing * (notes + 1))
                 timer.SetEnabled(false);
         };
-        const double cpuStart = CpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        timer.SetEnabled(true);
-        while (timer.Enabled())
-            RunEventLoop(50);
-        const double cpu = CpuSeconds() - cpuStart;
-        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        const auto [cpu, seconds] = RunTimer(timer);
         RunEventLoop(500);
         const std::vector<float> recording = pulse.StopRecording();
         const std::vector<double> onsets = Onsets(recording);
@@ -265,14 +272,7 @@ void BM_SoundSongCpu(benchmark::State& state)
             if (guitar.FPosition >= end)
                 timer.SetEnabled(false);
         };
-        const double cpuStart = CpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        timer.SetEnabled(true);
-        while (timer.Enabled())
-            RunEventLoop(50);
-        const double cpu = CpuSeconds() - cpuStart;
-        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        const auto [cpu, seconds] = RunTimer(timer);
         state.counters["cpu_playing_pct"] = 100 * cpu / seconds;
         state.counters["seconds_played"] = seconds;
         state.counters["late_notes"] = rig.Synth.LateNotes();
