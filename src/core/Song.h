@@ -13,7 +13,8 @@ struct TSong
 {
     // The fret store's six string lists: every fret entry, string 1 first.
     TSongStrings Strings;
-    // The song's length: tablature columns after Load, pixels after Open (the largest position).
+    // The song's length: tablature columns after Load, pixels after Open (the largest position,
+    // or the last bar line when that stands later).
     int32_t TotalLength = 0;
     // The pitch of each open string. Fret numbers stay as written: a fret f on string s sounds
     // Tuning[s - 1] + Capo + f.

@@ -392,5 +392,8 @@ TSong ReadSong(std::string_view bytes)
         ++at;
     }
     PlaceMarks(marks, song);
+    // The song goes on to its closing bar line, which may stand after its last note.
+    if (!song.Bars.empty())
+        song.TotalLength = std::max(song.TotalLength, song.Bars.back());
     return song;
 }

@@ -218,9 +218,10 @@ std::string BendSize(unsigned semitones)
     return whole.empty() ? "1/2" : whole + " 1/2";
 }
 
-TBoardMarks::TBoardMarks(TForm& form, const TMainState& state)
+TBoardMarks::TBoardMarks(TForm& form, const TMainState& state, const TScrollBar& scrollBar)
     : Form(form)
     , State(state)
+    , ScrollBar(scrollBar)
 {
     Form.OnPaintUnderLabels
         = [this](QPainter& painter, const QRect& area) { PaintBars(painter, area); };
@@ -228,6 +229,7 @@ TBoardMarks::TBoardMarks(TForm& form, const TMainState& state)
         = [this](QPainter& painter, const QRect& area) { PaintMarks(painter, area); };
     Form.LabelPaintArea = &TBoardMarks::LabelArea;
     Form.LabelFace = &TBoardMarks::LabelFace;
+    Form.OwnScrollingArea = [this] { return State.Bars.empty() ? QRect() : BoardInside; };
 }
 
 TBoardMarks::~TBoardMarks()
@@ -236,6 +238,7 @@ TBoardMarks::~TBoardMarks()
     Form.OnPaintOverLabels = nullptr;
     Form.LabelPaintArea = nullptr;
     Form.LabelFace = nullptr;
+    Form.OwnScrollingArea = nullptr;
 }
 
 QRect TBoardMarks::LabelArea(const QRect& bounds)
@@ -254,7 +257,7 @@ void TBoardMarks::PaintBars(QPainter& painter, const QRect& area) const
     const std::vector<int32_t>& bars = State.Bars;
     if (bars.empty())
         return;
-    const int64_t scroll = State.LastScrollPos;
+    const int64_t scroll = ScrollBar.Position();
     const int64_t from = int64_t { area.left() } - NumberReach + scroll;
     const int64_t to = int64_t { area.right() } + scroll;
     auto bar = std::lower_bound(
@@ -340,6 +343,6 @@ void TBoardMarks::PaintMarks(QPainter& painter, const QRect& area) const
             end = std::max(end, palmMuted[i].second);
         painter.drawStaticText(QPoint(start, PalmMuteTop), palmMute);
         DrawDashes(painter, start + textWidth + 2, end, PalmMuteTop + MarkTypeSize / 2,
-            State.LastScrollPos, MarkColor);
+            ScrollBar.Position(), MarkColor);
     }
 }

@@ -17,8 +17,8 @@ class QPainter;
 class TBoardMarks
 {
 public:
-    // Paints through the form's hooks until it goes.
-    TBoardMarks(TForm& form, const TMainState& state);
+    // Paints through the form's hooks until it goes, at the scroll bar's position.
+    TBoardMarks(TForm& form, const TMainState& state, const TScrollBar& scrollBar);
     ~TBoardMarks();
     TBoardMarks(const TBoardMarks&) = delete;
     TBoardMarks& operator=(const TBoardMarks&) = delete;
@@ -38,6 +38,8 @@ public:
 private:
     TForm& Form;
     const TMainState& State;
+    // Where the labels lie, playing or not: LastScrollPos waits while playback scrolls.
+    const TScrollBar& ScrollBar;
 };
 
 // How far a bend of semitones goes, as guitarists write it: "1/2", "full", "1 1/2", "2".

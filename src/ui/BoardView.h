@@ -58,5 +58,5 @@ private:
     TScrollBar& ScrollBar;
     TMainState& State;
     // Bar lines and technique marks around the labels.
-    TBoardMarks Marks { Form, State };
+    TBoardMarks Marks { Form, State, ScrollBar };
 };

@@ -218,8 +218,12 @@ void TForm::PaintControls(QPainter& painter, const QRect& area) const
         painter.restore();
     };
     bool underPainted = !OnPaintUnderLabels;
+    // The first shape over the owner's painting may lie outside area, but its place in the
+    // painting order still counts.
+    const uint64_t overFrom = FirstOverOwnPainting ? FirstOverOwnPainting->Sequence() : UINT64_MAX;
     for (const TGraphicControl* control : ControlsIn(area)) {
-        if (!underPainted && control->Kind() == TComponent::TKind::Label) {
+        if (!underPainted
+            && (control->Kind() == TComponent::TKind::Label || control->Sequence() >= overFrom)) {
             paintOwn(OnPaintUnderLabels);
             underPainted = true;
         }
@@ -237,9 +241,12 @@ void TForm::ShiftLabels(int dx)
         return;
     LabelIndex.ShiftBy(dx);
     const QRect labelBand = LabelIndex.Band(ClientArea->width());
-    if (labelBand.isNull())
+    QRect band = labelBand.isNull() ? QRect() : LabelArea(labelBand);
+    if (OwnScrollingArea)
+        band |= OwnScrollingArea();
+    band &= ClientArea->rect();
+    if (band.isEmpty())
         return;
-    const QRect band = LabelArea(labelBand) & ClientArea->rect();
     // Labels under an opaque windowed control cannot be seen: leave those controls unpainted.
     QRegion visible(band);
     for (const QObject* child : ClientArea->children()) {

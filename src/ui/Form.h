@@ -69,9 +69,15 @@ public:
     // shapes and under the labels, and over the labels. Called directly, and must not throw.
     std::function<void(QPainter& painter, const QRect& area)> OnPaintUnderLabels;
     std::function<void(QPainter& painter, const QRect& area)> OnPaintOverLabels;
+    // The first shape painted over OnPaintUnderLabels, with every shape made after it, so the
+    // owner's painting can lie under a few shapes too (a cursor); unset, the labels alone.
+    const TGraphicControl* FirstOverOwnPainting = nullptr;
     // What a label's repaint covers, given its bounds (or the band scrolled labels lie in): the
     // owner may paint beside a label. The bounds alone when unset.
     std::function<QRect(const QRect& bounds)> LabelPaintArea;
+    // What of the owner's painting moves with the labels, repainted when they shift; nothing
+    // when unset or null.
+    std::function<QRect()> OwnScrollingArea;
     // The text a label shows for its caption, the caption itself when unset. It must depend on
     // the caption alone: drawn labels are kept by caption.
     std::function<QString(const QString& caption)> LabelFace;
@@ -99,7 +105,8 @@ public:
     // The labels by place, and the shift they share.
     TLabelIndex& Labels() { return LabelIndex; }
     const TLabelIndex& Labels() const { return LabelIndex; }
-    // Moves every label dx pixels sideways at once, and repaints the band they lie in.
+    // Moves every label dx pixels sideways at once, and repaints the band they lie in and the
+    // owner's OwnScrollingArea.
     void ShiftLabels(int dx);
 
     // A graphic control joins the form's drawing; returns its place in the painting order.

@@ -93,6 +93,8 @@ void TfrmMain::BindControls()
         btnResetClick();
         FretEditor->Forget();
     };
+    // The bar lines lie over the string bars, and the cursor and the loop's marks over them.
+    FirstOverOwnPainting = Line;
     Board->OnSongCleared = [this] { Playback->ClearLoop(); };
     Board->OnScrolled = [this] { Playback->FollowScroll(); };
     Board->OnLengthChanged = [this] { Playback->ShowTime(); };

@@ -213,6 +213,56 @@ private slots:
         QVERIFY((QRegion(rows) - watch.Painted).isEmpty());
     }
 
+    // The cursor and the loop's marks lie over the bar lines and their numbers, as they lie
+    // where there are none.
+    void theCursorAndLoopMarksLieOverBarLines()
+    {
+        LaySong(*Form, { { 40, 1, 3 } }, 2000);
+        Form->Line->SetLeft(128);
+        Form->shpLoopA->SetLeft(130);
+        Form->shpLoopB->SetLeft(259);
+        const QImage plain = Painted();
+        Form->Bars = { 0, 128, 256, 384 };
+        const QImage barred = Painted();
+        QVERIFY(Dark(barred, 256, StringBarTop(4) - 6));
+        for (const TShape* shape : { Form->Line, Form->shpLoopA, Form->shpLoopB }) {
+            const QRect bounds = shape->BoundsRect();
+            QCOMPARE(barred.copy(bounds), plain.copy(bounds));
+        }
+    }
+
+    // Scrolling, by hand or by playback, moves the bar lines however few labels there are.
+    void barLinesMoveWithTheBoardWithoutLabels()
+    {
+        const QRect bars(
+            BoardLeft + 1, BarNumberTop, BoardWidth - 2, StringBandBottom - BarNumberTop + 1);
+        for (bool oneLabel : { false, true }) {
+            if (oneLabel)
+                LaySong(*Form, { { 40, 1, 3 } }, 2000);
+            else
+                LaySong(*Form, {}, 2000);
+            Form->Bars = { 0, 128, 256, 384 };
+            RunPendingEvents();
+            TPaintWatch watch;
+            Form->Surface()->installEventFilter(&watch);
+            Form->ScrollBar->setValue(16);
+            RunPendingEvents();
+            QVERIFY((QRegion(bars) - watch.Painted).isEmpty());
+
+            watch.Painted = QRegion();
+            QTest::mouseClick(Form->btnPlay, Qt::LeftButton);
+            Tick(CursorScrollX + 10);
+            RunPendingEvents();
+            Form->Surface()->removeEventFilter(&watch);
+            QVERIFY((QRegion(bars) - watch.Painted).isEmpty());
+            // The lines stand where the labels would: 26 pixels scrolled.
+            const QImage playing = Painted();
+            QVERIFY(Dark(playing, 384 - 26, StringBarTop(4) - 6));
+            QVERIFY(!Dark(playing, 384 - 16, StringBarTop(4) - 6));
+            QTest::mouseClick(Form->btnReset, Qt::LeftButton);
+        }
+    }
+
     void bendSizes()
     {
         QCOMPARE(BendSize(1), std::string("1/2"));

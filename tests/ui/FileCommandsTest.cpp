@@ -137,6 +137,41 @@ private slots:
         QCOMPARE(Form->ScrollBar->Max(), 0);
     }
 
+    // An opened song goes on to its closing bar line after the last note: the board scrolls to
+    // it, the time shown reaches it, the last bar can be marked, and undo and redo keep it.
+    void openReachesTheClosingBarLine()
+    {
+        WriteAll(PathOf("bars.slt"), "|16-3:|||||\nStrumlet song 3\nbars 8 808 1608\n");
+        WriteAll(PathOf("plain.slt"), "|16-3:|||||");
+        const auto open = [this](const QString& name) {
+            AnswerDialogWith(PathOf(name));
+            Form->mnuOpen->trigger();
+        };
+        const auto reachesTheClosingBar = [this] {
+            QCOMPARE(Form->TotalLength, 1608);
+            QCOMPARE(Form->ScrollBar->Max(), 1608 - ViewLength);
+            QCOMPARE(Form->lblTime->text(), QString("0:00.0 / 0:25.4"));
+        };
+        open("bars.slt");
+        reachesTheClosingBar();
+        Form->ScrollBar->setValue(Form->ScrollBar->Max());
+        QTest::mouseDClick(Form->Surface(), Qt::LeftButton, {}, QPoint(400, 260));
+        const int scroll = Form->ScrollBar->Position();
+        QCOMPARE(Form->shpLoopA->Left() + 1 + scroll, 808);
+        QCOMPARE(Form->shpLoopB->Left() + 1 + scroll, 1608);
+
+        // A song without bar lines ends at its last note, as it always did.
+        open("plain.slt");
+        QCOMPARE(Form->TotalLength, 16);
+        QCOMPARE(Form->ScrollBar->Max(), 0);
+        Form->mnuUndo->trigger();
+        reachesTheClosingBar();
+        Form->mnuRedo->trigger();
+        QCOMPARE(Form->TotalLength, 16);
+        Form->mnuUndo->trigger();
+        reachesTheClosingBar();
+    }
+
     void aFailedOpenLeavesEverythingAsItWas_data()
     {
         QTest::addColumn<QString>("kind");
