@@ -186,7 +186,8 @@ double ThreadCpuSeconds()
 }
 
 // Text in the tab box while the window idles with the caret blinking in the box: an ordinary
-// megabyte of tab (0), one line of 10,000,000 characters (1), 16 MB of tab (2).
+// megabyte of tab (0), one line of 10,000,000 characters (1), 16 MB of tab (2), one line of
+// MaxTabLineLength characters, the longest the box takes in (3).
 // Timed: a repaint of the box, as an event loop turn does it. Counters: the time to put the
 // text in the box, and the share of a core the window thread takes over two seconds of idling.
 void BM_TabBoxIdle(benchmark::State& state)
@@ -203,8 +204,11 @@ void BM_TabBoxIdle(benchmark::State& state)
     case 1:
         text = std::string(10'000'000, '-');
         break;
-    default:
+    case 2:
         text = TablatureOfSize(MaxTabTextSize);
+        break;
+    default:
+        text = std::string(MaxTabLineLength, '-');
         break;
     }
     const QString box = QString::fromStdString(text);
@@ -228,7 +232,7 @@ void BM_TabBoxIdle(benchmark::State& state)
         PaintPending();
     }
 }
-BENCHMARK(BM_TabBoxIdle)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TabBoxIdle)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // Load of 16 MB of tab, the most the box takes, plainly (0) or smartly (1): the reading alone
 // (LoadTablature), then the whole Load with the board laid out and painted.

@@ -136,6 +136,61 @@ void CheckTabText(std::string_view bytes, const std::string& path)
     }
 }
 
+namespace {
+
+// The characters of UTF-8 text: every byte but the continuation bytes.
+size_t CharacterCount(std::string_view text)
+{
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(),
+        [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+}
+
+// A count with its thousands grouped by commas: 10,000,000.
+std::string GroupedCount(size_t count)
+{
+    std::string digits = std::to_string(count);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+}
+
+size_t LongestLineLength(std::string_view text)
+{
+    size_t longest = 0;
+    // A line has no more characters than bytes: only a line with more bytes than the longest so
+    // far can be longer, so most lines are passed over by their size alone.
+    const auto take = [&longest](std::string_view line) {
+        if (line.size() > longest)
+            longest = std::max(longest, CharacterCount(line));
+    };
+    for (;;) {
+        // string_view::find searches with memchr.
+        const size_t lineFeed = text.find('\n');
+        std::string_view line = text.substr(0, lineFeed);
+        if (line.size() > longest) {
+            // A lone CR ends a line too; the CR of a CR LF leaves an empty rest.
+            for (size_t cr = line.find('\r'); cr != std::string_view::npos; cr = line.find('\r')) {
+                take(line.substr(0, cr));
+                line.remove_prefix(cr + 1);
+            }
+            take(line);
+        }
+        if (lineFeed == std::string_view::npos)
+            return longest;
+        text.remove_prefix(lineFeed + 1);
+    }
+}
+
+void CheckTabLines(std::string_view text, const std::string& what)
+{
+    const size_t longest = LongestLineLength(text);
+    if (longest > MaxTabLineLength)
+        throw Exception(what + " has a line of " + GroupedCount(longest)
+            + " characters; tab lines are at most " + GroupedCount(MaxTabLineLength));
+}
+
 const char* const TabTextTooLarge = "The text is too large to be a tab: at most 16 MB are read";
 
 std::string ReadTabFile(const std::string& path)

@@ -41,6 +41,17 @@ void CheckTabText(std::string_view bytes, const std::string& path);
 constexpr uint64_t MaxTabTextSize = 16 << 20;
 extern const char* const TabTextTooLarge;
 
+// The longest line the tab box takes: beyond any real tab, whose lines hold a few thousand
+// characters, and still repainted in a few milliseconds (its time grows with the line's length).
+constexpr size_t MaxTabLineLength = 20'000;
+
+// The number of characters in the longest line of UTF-8 text; a line ends in LF, CR LF or CR.
+size_t LongestLineLength(std::string_view text);
+
+// Refuses text for the tab box with a line above MaxTabLineLength: throws Exception saying that
+// what (a file's path, or "The pasted text") has a line of that many characters.
+void CheckTabLines(std::string_view text, const std::string& what);
+
 // A tab text file's bytes, checked by CheckTabText. Throws the I/O error, TabTextTooLarge for a
 // file above MaxTabTextSize, or the check's.
 std::string ReadTabFile(const std::string& path);

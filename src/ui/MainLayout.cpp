@@ -93,6 +93,7 @@ void TfrmMain::CreateControls()
     // Pasted text counts characters, near enough to the bytes a file holds.
     edtInput->MaxPaste = static_cast<qsizetype>(MaxTabTextSize);
     edtInput->TooLarge = TabTextTooLarge;
+    edtInput->CheckPaste = [](const std::string& text) { CheckTabLines(text, "The pasted text"); };
     btnLoad = button("Load ", 8, 216);
     chkSmart = new TCheckBox(this, client);
     chkSmart->setText("Smart reading");

@@ -101,7 +101,10 @@ void TSongDocument::Open(const QString& fileName)
 
 std::string TSongDocument::ReadTabFile(const QString& fileName) const
 {
-    return ::ReadTabFile(LocalPath(fileName));
+    const std::string path = LocalPath(fileName);
+    std::string bytes = ::ReadTabFile(path);
+    CheckTabLines(bytes, path);
+    return bytes;
 }
 
 void TSongDocument::Save(const QString& fileName)

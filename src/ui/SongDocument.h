@@ -40,7 +40,8 @@ public:
     // Replaces the song with a song file's (Open). The whole file is read and checked before
     // anything changes: a bad file or a mistyped name leaves the song as it was.
     void Open(const QString& fileName);
-    // The bytes of a tab text file (Import), or the file's error.
+    // The bytes of a tab text file for the box (Import), or the file's error; a file with a line
+    // too long for the box is refused (CheckTabLines).
     std::string ReadTabFile(const QString& fileName) const;
     // Writes the song as a song file and counts it as saved.
     void Save(const QString& fileName);

@@ -110,6 +110,14 @@ void TRichEdit::insertFromMimeData(const QMimeData* source)
         Application().ShowException(Exception(TooLarge.toStdString()));
         return;
     }
+    if (CheckPaste && source && source->hasText()) {
+        try {
+            CheckPaste(source->text().toStdString());
+        } catch (const std::exception& error) {
+            Application().ShowException(error);
+            return;
+        }
+    }
     QPlainTextEdit::insertFromMimeData(source);
 }
 

@@ -92,7 +92,8 @@ protected:
 };
 
 // A multi-line plain-text box without word wrap. A paste or drop of more than MaxPaste bytes
-// of text is refused with the standard error box naming TooLarge, and the box keeps its text.
+// of text is refused with the standard error box naming TooLarge, as is one whose text (UTF-8)
+// CheckPaste throws on, naming its error; the box keeps its text.
 class TRichEdit : public TWinControl<QPlainTextEdit>
 {
 public:
@@ -102,6 +103,7 @@ public:
 
     qsizetype MaxPaste = -1; // no limit
     QString TooLarge;
+    std::function<void(const std::string& text)> CheckPaste;
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;

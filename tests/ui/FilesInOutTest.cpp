@@ -1,6 +1,7 @@
 #include "FakeMidiService.h"
 #include "Main.h"
 #include "MidiFile.h"
+#include "SongSource.h"
 #include "TabText.h"
 #include "UiTest.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class FilesInOutTest : public TWindowTest
@@ -138,6 +140,60 @@ private slots:
                 box.Text, QString("The text is too large to be a tab: at most 16 MB are read."));
         QCOMPARE(Form->edtInput->toPlainText(), boxText);
         QCOMPARE(FretLabels(*Form).size(), size_t(1));
+    }
+
+    void aLineTooLongForTheBoxIsRefusedByEveryWayIn()
+    {
+        LaySong(*Form, { { 8, 1, 5 } }, 0);
+        const QString boxText = Form->edtInput->toPlainText();
+        const QByteArray tab
+            = "e|" + QByteArray(static_cast<qsizetype>(MaxTabLineLength) - 1, '-') + "\nB|\n";
+        WriteAll(PathOf("long.txt"), tab);
+        const struct
+        {
+            const char* Way;
+            std::function<void()> Bring;
+        } ways[] = {
+            { "Import",
+                [&] {
+                    ActivateWindow();
+                    AnswerDialogWith(PathOf("long.txt"));
+                    QTest::keyClick(Form.get(), Qt::Key_I, Qt::ControlModifier);
+                } },
+            { "drop",
+                [&] {
+                    std::unique_ptr<QMimeData> drag(FileDrag(PathOf("long.txt")));
+                    Drop(Form->Surface(), QPoint(400, 300), *drag);
+                } },
+            { "strumlet FILE",
+                [&] { Application().Dispatch([&] { Form->OpenFile(PathOf("long.txt")); }); } },
+            { "paste",
+                [&] {
+                    QApplication::clipboard()->setText(QString::fromLatin1(tab));
+                    Form->edtInput->paste();
+                    QApplication::clipboard()->clear();
+                } },
+        };
+        // Each way in: what the boxes shown said, and whether the box or the board changed.
+        QStringList shown;
+        for (const auto& way : ways) {
+            TBoxWatcher boxes;
+            way.Bring();
+            QString said = QString(way.Way) + ":";
+            for (const TShownBox& box : boxes.Boxes)
+                said += " " + box.Text;
+            if (Form->edtInput->toPlainText() != boxText)
+                said += " (box changed)";
+            if (FretLabels(*Form).size() != 1)
+                said += " (board changed)";
+            shown << said;
+        }
+        const QString inFile = PathOf("long.txt")
+            + " has a line of 20,001 characters; tab lines are at most 20,000.";
+        QCOMPARE(shown,
+            QStringList({ "Import: " + inFile, "drop: " + inFile, "strumlet FILE: " + inFile,
+                "paste: The pasted text has a line of 20,001 characters; tab lines are at most "
+                "20,000." }));
     }
 
     void importTabPutsTheFileIntoTheBoxAndLoadsIt()
