@@ -410,7 +410,8 @@ public:
             }
         });
         EndBlock();
-        Reading.Frets = static_cast<int64_t>(Reading.Marks.size()); // one for each fret
+        Reading.Marks.resize(MarksUsed);
+        Reading.Frets = static_cast<int64_t>(MarksUsed); // one for each fret
         if (Reading.Staffs > 0)
             Reading.TotalLength = NextColumn;
     }
@@ -578,7 +579,7 @@ private:
         size_t strayBlank = size;
         // The cells up to here start no run of dashes, digits and bars (text, fillers).
         size_t noRunUntil = first;
-        uint8_t before = Dash;
+        uint8_t before = Dash | Bar; // Dash | Bar after a dash or a bar, else 0
         part.FirstDigit = static_cast<uint32_t>(DigitPool.Size());
         part.FirstBar = static_cast<uint32_t>(BarPool.Size());
         part.FirstCross = static_cast<uint32_t>(CrossPool.Size());
@@ -601,14 +602,17 @@ private:
                         const uint32_t dashBits = masks.Dashes & leading;
                         dashes += dashBits & (dashBits - 1) ? 2 : dashBits ? 1 : 0;
                     }
-                    before = (marks >> (run - 1)) & 1 ? Dash | Bar : 0;
                 };
+                // The dashes and bars of the last Wide cells taken whole, of which the last
+                // tells what stands before the cells that follow.
+                uint32_t wholeMarks = before ? 1u << (Wide - 1) : 0;
                 for (;;) {
                     const TCellMasks masks = MasksAt(cells, k);
                     const uint32_t plain = masks.Dashes | masks.Bars | masks.Digits;
                     // A branch, not a sum: the next cells are read without waiting for these.
                     if (plain == FirstCells(Wide)) {
                         take(masks, Wide);
+                        wholeMarks = masks.Dashes | masks.Bars;
                         k += Wide;
                         end = k;
                         continue;
@@ -619,8 +623,11 @@ private:
                             std::countr_zero((plain >> run) | (uint32_t { 1 } << (Wide - run))));
                     if (run > 0) {
                         take(masks, run);
+                        before = (masks.Dashes | masks.Bars) >> (run - 1) & 1 ? Dash | Bar : 0;
                         k += run;
                         end = k;
+                    } else {
+                        before = wholeMarks >> (Wide - 1) ? Dash | Bar : 0;
                     }
                     break;
                 }
@@ -685,10 +692,24 @@ private:
         return true;
     }
 
+    // Whether a and b have as many bars, each a column at most from the other's: then every bar
+    // of either has one of the other beside it.
+    bool BarsPaired(const TPart& a, const TPart& b) const
+    {
+        if (a.BarCount != b.BarCount)
+            return false;
+        const uint32_t* barsA = BarPool.Data() + a.FirstBar;
+        const uint32_t* barsB = BarPool.Data() + b.FirstBar;
+        bool close = true;
+        for (size_t k = 0; k < a.BarCount; ++k)
+            close &= barsA[k] + 1 - barsB[k] <= 2;
+        return close;
+    }
+
     bool Aligned(const TPart& a, const TPart& b) const
     {
         return a.Start == b.Start && std::max(a.End, b.End) - std::min(a.End, b.End) <= EndSlack
-            && BarsMatch(a, b) && BarsMatch(b, a);
+            && (BarsPaired(a, b) || (BarsMatch(a, b) && BarsMatch(b, a)));
     }
 
     bool SameShape(const TPart& a, const TPart& b) const
@@ -929,10 +950,11 @@ private:
                 if (const auto plain
                     = static_cast<size_t>(std::countr_one(masks.Dashes | masks.Digits))) {
                     // A local count, which the stores into Columns cannot be taken to change.
-                    int64_t next = NextColumn;
-                    for (int64_t& column : std::span(Columns).subspan(c - start, plain))
-                        column = next++;
-                    NextColumn = next;
+                    const int64_t next = NextColumn;
+                    int64_t* const columns = Columns.data() + (c - start);
+                    for (size_t n = 0; n < plain; ++n)
+                        columns[n] = next + static_cast<int64_t>(n);
+                    NextColumn = next + static_cast<int64_t>(plain);
                     c += plain - 1;
                     continue;
                 }
@@ -1022,6 +1044,14 @@ private:
         const auto isLetter = [&cells](size_t k) { return IsLetter(cells[k]); };
         const uint32_t* digit = DigitPool.Data() + part.FirstDigit;
         const uint32_t* const lastDigit = digit + part.DigitCount;
+        // Kept in locals, which the call to the sink cannot be taken to change; each fret has a
+        // digit, so the part's digits make room for its marks.
+        const TFretSink onFret = OnFret;
+        const int64_t* const columns = Columns.data();
+        if (Reading.Marks.size() < MarksUsed + part.DigitCount)
+            Reading.Marks.resize(std::max(MarksUsed + part.DigitCount, 2 * Reading.Marks.size()));
+        TFretMarks* const marksBegin = Reading.Marks.data();
+        size_t marksUsed = MarksUsed;
         while (digit != lastDigit && *digit < stop) {
             // The pool holds every digit of the body, so a run of digits is a run in the pool.
             const size_t c = *digit++;
@@ -1045,18 +1075,19 @@ private:
                         digits = 2;
                     }
                 }
-                TFretMarks marks;
+                TFretMarks& marks = marksBegin[marksUsed];
                 // Most frets stand between dashes and have no marks of their own.
                 if ((k == first || cells[k - 1] == '-')
                     && (k + digits >= stop || cells[k + digits] == '-'))
                     MarkFromRows(k, marks);
                 else
                     ReadMarks(line, part, k, digits, k == c && k + digits == runEnd, marks);
-                OnFret(Columns[k - start], stringNo, fret);
-                Reading.Marks.push_back(marks);
+                onFret(columns[k - start], stringNo, fret);
+                ++marksUsed;
                 k += digits;
             }
         }
+        MarksUsed = marksUsed;
     }
 
     // The marks of the fret at column k of part, written with digits digits; alone tells that
@@ -1096,6 +1127,8 @@ private:
     int64_t LineNo = 0;
     int64_t NextColumn = 1;
     std::vector<TLine> Block;
+    // Reading.Marks holds room for more marks than it holds; these first are written.
+    size_t MarksUsed = 0;
     TColumnPool BarPool;
     TColumnPool DigitPool;
     TColumnPool CrossPool;
