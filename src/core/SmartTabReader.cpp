@@ -959,9 +959,18 @@ private:
                     continue;
                 }
             }
+            // Most other columns are bar lines drawn with '|' across the staff: the first lines
+            // with a '|' there take no time and make it a bar line.
+            size_t pipes = 0;
+            while (pipes < StringsPerStaff) {
+                const TPart& part = lines[pipes].Parts[partNo];
+                if (c < part.ContentStart || c >= part.End || lines[pipes].Cells[c] != '|')
+                    break;
+                ++pipes;
+            }
             bool takesTime = false;
-            bool barLine = false;
-            for (size_t s = 0; s < StringsPerStaff && !takesTime; ++s) {
+            bool barLine = pipes > 0;
+            for (size_t s = pipes; s < StringsPerStaff && !takesTime; ++s) {
                 const TLine& line = lines[s];
                 const TPart& part = line.Parts[partNo];
                 if (c < part.ContentStart || c >= part.End)
@@ -1060,10 +1069,15 @@ private:
                 ++digit;
                 ++runEnd;
             }
+            // Most runs stand between dashes: no word touches them, and a fret that is the whole
+            // run has no marks of its own.
+            const bool dashed
+                = (c == first || cells[c - 1] == '-') && (runEnd == stop || cells[runEnd] == '-');
             // Digits touching a word are part of the text (Bar12, 3rd time).
-            if ((c >= first + 3 && isLetter(c - 1) && isLetter(c - 2) && isLetter(c - 3))
-                || (runEnd + 3 <= stop && isLetter(runEnd) && isLetter(runEnd + 1)
-                    && isLetter(runEnd + 2)))
+            if (!dashed
+                && ((c >= first + 3 && isLetter(c - 1) && isLetter(c - 2) && isLetter(c - 3))
+                    || (runEnd + 3 <= stop && isLetter(runEnd) && isLetter(runEnd + 1)
+                        && isLetter(runEnd + 2))))
                 continue;
             for (size_t k = c; k < runEnd;) {
                 auto fret = static_cast<uint16_t>(cells[k] - '0');
@@ -1076,12 +1090,11 @@ private:
                     }
                 }
                 TFretMarks& marks = marksBegin[marksUsed];
-                // Most frets stand between dashes and have no marks of their own.
-                if ((k == first || cells[k - 1] == '-')
-                    && (k + digits >= stop || cells[k + digits] == '-'))
+                const bool alone = k == c && k + digits == runEnd;
+                if (dashed && alone)
                     MarkFromRows(k, marks);
                 else
-                    ReadMarks(line, part, k, digits, k == c && k + digits == runEnd, marks);
+                    ReadMarks(line, part, k, digits, alone, marks);
                 onFret(columns[k - start], stringNo, fret);
                 ++marksUsed;
                 k += digits;
