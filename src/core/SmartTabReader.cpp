@@ -140,6 +140,14 @@ size_t FindNonAscii(std::string_view text, size_t from)
 {
     size_t i = from;
 #if defined(__SSE2__)
+    // Most texts are ASCII: 64 bytes are looked at with one test.
+    const auto load = [&text](size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    };
+    for (; i + 64 <= text.size(); i += 64)
+        if (_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)))))
+            break;
     for (; i + 16 <= text.size(); i += 16)
         if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i))))
             break;
@@ -730,8 +738,8 @@ private:
     bool StaffAligned(const TLine* lines, size_t partNo, int64_t* sameShapes = nullptr) const
     {
         // Most staffs are six lines of the very same shape.
-        bool allSame = true;
-        for (size_t s = 0; s < StringsPerStaff && allSame; ++s)
+        bool allSame = lines[0].PartCount > partNo;
+        for (size_t s = 1; s < StringsPerStaff && allSame; ++s)
             allSame = lines[s].PartCount > partNo
                 && SameShape(lines[0].Parts[partNo], lines[s].Parts[partNo]);
         if (allSame) {
@@ -1004,7 +1012,8 @@ private:
         }
         for (size_t s = 0; s < StringsPerStaff; ++s) {
             ReadFrets(lines[s], lines[s].Parts[partNo], static_cast<uint16_t>(s + 1), start);
-            ReadMuted(lines[s], lines[s].Parts[partNo], static_cast<uint16_t>(s + 1), start);
+            if (lines[s].Parts[partNo].CrossCount > 0)
+                ReadMuted(lines[s], lines[s].Parts[partNo], static_cast<uint16_t>(s + 1), start);
         }
         ++Reading.Staffs;
     }
