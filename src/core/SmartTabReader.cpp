@@ -1066,8 +1066,14 @@ private:
         // digit, so the part's digits make room for its marks.
         const TFretSink onFret = OnFret;
         const int64_t* const columns = Columns.data();
-        if (Reading.Marks.size() < MarksUsed + part.DigitCount)
-            Reading.Marks.resize(std::max(MarksUsed + part.DigitCount, 2 * Reading.Marks.size()));
+        // Doubling stops at the room made up front, which a step past it would copy.
+        const size_t needed = MarksUsed + part.DigitCount;
+        if (Reading.Marks.size() < needed) {
+            const size_t capacity = Reading.Marks.capacity();
+            const size_t doubled = 2 * Reading.Marks.size();
+            Reading.Marks.resize(
+                std::max(needed, needed <= capacity ? std::min(doubled, capacity) : doubled));
+        }
         TFretMarks* const marksBegin = Reading.Marks.data();
         size_t marksUsed = MarksUsed;
         while (digit != lastDigit && *digit < stop) {
