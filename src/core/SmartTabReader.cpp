@@ -1094,6 +1094,13 @@ private:
                     || (runEnd + 3 <= stop && isLetter(runEnd) && isLetter(runEnd + 1)
                         && isLetter(runEnd + 2))))
                 continue;
+            // Most frets are a lone digit between dashes.
+            if (dashed && runEnd == c + 1) {
+                MarkFromRows(c, marksBegin[marksUsed]);
+                onFret(columns[c - start], stringNo, static_cast<uint16_t>(cells[c] - '0'));
+                ++marksUsed;
+                continue;
+            }
             for (size_t k = c; k < runEnd;) {
                 auto fret = static_cast<uint16_t>(cells[k] - '0');
                 size_t digits = 1;
