@@ -948,7 +948,7 @@ private:
         }
         // The time column of every cell from start on; a column that takes no time has the
         // number of the next one, which no digit ever asks for.
-        Columns.resize(end - start);
+        Columns.resize(end - start + Wide);
         const TLine& top = lines[0];
         const TPart& topPart = top.Parts[partNo];
         for (size_t c = start; c < end; ++c) {
@@ -959,8 +959,10 @@ private:
                     = static_cast<size_t>(std::countr_one(masks.Dashes | masks.Digits))) {
                     // A local count, which the stores into Columns cannot be taken to change.
                     const int64_t next = NextColumn;
+                    // Wide numbers are written, a constant count: those past the plain cells are
+                    // written again as the columns they stand for are numbered.
                     int64_t* const columns = Columns.data() + (c - start);
-                    for (size_t n = 0; n < plain; ++n)
+                    for (size_t n = 0; n < Wide; ++n)
                         columns[n] = next + static_cast<int64_t>(n);
                     NextColumn = next + static_cast<int64_t>(plain);
                     c += plain - 1;
