@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <deque>
-#include <span>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
