@@ -69,6 +69,12 @@ uint8_t ClassOf(char c)
     return Classes[static_cast<uint8_t>(c)];
 }
 
+// Whether c stands beside a '|' in a repeat sign: ':', '*' or 'o'.
+bool IsRepeatDots(char c)
+{
+    return c == ':' || c == '*' || c == 'o';
+}
+
 // Whether c is an ASCII letter, without a look into the table.
 bool IsLetter(char c)
 {
@@ -920,6 +926,8 @@ private:
         staff.FirstBar = Reading.Bars.size();
         size_t start = SIZE_MAX;
         size_t end = 0;
+        bool repeatStart = false;
+        bool repeatEnd = false;
         for (size_t s = 0; s < StringsPerStaff; ++s) {
             const TLine& line = lines[s];
             const TPart& part = line.Parts[partNo];
@@ -935,16 +943,16 @@ private:
             size_t k = part.ContentStart;
             while (k < part.End && cells[k] == '|')
                 ++k;
-            staff.RepeatStart = staff.RepeatStart
-                || (k > part.ContentStart && k < part.End
-                    && (cells[k] == ':' || cells[k] == '*' || cells[k] == 'o'));
+            repeatStart
+                = repeatStart || (k > part.ContentStart && k < part.End && IsRepeatDots(cells[k]));
             k = part.End;
             while (k > part.ContentStart && cells[k - 1] == '|')
                 --k;
-            staff.RepeatEnd = staff.RepeatEnd
-                || (k < part.End && k > part.ContentStart
-                    && (cells[k - 1] == ':' || cells[k - 1] == '*' || cells[k - 1] == 'o'));
+            repeatEnd = repeatEnd
+                || (k < part.End && k > part.ContentStart && IsRepeatDots(cells[k - 1]));
         }
+        staff.RepeatStart = repeatStart;
+        staff.RepeatEnd = repeatEnd;
         // The time column of every cell from start on; a column that takes no time has the
         // number of the next one, which no digit ever asks for.
         Columns.resize(end - start + Wide);
