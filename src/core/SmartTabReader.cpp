@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <deque>
-#include <span>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -68,6 +67,12 @@ constexpr std::array<bool, 256> Marks = MakeMarks();
 uint8_t ClassOf(char c)
 {
     return Classes[static_cast<uint8_t>(c)];
+}
+
+// Whether c stands beside a '|' in a repeat sign: ':', '*' or 'o'.
+bool IsRepeatDots(char c)
+{
+    return c == ':' || c == '*' || c == 'o';
 }
 
 // Whether c is an ASCII letter, without a look into the table.
@@ -140,6 +145,14 @@ size_t FindNonAscii(std::string_view text, size_t from)
 {
     size_t i = from;
 #if defined(__SSE2__)
+    // Most texts are ASCII: 64 bytes are looked at with one test.
+    const auto load = [&text](size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    };
+    for (; i + 64 <= text.size(); i += 64)
+        if (_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)))))
+            break;
     for (; i + 16 <= text.size(); i += 16)
         if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i))))
             break;
@@ -410,7 +423,8 @@ public:
             }
         });
         EndBlock();
-        Reading.Frets = static_cast<int64_t>(Reading.Marks.size()); // one for each fret
+        Reading.Marks.resize(MarksUsed);
+        Reading.Frets = static_cast<int64_t>(MarksUsed); // one for each fret
         if (Reading.Staffs > 0)
             Reading.TotalLength = NextColumn;
     }
@@ -578,7 +592,7 @@ private:
         size_t strayBlank = size;
         // The cells up to here start no run of dashes, digits and bars (text, fillers).
         size_t noRunUntil = first;
-        uint8_t before = Dash;
+        uint8_t before = Dash | Bar; // Dash | Bar after a dash or a bar, else 0
         part.FirstDigit = static_cast<uint32_t>(DigitPool.Size());
         part.FirstBar = static_cast<uint32_t>(BarPool.Size());
         part.FirstCross = static_cast<uint32_t>(CrossPool.Size());
@@ -601,14 +615,17 @@ private:
                         const uint32_t dashBits = masks.Dashes & leading;
                         dashes += dashBits & (dashBits - 1) ? 2 : dashBits ? 1 : 0;
                     }
-                    before = (marks >> (run - 1)) & 1 ? Dash | Bar : 0;
                 };
+                // The dashes and bars of the last Wide cells taken whole, of which the last
+                // tells what stands before the cells that follow.
+                uint32_t wholeMarks = before ? 1u << (Wide - 1) : 0;
                 for (;;) {
                     const TCellMasks masks = MasksAt(cells, k);
                     const uint32_t plain = masks.Dashes | masks.Bars | masks.Digits;
                     // A branch, not a sum: the next cells are read without waiting for these.
                     if (plain == FirstCells(Wide)) {
                         take(masks, Wide);
+                        wholeMarks = masks.Dashes | masks.Bars;
                         k += Wide;
                         end = k;
                         continue;
@@ -619,8 +636,11 @@ private:
                             std::countr_zero((plain >> run) | (uint32_t { 1 } << (Wide - run))));
                     if (run > 0) {
                         take(masks, run);
+                        before = (masks.Dashes | masks.Bars) >> (run - 1) & 1 ? Dash | Bar : 0;
                         k += run;
                         end = k;
+                    } else {
+                        before = wholeMarks >> (Wide - 1) ? Dash | Bar : 0;
                     }
                     break;
                 }
@@ -685,10 +705,24 @@ private:
         return true;
     }
 
+    // Whether a and b have as many bars, each a column at most from the other's: then every bar
+    // of either has one of the other beside it.
+    bool BarsPaired(const TPart& a, const TPart& b) const
+    {
+        if (a.BarCount != b.BarCount)
+            return false;
+        const uint32_t* barsA = BarPool.Data() + a.FirstBar;
+        const uint32_t* barsB = BarPool.Data() + b.FirstBar;
+        bool close = true;
+        for (size_t k = 0; k < a.BarCount; ++k)
+            close &= barsA[k] + 1 - barsB[k] <= 2;
+        return close;
+    }
+
     bool Aligned(const TPart& a, const TPart& b) const
     {
         return a.Start == b.Start && std::max(a.End, b.End) - std::min(a.End, b.End) <= EndSlack
-            && BarsMatch(a, b) && BarsMatch(b, a);
+            && (BarsPaired(a, b) || (BarsMatch(a, b) && BarsMatch(b, a)));
     }
 
     bool SameShape(const TPart& a, const TPart& b) const
@@ -709,8 +743,8 @@ private:
     bool StaffAligned(const TLine* lines, size_t partNo, int64_t* sameShapes = nullptr) const
     {
         // Most staffs are six lines of the very same shape.
-        bool allSame = true;
-        for (size_t s = 0; s < StringsPerStaff && allSame; ++s)
+        bool allSame = lines[0].PartCount > partNo;
+        for (size_t s = 1; s < StringsPerStaff && allSame; ++s)
             allSame = lines[s].PartCount > partNo
                 && SameShape(lines[0].Parts[partNo], lines[s].Parts[partNo]);
         if (allSame) {
@@ -892,6 +926,8 @@ private:
         staff.FirstBar = Reading.Bars.size();
         size_t start = SIZE_MAX;
         size_t end = 0;
+        bool repeatStart = false;
+        bool repeatEnd = false;
         for (size_t s = 0; s < StringsPerStaff; ++s) {
             const TLine& line = lines[s];
             const TPart& part = line.Parts[partNo];
@@ -907,19 +943,19 @@ private:
             size_t k = part.ContentStart;
             while (k < part.End && cells[k] == '|')
                 ++k;
-            staff.RepeatStart = staff.RepeatStart
-                || (k > part.ContentStart && k < part.End
-                    && (cells[k] == ':' || cells[k] == '*' || cells[k] == 'o'));
+            repeatStart
+                = repeatStart || (k > part.ContentStart && k < part.End && IsRepeatDots(cells[k]));
             k = part.End;
             while (k > part.ContentStart && cells[k - 1] == '|')
                 --k;
-            staff.RepeatEnd = staff.RepeatEnd
-                || (k < part.End && k > part.ContentStart
-                    && (cells[k - 1] == ':' || cells[k - 1] == '*' || cells[k - 1] == 'o'));
+            repeatEnd = repeatEnd
+                || (k < part.End && k > part.ContentStart && IsRepeatDots(cells[k - 1]));
         }
+        staff.RepeatStart = repeatStart;
+        staff.RepeatEnd = repeatEnd;
         // The time column of every cell from start on; a column that takes no time has the
         // number of the next one, which no digit ever asks for.
-        Columns.resize(end - start);
+        Columns.resize(end - start + Wide);
         const TLine& top = lines[0];
         const TPart& topPart = top.Parts[partNo];
         for (size_t c = start; c < end; ++c) {
@@ -929,17 +965,29 @@ private:
                 if (const auto plain
                     = static_cast<size_t>(std::countr_one(masks.Dashes | masks.Digits))) {
                     // A local count, which the stores into Columns cannot be taken to change.
-                    int64_t next = NextColumn;
-                    for (int64_t& column : std::span(Columns).subspan(c - start, plain))
-                        column = next++;
-                    NextColumn = next;
+                    const int64_t next = NextColumn;
+                    // Wide numbers are written, a constant count: those past the plain cells are
+                    // written again as the columns they stand for are numbered.
+                    int64_t* const columns = Columns.data() + (c - start);
+                    for (size_t n = 0; n < Wide; ++n)
+                        columns[n] = next + static_cast<int64_t>(n);
+                    NextColumn = next + static_cast<int64_t>(plain);
                     c += plain - 1;
                     continue;
                 }
             }
+            // Most other columns are bar lines drawn with '|' across the staff: the first lines
+            // with a '|' there take no time and make it a bar line.
+            size_t pipes = 0;
+            while (pipes < StringsPerStaff) {
+                const TPart& part = lines[pipes].Parts[partNo];
+                if (c < part.ContentStart || c >= part.End || lines[pipes].Cells[c] != '|')
+                    break;
+                ++pipes;
+            }
             bool takesTime = false;
-            bool barLine = false;
-            for (size_t s = 0; s < StringsPerStaff && !takesTime; ++s) {
+            bool barLine = pipes > 0;
+            for (size_t s = pipes; s < StringsPerStaff && !takesTime; ++s) {
                 const TLine& line = lines[s];
                 const TPart& part = line.Parts[partNo];
                 if (c < part.ContentStart || c >= part.End)
@@ -973,7 +1021,8 @@ private:
         }
         for (size_t s = 0; s < StringsPerStaff; ++s) {
             ReadFrets(lines[s], lines[s].Parts[partNo], static_cast<uint16_t>(s + 1), start);
-            ReadMuted(lines[s], lines[s].Parts[partNo], static_cast<uint16_t>(s + 1), start);
+            if (lines[s].Parts[partNo].CrossCount > 0)
+                ReadMuted(lines[s], lines[s].Parts[partNo], static_cast<uint16_t>(s + 1), start);
         }
         ++Reading.Staffs;
     }
@@ -1022,6 +1071,20 @@ private:
         const auto isLetter = [&cells](size_t k) { return IsLetter(cells[k]); };
         const uint32_t* digit = DigitPool.Data() + part.FirstDigit;
         const uint32_t* const lastDigit = digit + part.DigitCount;
+        // Kept in locals, which the call to the sink cannot be taken to change; each fret has a
+        // digit, so the part's digits make room for its marks.
+        const TFretSink onFret = OnFret;
+        const int64_t* const columns = Columns.data();
+        // Doubling stops at the room made up front, which a step past it would copy.
+        const size_t needed = MarksUsed + part.DigitCount;
+        if (Reading.Marks.size() < needed) {
+            const size_t capacity = Reading.Marks.capacity();
+            const size_t doubled = 2 * Reading.Marks.size();
+            Reading.Marks.resize(
+                std::max(needed, needed <= capacity ? std::min(doubled, capacity) : doubled));
+        }
+        TFretMarks* const marksBegin = Reading.Marks.data();
+        size_t marksUsed = MarksUsed;
         while (digit != lastDigit && *digit < stop) {
             // The pool holds every digit of the body, so a run of digits is a run in the pool.
             const size_t c = *digit++;
@@ -1030,11 +1093,23 @@ private:
                 ++digit;
                 ++runEnd;
             }
+            // Most runs stand between dashes: no word touches them, and a fret that is the whole
+            // run has no marks of its own.
+            const bool dashed
+                = (c == first || cells[c - 1] == '-') && (runEnd == stop || cells[runEnd] == '-');
             // Digits touching a word are part of the text (Bar12, 3rd time).
-            if ((c >= first + 3 && isLetter(c - 1) && isLetter(c - 2) && isLetter(c - 3))
-                || (runEnd + 3 <= stop && isLetter(runEnd) && isLetter(runEnd + 1)
-                    && isLetter(runEnd + 2)))
+            if (!dashed
+                && ((c >= first + 3 && isLetter(c - 1) && isLetter(c - 2) && isLetter(c - 3))
+                    || (runEnd + 3 <= stop && isLetter(runEnd) && isLetter(runEnd + 1)
+                        && isLetter(runEnd + 2))))
                 continue;
+            // Most frets are a lone digit between dashes.
+            if (dashed && runEnd == c + 1) {
+                MarkFromRows(c, marksBegin[marksUsed]);
+                onFret(columns[c - start], stringNo, static_cast<uint16_t>(cells[c] - '0'));
+                ++marksUsed;
+                continue;
+            }
             for (size_t k = c; k < runEnd;) {
                 auto fret = static_cast<uint16_t>(cells[k] - '0');
                 size_t digits = 1;
@@ -1045,18 +1120,18 @@ private:
                         digits = 2;
                     }
                 }
-                TFretMarks marks;
-                // Most frets stand between dashes and have no marks of their own.
-                if ((k == first || cells[k - 1] == '-')
-                    && (k + digits >= stop || cells[k + digits] == '-'))
+                TFretMarks& marks = marksBegin[marksUsed];
+                const bool alone = k == c && k + digits == runEnd;
+                if (dashed && alone)
                     MarkFromRows(k, marks);
                 else
-                    ReadMarks(line, part, k, digits, k == c && k + digits == runEnd, marks);
-                OnFret(Columns[k - start], stringNo, fret);
-                Reading.Marks.push_back(marks);
+                    ReadMarks(line, part, k, digits, alone, marks);
+                onFret(columns[k - start], stringNo, fret);
+                ++marksUsed;
                 k += digits;
             }
         }
+        MarksUsed = marksUsed;
     }
 
     // The marks of the fret at column k of part, written with digits digits; alone tells that
@@ -1096,6 +1171,8 @@ private:
     int64_t LineNo = 0;
     int64_t NextColumn = 1;
     std::vector<TLine> Block;
+    // Reading.Marks holds room for more marks than it holds; these first are written.
+    size_t MarksUsed = 0;
     TColumnPool BarPool;
     TColumnPool DigitPool;
     TColumnPool CrossPool;
