@@ -128,7 +128,9 @@ private slots:
         Form->chkSmart->setChecked(true);
 
         int ticks = 0;
-        qint64 lastTick = 0;
+        // When the poll first and last saw the wait cursor, which goes up as the reading starts.
+        qint64 firstWait = -1;
+        qint64 lastWait = -1;
         bool waited = false;
         qint64 dialogAfter = -1;
         QString said;
@@ -137,9 +139,13 @@ private slots:
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             ++ticks;
-            lastTick = clock.elapsed();
             const QCursor* cursor = QApplication::overrideCursor();
-            waited = waited || (cursor && cursor->shape() == Qt::WaitCursor);
+            if (cursor && cursor->shape() == Qt::WaitCursor) {
+                waited = true;
+                lastWait = clock.elapsed();
+                if (firstWait < 0)
+                    firstWait = lastWait;
+            }
             auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
             if (dialog && dialog->isVisible() && dialogAfter < 0) {
                 dialogAfter = clock.elapsed();
@@ -153,8 +159,10 @@ private slots:
 
         QVERIFY(ticks > 0);
         QVERIFY(waited);
-        // The dialog shows by the first look after the delay, when the reading lasts that long.
-        if (lastTick > ReadProgressDelay + 2 * poll.interval())
+        // The dialog shows by the first look after the delay, when the reading lasts that long
+        // (counted from the first sight of the wait cursor, not from the click: what Load does
+        // before it reads takes its own time on a slow build).
+        if (lastWait - firstWait > ReadProgressDelay + 2 * poll.interval())
             QVERIFY(dialogAfter >= 0);
         if (dialogAfter >= 0) {
             QVERIFY(dialogAfter >= ReadProgressDelay);
