@@ -10,6 +10,7 @@
 #include "TabNote.h"
 #include "TabReader.h"
 #include "TabRepeats.h"
+#include "TextLines.h"
 #include "Tuning.h"
 #include "Utf8.h"
 
@@ -161,26 +162,11 @@ size_t LongestLineLength(std::string_view text)
     size_t longest = 0;
     // A line has no more characters than bytes: only a line with more bytes than the longest so
     // far can be longer, so most lines are passed over by their size alone.
-    const auto take = [&longest](std::string_view line) {
+    ForEachLine(text, [&longest](std::string_view line) {
         if (line.size() > longest)
             longest = std::max(longest, CharacterCount(line));
-    };
-    for (;;) {
-        // string_view::find searches with memchr.
-        const size_t lineFeed = text.find('\n');
-        std::string_view line = text.substr(0, lineFeed);
-        if (line.size() > longest) {
-            // A lone CR ends a line too; the CR of a CR LF leaves an empty rest.
-            for (size_t cr = line.find('\r'); cr != std::string_view::npos; cr = line.find('\r')) {
-                take(line.substr(0, cr));
-                line.remove_prefix(cr + 1);
-            }
-            take(line);
-        }
-        if (lineFeed == std::string_view::npos)
-            return longest;
-        text.remove_prefix(lineFeed + 1);
-    }
+    });
+    return longest;
 }
 
 void CheckTabLines(std::string_view text, const std::string& what)
