@@ -1,4 +1,6 @@
 #include "SmartTabReader.h"
+#include "TabMarks.h"
+#include "TabRepeats.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -54,16 +56,42 @@ size_t BodyStart(std::string_view line)
     return column;
 }
 
+// Repeats written out: the play order's ranges lie inside the song, and the written-out song is
+// their notes and lengths, one range after another.
+void CheckWrittenOut(
+    std::string_view text, const TSmartReading& reading, const std::vector<TReadNote>& notes)
+{
+    const TPlayOrder order = PlayOrder(text, reading);
+    const TWrittenOut out = WriteOutRepeats(notes, reading, order);
+    int64_t length = 0;
+    size_t played = 0;
+    for (const TColumnRange& range : order.Ranges) {
+        if (range.From < 1 || range.From >= range.To || range.To > reading.TotalLength)
+            std::abort();
+        length += range.To - range.From;
+        played += static_cast<size_t>(
+            std::count_if(notes.begin(), notes.end(), [&range](const TReadNote& note) {
+                return note.Column >= range.From && note.Column < range.To;
+            }));
+    }
+    const int64_t start = order.Ranges.empty() ? 0 : order.Ranges.front().From;
+    if (out.TotalLength != start + length || out.Notes.size() != played
+        || !std::is_sorted(out.Bars.begin(), out.Bars.end())
+        || (order.Sections == 0 && order.Ranges.size() > 1))
+        std::abort();
+}
+
 }
 
 // Any text: the smart reader neither crashes nor reports a string outside 1..6, a fret outside
 // 0..24, a column outside the song or two frets at one (column, string) place; every staff it
 // reads stands on six lines of the text whose bodies start in the same column; its counts agree
-// with what it reported.
+// with what it reported; writing out its repeats keeps every range's notes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::unordered_set<uint64_t> taken;
+    std::vector<TReadFret> read;
     int64_t frets = 0;
     int64_t lastColumn = 0;
     const TSmartReading reading
@@ -74,13 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
               if (!taken.insert(static_cast<uint64_t>(column) * 8 + stringNo).second)
                   std::abort();
               ++frets;
+              read.push_back({ column, stringNo, fret });
               lastColumn = std::max(lastColumn, column);
           });
     if (reading.Frets != frets || (frets > 0 && reading.TotalLength <= lastColumn)
         || reading.Staffs * 6 > static_cast<int64_t>(size) || reading.TotalLength < 0
         || static_cast<int64_t>(reading.Marks.size()) != frets
-        || static_cast<int64_t>(reading.StaffList.size()) != reading.Staffs)
+        || static_cast<int64_t>(reading.StaffList.size()) != reading.Staffs
+        || reading.BarSigns.size() != reading.Bars.size()
+        || std::any_of(reading.BarSigns.begin(), reading.BarSigns.end(),
+            [](uint8_t signs) { return (signs & ~(RepeatStart | RepeatEnd)) != 0; }))
         std::abort();
+    CheckWrittenOut(text, reading, ReadNotes(read, reading));
     for (const TSkippedBlock& block : reading.Skipped)
         if (block.Line < 1 || block.Lines < 1 || block.Reason.empty())
             std::abort();

@@ -259,6 +259,7 @@ struct TPart
     uint32_t DigitCount;
     uint32_t FirstCross; // the 'x' and 'X' columns of the segment, in the cross pool
     uint32_t CrossCount;
+    bool Dots; // it holds a ':', '*' or 'o', which may stand beside a '|' as a repeat sign
     std::array<char, 3> Name;
     bool Named;
 };
@@ -593,6 +594,8 @@ private:
         // The cells up to here start no run of dashes, digits and bars (text, fillers).
         size_t noRunUntil = first;
         uint8_t before = Dash | Bar; // Dash | Bar after a dash or a bar, else 0
+        uint32_t colons = 0; // the ':' of the runs taken
+        bool dots = false;
         part.FirstDigit = static_cast<uint32_t>(DigitPool.Size());
         part.FirstBar = static_cast<uint32_t>(BarPool.Size());
         part.FirstCross = static_cast<uint32_t>(CrossPool.Size());
@@ -603,6 +606,7 @@ private:
                 const auto take = [&](const TCellMasks& masks, size_t run) {
                     const uint32_t marks = masks.Dashes | masks.Bars;
                     const uint32_t leading = FirstCells(run);
+                    colons |= (masks.Bars ^ masks.Pipes) & leading;
                     for (uint32_t digits = masks.Digits & leading; digits; digits &= digits - 1)
                         DigitPool.Push(static_cast<uint32_t>(
                             k + static_cast<size_t>(std::countr_zero(digits))));
@@ -668,6 +672,7 @@ private:
                 if (cells[k] == '|')
                     BarPool.Push(static_cast<uint32_t>(k));
             }
+            dots = dots || IsRepeatDots(cells[k]);
         }
         segmentEnd = end;
         if (lastMark == size)
@@ -683,6 +688,7 @@ private:
         part.BarCount = static_cast<uint32_t>(BarPool.Size() - part.FirstBar);
         part.DigitCount = static_cast<uint32_t>(DigitPool.Size() - part.FirstDigit);
         part.CrossCount = static_cast<uint32_t>(CrossPool.Size() - part.FirstCross);
+        part.Dots = dots || colons != 0;
         return part.End - part.Start >= 4 && dashes >= (part.Named ? 1u : 2u)
             && (part.Named || strayBlank >= part.End);
     }
@@ -878,6 +884,24 @@ private:
         return (ClassOf(c) & (Bar | SoftBar)) != 0;
     }
 
+    // The repeat signs beside the '|' the staff's lines hold in column: dots right after it begin
+    // a section, dots right before it end one.
+    static uint8_t RepeatSignsBeside(const TLine* lines, size_t partNo, size_t column)
+    {
+        uint8_t signs = 0;
+        for (size_t s = 0; s < StringsPerStaff; ++s) {
+            const TPart& part = lines[s].Parts[partNo];
+            const std::string_view cells = lines[s].Cells;
+            if (column < part.ContentStart || column >= part.End || cells[column] != '|')
+                continue;
+            if (column + 1 < part.End && IsRepeatDots(cells[column + 1]))
+                signs |= RepeatStart;
+            if (column > part.ContentStart && IsRepeatDots(cells[column - 1]))
+                signs |= RepeatEnd;
+        }
+        return signs;
+    }
+
     // The symbol at column for a fret's marks: 0 for a dash, bar, blank, digit or nothing.
     static char SymbolAt(const TLine& line, const TPart& part, size_t column)
     {
@@ -926,33 +950,20 @@ private:
         staff.FirstBar = Reading.Bars.size();
         size_t start = SIZE_MAX;
         size_t end = 0;
-        bool repeatStart = false;
-        bool repeatEnd = false;
+        bool dots = false;
         for (size_t s = 0; s < StringsPerStaff; ++s) {
             const TLine& line = lines[s];
             const TPart& part = line.Parts[partNo];
             start = std::min(start, part.ContentStart);
             end = std::max(end, part.End);
             staff.Names[s] = part.Name;
+            dots = dots || part.Dots;
             const TPart& lastPart = line.Parts[last ? line.PartCount - 1 : partNo];
             const size_t tailStart = part.TailStart < part.TailEnd || &part == &lastPart
                 ? part.TailStart
                 : line.Parts[partNo + 1].Start;
             staff.Tails[s] = BytesOf(line, tailStart, std::max(tailStart, lastPart.TailEnd));
-            const std::string_view cells = line.Cells;
-            size_t k = part.ContentStart;
-            while (k < part.End && cells[k] == '|')
-                ++k;
-            repeatStart
-                = repeatStart || (k > part.ContentStart && k < part.End && IsRepeatDots(cells[k]));
-            k = part.End;
-            while (k > part.ContentStart && cells[k - 1] == '|')
-                --k;
-            repeatEnd = repeatEnd
-                || (k < part.End && k > part.ContentStart && IsRepeatDots(cells[k - 1]));
         }
-        staff.RepeatStart = repeatStart;
-        staff.RepeatEnd = repeatEnd;
         // The time column of every cell from start on; a column that takes no time has the
         // number of the next one, which no digit ever asks for.
         Columns.resize(end - start + Wide);
@@ -1001,9 +1012,14 @@ private:
                 else
                     barLine = barLine || cell == '|' || cell == '+' || cell == '[' || cell == ']';
             }
-            if (!takesTime && barLine
-                && (Reading.Bars.size() == staff.FirstBar || Reading.Bars.back() != NextColumn))
-                Reading.Bars.push_back(NextColumn);
+            if (!takesTime && barLine) {
+                if (Reading.Bars.size() == staff.FirstBar || Reading.Bars.back() != NextColumn) {
+                    Reading.Bars.push_back(NextColumn);
+                    Reading.BarSigns.push_back(0);
+                }
+                if (dots)
+                    Reading.BarSigns.back() |= RepeatSignsBeside(lines, partNo, c);
+            }
             Columns[c - start] = NextColumn;
             NextColumn += takesTime ? 1 : 0;
         }

@@ -66,12 +66,14 @@ struct TSmartStaff
     size_t FirstBar = 0; // its bars are TSmartReading::Bars[FirstBar, FirstBar + BarCount)
     size_t BarCount = 0;
     std::array<TTextRange, 6> Tails {}; // text after the last bar line of each string ("x3")
-    bool RepeatStart = false; // its lines begin with a repeat sign: |: ||: |* ||o
-    bool RepeatEnd = false; // its lines end with one: :| :|| *|| o|
     // What the marking rows right above it cover: "PM----|", "P.M. - - -", "NH---", "harm.".
     std::vector<TColumnSpan> PalmMutes;
     std::vector<TColumnSpan> Harmonics;
 };
+
+// Repeat signs a bar line carries, as bits: "|:", "||:", "|*", "||o" begin a section; ":|",
+// ":||", "*||", "o|" end one; ":||:" does both.
+enum ERepeatSign : uint8_t { RepeatStart = 1, RepeatEnd = 2 };
 
 // What a smart reading found.
 struct TSmartReading
@@ -83,6 +85,7 @@ struct TSmartReading
     std::vector<TSkippedBlock> Skipped;
     std::vector<TSmartStaff> StaffList; // the staffs in reading order
     std::vector<int64_t> Bars; // the time column that follows each bar line, staff by staff
+    std::vector<uint8_t> BarSigns; // the repeat signs of each bar line: RepeatStart, RepeatEnd
     std::vector<TFretMarks> Marks; // one for each fret, in the order they were reported
     std::vector<TMutedNote> Muted; // staff by staff, string by string, left to right
 };

@@ -104,7 +104,7 @@ TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
                 totalLength = written.TotalLength;
                 found = "repeats written out: " + std::to_string(order.Sections)
                     + (order.Sections == 1 ? " section, " : " sections, ")
-                    + std::to_string(order.Staffs.size()) + " staffs in all";
+                    + std::to_string(order.Staffs) + " staffs in all";
             }
         }
         for (const TReadNote& note : notes)

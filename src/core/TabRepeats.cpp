@@ -93,65 +93,99 @@ TPlayOrder PlayOrder(std::string_view text, const TSmartReading& reading)
 {
     TPlayOrder order;
     const std::vector<TSmartStaff>& staffs = reading.StaffList;
-    // Staffs from first on are read but not yet placed; open says a repeat sign begins them.
-    size_t first = 0;
+    if (staffs.empty())
+        return order;
+    const auto staffEnd = [&](size_t s) {
+        return s + 1 < staffs.size() ? staffs[s + 1].FirstColumn : reading.TotalLength;
+    };
+    const auto place = [&order](int64_t from, int64_t to, int turns) {
+        if (from >= to)
+            return;
+        for (int turn = 0; turn < turns; ++turn) {
+            if (!order.Ranges.empty() && order.Ranges.back().To == from)
+                order.Ranges.back().To = to;
+            else
+                order.Ranges.push_back({ from, to });
+        }
+    };
+    // Columns from first on are read but not yet placed; open says a repeat sign begins them.
+    int64_t first = staffs.front().FirstColumn;
     bool open = false;
-    const auto place = [&](size_t from, size_t to, int turns) {
-        for (int turn = 0; turn < turns; ++turn)
-            for (size_t s = from; s < to; ++s)
-                order.Staffs.push_back(s);
+    const auto endSection = [&](int64_t to, int turns) {
+        if (first < to) {
+            place(first, to, turns);
+            ++order.Sections;
+        }
+        first = to;
+        open = false;
     };
     for (size_t i = 0; i < staffs.size(); ++i) {
-        if (staffs[i].RepeatStart) {
-            place(first, i, 1);
-            first = i;
-            open = true;
+        const TSmartStaff& staff = staffs[i];
+        const int64_t end = staffEnd(i);
+        std::optional<int> count = StaffCount(text, staffs, i);
+        for (size_t b = staff.FirstBar; b < staff.FirstBar + staff.BarCount; ++b) {
+            const int64_t column = reading.Bars[b];
+            const uint8_t signs = b < reading.BarSigns.size() ? reading.BarSigns[b] : 0;
+            if (signs & RepeatEnd) {
+                // A count after the staff goes with the section its last bar ends.
+                const bool counted = count && column == end;
+                endSection(column, counted ? *count : 2);
+                if (counted)
+                    count.reset();
+            }
+            if (signs & RepeatStart) {
+                place(first, column, 1);
+                first = column;
+                open = true;
+            }
         }
-        const std::optional<int> count = StaffCount(text, staffs, i);
-        if (staffs[i].RepeatEnd || (count && open)) {
-            // The section, from its sign or from where the last one ended.
-            place(first, i + 1, count.value_or(2));
-        } else if (count) {
-            place(first, i, 1);
-            place(i, i + 1, *count);
-        } else {
-            continue;
+        if (count) {
+            // The section a sign began, or else the staff, as much of it as is still to place.
+            if (!open) {
+                const int64_t from = std::max(first, staff.FirstColumn);
+                place(first, from, 1);
+                first = from;
+            }
+            endSection(end, *count);
         }
-        ++order.Sections;
-        first = i + 1;
-        open = false;
     }
-    place(first, staffs.size(), 1);
+    place(first, reading.TotalLength, 1);
+    // The staffs each range reaches into.
+    const auto staffAt = [&staffs](int64_t column) {
+        return static_cast<int64_t>(
+            std::upper_bound(staffs.begin(), staffs.end(), column,
+                [](int64_t c, const TSmartStaff& staff) { return c < staff.FirstColumn; })
+            - staffs.begin());
+    };
+    for (const TColumnRange& range : order.Ranges)
+        order.Staffs += staffAt(range.To - 1) - staffAt(range.From) + 1;
     return order;
 }
 
 TWrittenOut WriteOutRepeats(
     const std::vector<TReadNote>& notes, const TSmartReading& reading, const TPlayOrder& order)
 {
-    const std::vector<TSmartStaff>& staffs = reading.StaffList;
-    const auto staffEnd = [&](size_t s) {
-        return s + 1 < staffs.size() ? staffs[s + 1].FirstColumn : reading.TotalLength;
-    };
-    // The notes of each staff, in the order read.
-    std::vector<std::vector<TReadNote>> byStaff(staffs.size());
-    for (const TReadNote& note : notes) {
-        const auto after = std::upper_bound(staffs.begin(), staffs.end(), note.Column,
-            [](int64_t column, const TSmartStaff& staff) { return column < staff.FirstColumn; });
-        if (after != staffs.begin())
-            byStaff[static_cast<size_t>(after - staffs.begin() - 1)].push_back(note);
-    }
+    std::vector<TReadNote> sorted = notes;
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](const TReadNote& a, const TReadNote& b) { return a.Column < b.Column; });
+    std::vector<int64_t> bars = reading.Bars;
+    std::sort(bars.begin(), bars.end());
     TWrittenOut out;
-    int64_t at = staffs.empty() ? 0 : staffs.front().FirstColumn;
-    for (size_t s : order.Staffs) {
-        const int64_t shift = at - staffs[s].FirstColumn;
-        for (TReadNote note : byStaff[s]) {
-            note.Column += shift;
-            out.Notes.push_back(note);
+    int64_t at = order.Ranges.empty() ? 0 : order.Ranges.front().From;
+    for (const TColumnRange& range : order.Ranges) {
+        const int64_t shift = at - range.From;
+        auto note = std::lower_bound(sorted.begin(), sorted.end(), range.From,
+            [](const TReadNote& n, int64_t column) { return n.Column < column; });
+        for (; note != sorted.end() && note->Column < range.To; ++note) {
+            out.Notes.push_back(*note);
+            out.Notes.back().Column += shift;
         }
-        const TSmartStaff& staff = staffs[s];
-        for (size_t b = staff.FirstBar; b < staff.FirstBar + staff.BarCount; ++b)
-            out.Bars.push_back(reading.Bars[b] + shift);
-        at += staffEnd(s) - staffs[s].FirstColumn;
+        // The bar lines at both of its ends too.
+        for (auto bar = std::lower_bound(bars.begin(), bars.end(), range.From);
+             bar != bars.end() && *bar <= range.To; ++bar)
+            if (out.Bars.empty() || out.Bars.back() != *bar + shift)
+                out.Bars.push_back(*bar + shift);
+        at += range.To - range.From;
     }
     out.TotalLength = at;
     return out;

@@ -288,6 +288,7 @@ TEST(SmartTabReader, KeepsNamesBarsTailsRepeatsAndFretMarks)
         {}, { 0, '~', EFretBracket::Round }, {}, {}, {} };
     EXPECT_EQ(result.Reading.Marks, marks);
     EXPECT_EQ(result.Reading.Bars, (std::vector<int64_t> { 1, 8, 15, 15, 20 }));
+    EXPECT_EQ(result.Reading.BarSigns, (std::vector<uint8_t> { RepeatStart, 0, RepeatEnd, 0, 0 }));
     EXPECT_EQ(result.Reading.TotalLength, 20);
     ASSERT_EQ(result.Reading.StaffList.size(), size_t { 2 });
 
@@ -301,8 +302,6 @@ TEST(SmartTabReader, KeepsNamesBarsTailsRepeatsAndFretMarks)
     EXPECT_EQ(TextOf(text, repeated.Tails[0]), "x3");
     EXPECT_EQ(TextOf(text, repeated.Tails[1]), "");
     EXPECT_EQ(TextOf(text, repeated.Tails[5]), "Fine");
-    EXPECT_TRUE(repeated.RepeatStart);
-    EXPECT_TRUE(repeated.RepeatEnd);
 
     const TSmartStaff& plain = result.Reading.StaffList[1];
     EXPECT_EQ(plain.Line, 9);
@@ -310,8 +309,41 @@ TEST(SmartTabReader, KeepsNamesBarsTailsRepeatsAndFretMarks)
     EXPECT_EQ(plain.FirstBar, size_t { 3 });
     EXPECT_EQ(plain.BarCount, size_t { 2 });
     EXPECT_EQ(TextOf(text, plain.Tails[0]), "\xE2\x80\x94 ends here");
-    EXPECT_FALSE(plain.RepeatStart);
-    EXPECT_FALSE(plain.RepeatEnd);
+}
+
+TEST(SmartTabReader, RepeatSignsInsideAStaff)
+{
+    // Dots on every string or only on the middle two (where they take time, dashes beside them).
+    const struct
+    {
+        const char* Name;
+        std::string Text;
+        std::vector<int64_t> Bars;
+        std::vector<uint8_t> Signs;
+    } cases[] = {
+        { "colons on every string",
+            Lines({ "e|-1-||:-2-:||-3-|", "B|---||:---:||---|", "G|---||:---:||---|",
+                "D|---||:---:||---|", "A|---||:---:||---|", "E|---||:---:||---|" }),
+            { 1, 4, 7, 10 }, { 0, RepeatStart, RepeatEnd, 0 } },
+        { "stars on the middle strings",
+            Lines({ "e|-1-||--2--||-3-|", "B|---||-----||---|", "G|---||*---*||---|",
+                "D|---||*---*||---|", "A|---||-----||---|", "E|---||-----||---|" }),
+            { 1, 4, 9, 12 }, { 0, RepeatStart, RepeatEnd, 0 } },
+        { "an end and a start in one bar line",
+            Lines({ "e|-1-:||:-2-|", "B|---:||:---|", "G|---o||o---|", "D|---:||:---|",
+                "A|---:||:---|", "E|---:||:---|" }),
+            { 1, 4, 7 }, { 0, RepeatStart | RepeatEnd, 0 } },
+        { "plain double bars",
+            Lines({ "e|-1-||-2-|", "B|---||---|", "G|---||---|", "D|---||---|", "A|---||---|",
+                "E|---||---|" }),
+            { 1, 4, 7 }, { 0, 0, 0 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TSmartReading reading = ReadSmart(c.Text).Reading;
+        EXPECT_EQ(reading.Bars, c.Bars);
+        EXPECT_EQ(reading.BarSigns, c.Signs);
+    }
 }
 
 TEST(SmartTabReader, StaffsWithoutNamesKeepEmptyNames)

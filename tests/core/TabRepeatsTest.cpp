@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +33,30 @@ std::string Staff(const char* start, int fret, const char* end, const char* tail
     return text + "\n";
 }
 
-// The frets of the first string in the order the written-out song plays them.
-std::vector<int> FretsPlayed(const std::string& text, int64_t* sections = nullptr)
+// A staff whose first string is body, the other strings body without its frets, and a tail.
+std::string StaffOf(const std::string& body, const char* tail = "")
+{
+    std::string text = "e" + body + tail + "\n";
+    std::string silent = body;
+    for (char& c : silent)
+        if (c >= '0' && c <= '9')
+            c = '-';
+    for (const char* name : { "B", "G", "D", "A", "E" })
+        text += name + silent + "\n";
+    return text + "\n";
+}
+
+// A song written out as it plays: the frets of the first string in play order, its bar lines,
+// the sections and staffs counted.
+struct TPlayed
+{
+    std::vector<int> Frets;
+    std::vector<int64_t> Bars;
+    int64_t Sections = 0;
+    int64_t Staffs = 0;
+};
+
+TPlayed Played(const std::string& text)
 {
     std::vector<TReadFret> read;
     const TSmartReading reading
@@ -41,18 +64,19 @@ std::vector<int> FretsPlayed(const std::string& text, int64_t* sections = nullpt
               read.push_back({ column, stringNo, fret });
           });
     const TPlayOrder order = PlayOrder(text, reading);
-    if (sections)
-        *sections = order.Sections;
     const TWrittenOut out = WriteOutRepeats(ReadNotes(read, reading), reading, order);
-    std::vector<int> frets;
+    TPlayed played { {}, out.Bars, order.Sections, order.Staffs };
     int64_t last = -1;
     for (const TReadNote& note : out.Notes) {
         EXPECT_GT(note.Column, last); // one after the other in time
         last = note.Column;
-        frets.push_back(note.Fret);
+        played.Frets.push_back(note.Fret);
     }
     EXPECT_GT(out.TotalLength, last);
-    return frets;
+    EXPECT_TRUE(std::is_sorted(out.Bars.begin(), out.Bars.end()));
+    if (!out.Bars.empty())
+        EXPECT_LE(out.Bars.back(), out.TotalLength);
+    return played;
 }
 
 TEST(TabRepeats, StaffsAndSectionsWrittenOut)
@@ -63,27 +87,45 @@ TEST(TabRepeats, StaffsAndSectionsWrittenOut)
         std::string Text;
         std::vector<int> Frets;
         int64_t Sections;
+        int64_t Staffs;
     } cases[] = {
-        { "no repeats", Staff("|", 1, "|", "") + Staff("|", 2, "|", ""), { 1, 2 }, 0 },
-        { "a count", Staff("|", 1, "|", "x3") + Staff("|", 2, "|", ""), { 1, 1, 1, 2 }, 1 },
+        { "no repeats", Staff("|", 1, "|", "") + Staff("|", 2, "|", ""), { 1, 2 }, 0, 2 },
+        { "a count", Staff("|", 1, "|", "x3") + Staff("|", 2, "|", ""), { 1, 1, 1, 2 }, 1, 4 },
         { "signs: twice",
             Staff("|", 1, "|", "") + Staff("||:", 2, "|", "") + Staff("|", 3, ":||", "")
                 + Staff("|", 4, "|", ""),
-            { 1, 2, 3, 2, 3, 4 }, 1 },
+            { 1, 2, 3, 2, 3, 4 }, 1, 6 },
         { "signs with a count", Staff("||:", 1, "|", "") + Staff("|", 2, ":||", "x3"),
-            { 1, 2, 1, 2, 1, 2 }, 1 },
+            { 1, 2, 1, 2, 1, 2 }, 1, 6 },
         { "an end without a start: from the beginning",
             Staff("|", 1, "|", "") + Staff("|", 2, ":||", "") + Staff("|", 3, "|", ""),
-            { 1, 2, 1, 2, 3 }, 1 },
+            { 1, 2, 1, 2, 3 }, 1, 5 },
         { "a start never ended plays once", Staff("||:", 1, "|", "") + Staff("|", 2, "|", ""),
-            { 1, 2 }, 0 },
+            { 1, 2 }, 0, 2 },
+        { "a section inside a staff", StaffOf("|-1-||:-2-:||-3-|"), { 1, 2, 2, 3 }, 1, 2 },
+        { "an end inside a staff, no start", StaffOf("|-1-|-2-:||-3-|"), { 1, 2, 1, 2, 3 }, 1, 2 },
+        { "from the middle of one staff to the middle of the next",
+            StaffOf("|-1-||:-2-|") + StaffOf("|-3-:||-4-|"), { 1, 2, 3, 2, 3, 4 }, 1, 4 },
+        { "two sections back to back", StaffOf("|-1-:||:-2-:||"), { 1, 1, 2, 2 }, 2, 3 },
+        { "a count after a section that ends the staff", StaffOf("|-1-||:-2-:||", "x3"),
+            { 1, 2, 2, 2 }, 1, 3 },
+        { "a count after a staff whose section ended inside it", StaffOf("|-1-||:-2-:||-3-|", "x2"),
+            { 1, 2, 2, 3, 3 }, 2, 3 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        int64_t sections = -1;
-        EXPECT_EQ(FretsPlayed(c.Text, &sections), c.Frets);
-        EXPECT_EQ(sections, c.Sections);
+        const TPlayed played = Played(c.Text);
+        EXPECT_EQ(played.Frets, c.Frets);
+        EXPECT_EQ(played.Sections, c.Sections);
+        EXPECT_EQ(played.Staffs, c.Staffs);
     }
+}
+
+TEST(TabRepeats, BarLinesGoWithTheirTurns)
+{
+    // Bars 1 and 4; the section from column 4 to 7 again from 7 to 10; then bar 10 to 13.
+    EXPECT_EQ(
+        Played(StaffOf("|-1-||:-2-:||-3-|")).Bars, (std::vector<int64_t> { 1, 4, 7, 10, 13 }));
 }
 
 }
