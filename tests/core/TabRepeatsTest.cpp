@@ -74,8 +74,9 @@ TPlayed Played(const std::string& text)
     }
     EXPECT_GT(out.TotalLength, last);
     EXPECT_TRUE(std::is_sorted(out.Bars.begin(), out.Bars.end()));
-    if (!out.Bars.empty())
+    if (!out.Bars.empty()) {
         EXPECT_LE(out.Bars.back(), out.TotalLength);
+    }
     return played;
 }
 
