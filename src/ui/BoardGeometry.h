@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPoint>
 #include <QRect>
 
@@ -34,6 +35,8 @@ constexpr int StringBandBottom = StringBarTop(6) + StringBarHeight - 1;
 constexpr QPoint GripPoint { 15, 5 };
 constexpr int LabelWidth = 30;
 constexpr int LabelHeight = 13;
+// The colour of a label's number, and of the marks drawn beside it on the label.
+inline const QColor LabelTypeColor(0, 255, 255);
 // The cursor waits at this x while the labels scroll, and playback ends at BoardRight.
 constexpr int CursorScrollX = 200;
 // Width of the view in pixels less a margin: how far a song must reach before it scrolls.

@@ -20,9 +20,8 @@ namespace {
 
 const QColor BarLineColor(64, 64, 64);
 const QColor BarNumberColor(0, 0, 0);
-// Marks on the board's ground, and marks beside a number on a label's ground (the labels' type).
+// Marks on the board's ground; those beside a number on a label are in the labels' type colour.
 const QColor MarkColor(160, 0, 0);
-const QColor FaceMarkColor(0, 255, 255);
 // A note's neighbours are looked for this far on its string, and its marks reach no further.
 constexpr int MarkReach = 40;
 // A let-ring tie hangs this far under its label.
@@ -186,7 +185,7 @@ void DrawNoteMarks(QPainter& painter, const TNear& note, const TNear* prev, cons
         painter.drawArc(QRect(middle, top + 9, 14, 8), 180 * 16, 180 * 16);
 
     // Slide and vibrato follow the number as the tab writes them, on the label's ground.
-    painter.setPen(FaceMarkColor);
+    painter.setPen(LabelTypeColor);
     int after = faceRight + 1;
     if (marks.Has(ETechnique::Slide)) {
         int end = next ? next->Middle() - 4 : after + 6;

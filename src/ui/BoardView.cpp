@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint32_t LabelColor = 8404992;
-const QColor Aqua(0, 255, 255);
 // A board of at least this many entries leaves enough freed memory to hand back when cleared.
 constexpr int LargeBoard = 10000;
 
@@ -36,7 +35,7 @@ void TBoardView::ShowFrets()
         auto* label = new TLabel(&Form,
             QRect(entry.Position - State.LastScrollPos, LabelTop(entry.StringNo), LabelWidth,
                 LabelHeight),
-            caption->second, ColorFromValue(LabelColor), Aqua, TAlignment::taCenter);
+            caption->second, ColorFromValue(LabelColor), LabelTypeColor, TAlignment::taCenter);
         label->OnMouseDown = OnLabelMouseDown;
         label->OnMouseUp = OnLabelMouseUp;
         label->OnMouseMove = OnLabelMouseMove;
