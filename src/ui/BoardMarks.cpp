@@ -40,6 +40,20 @@ constexpr int PalmMuteHalf = 4;
 
 const QRect BoardInside(BoardLeft + 1, BoardTop + 1, BoardWidth - 2, BoardHeight - 2);
 
+// The entry of cache for key, made by make() the first time; a cache that has grown past a few
+// thousand entries starts afresh.
+template <typename T, typename Make>
+const T& CachedEntry(QHash<QString, T>& cache, const QString& key, Make make)
+{
+    constexpr qsizetype MaxEntries = 4096;
+    auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    if (cache.size() > MaxEntries)
+        cache.clear();
+    return *cache.insert(key, make());
+}
+
 // What a caption says: the fret and its marks, none when it does not read.
 struct TCaptionMarks
 {
@@ -54,25 +68,22 @@ struct TCaptionMarks
 const TCaptionMarks& ReadCaption(const QString& caption)
 {
     static QHash<QString, TCaptionMarks> read;
-    auto found = read.constFind(caption);
-    if (found != read.constEnd())
-        return *found;
-    if (read.size() > 4096)
-        read.clear();
-    TCaptionMarks marks;
-    marks.Face = caption;
-    try {
-        const TMarkedFret fret = ParseFretText(caption.toStdString());
-        marks.Fret = fret;
-        if (!fret.Marks.Empty()) {
-            TNoteMarks shown;
-            for (ETechnique technique :
-                { ETechnique::Muted, ETechnique::Ghost, ETechnique::Harmonic })
-                shown = shown.With(technique, fret.Marks.Has(technique));
-            marks.Face = QString::fromStdString(FretText(fret.Fret, shown));
-        }
-    } catch (const EConvertError&) { }
-    return *read.insert(caption, marks);
+    return CachedEntry(read, caption, [&caption] {
+        TCaptionMarks marks;
+        marks.Face = caption;
+        try {
+            const TMarkedFret fret = ParseFretText(caption.toStdString());
+            marks.Fret = fret;
+            if (!fret.Marks.Empty()) {
+                TNoteMarks shown;
+                for (ETechnique technique :
+                    { ETechnique::Muted, ETechnique::Ghost, ETechnique::Harmonic })
+                    shown = shown.With(technique, fret.Marks.Has(technique));
+                marks.Face = QString::fromStdString(FretText(fret.Fret, shown));
+            }
+        } catch (const EConvertError&) { }
+        return marks;
+    });
 }
 
 // A label near the repainted area, with what its caption says.
@@ -92,15 +103,12 @@ struct TNear
 const QStaticText& MarkText(const QString& text, const QFont& font)
 {
     static QHash<QString, QStaticText> laidOut;
-    auto found = laidOut.constFind(text);
-    if (found != laidOut.constEnd())
-        return *found;
-    if (laidOut.size() > 4096)
-        laidOut.clear();
-    QStaticText laid(text);
-    laid.setTextFormat(Qt::PlainText);
-    laid.prepare(QTransform(), font);
-    return *laidOut.insert(text, laid);
+    return CachedEntry(laidOut, text, [&text, &font] {
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font);
+        return laid;
+    });
 }
 
 // Draws a mark's text with its left edge (or its middle) at x and its bottom at bottom.
