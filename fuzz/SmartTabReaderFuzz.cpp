@@ -110,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         || static_cast<int64_t>(reading.Marks.size()) != frets
         || static_cast<int64_t>(reading.StaffList.size()) != reading.Staffs
         || reading.BarSigns.size() != reading.Bars.size()
+        || !std::is_sorted(reading.Bars.begin(), reading.Bars.end())
         || std::any_of(reading.BarSigns.begin(), reading.BarSigns.end(),
             [](uint8_t signs) { return (signs & ~(RepeatStart | RepeatEnd)) != 0; }))
         std::abort();

@@ -84,7 +84,7 @@ struct TSmartReading
     int64_t Staffs = 0;
     std::vector<TSkippedBlock> Skipped;
     std::vector<TSmartStaff> StaffList; // the staffs in reading order
-    std::vector<int64_t> Bars; // the time column that follows each bar line, staff by staff
+    std::vector<int64_t> Bars; // the time column after each bar line, staff by staff: ascending
     std::vector<uint8_t> BarSigns; // the repeat signs of each bar line: RepeatStart, RepeatEnd
     std::vector<TFretMarks> Marks; // one for each fret, in the order they were reported
     std::vector<TMutedNote> Muted; // staff by staff, string by string, left to right

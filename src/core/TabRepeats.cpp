@@ -125,7 +125,7 @@ TPlayOrder PlayOrder(std::string_view text, const TSmartReading& reading)
         std::optional<int> count = StaffCount(text, staffs, i);
         for (size_t b = staff.FirstBar; b < staff.FirstBar + staff.BarCount; ++b) {
             const int64_t column = reading.Bars[b];
-            const uint8_t signs = b < reading.BarSigns.size() ? reading.BarSigns[b] : 0;
+            const uint8_t signs = reading.BarSigns[b];
             if (signs & RepeatEnd) {
                 // A count after the staff goes with the section its last bar ends.
                 const bool counted = count && column == end;
@@ -168,8 +168,8 @@ TWrittenOut WriteOutRepeats(
     std::vector<TReadNote> sorted = notes;
     std::stable_sort(sorted.begin(), sorted.end(),
         [](const TReadNote& a, const TReadNote& b) { return a.Column < b.Column; });
-    std::vector<int64_t> bars = reading.Bars;
-    std::sort(bars.begin(), bars.end());
+    // Bar columns ascend, staff after staff.
+    const std::vector<int64_t>& bars = reading.Bars;
     TWrittenOut out;
     int64_t at = order.Ranges.empty() ? 0 : order.Ranges.front().From;
     for (const TColumnRange& range : order.Ranges) {
