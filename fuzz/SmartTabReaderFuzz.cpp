@@ -1,3 +1,4 @@
+#include "Errors.h"
 #include "SmartTabReader.h"
 #include "TabMarks.h"
 #include "TabRepeats.h"
@@ -6,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -62,7 +64,12 @@ void CheckWrittenOut(
     std::string_view text, const TSmartReading& reading, const std::vector<TReadNote>& notes)
 {
     const TPlayOrder order = PlayOrder(text, reading);
-    const TWrittenOut out = WriteOutRepeats(notes, reading, order);
+    // A bound of a few hundred notes, so that inputs this size reach it.
+    constexpr int64_t maxNotes = 300;
+    std::optional<TWrittenOut> out;
+    try {
+        out = WriteOutRepeats(notes, reading, order, maxNotes);
+    } catch (const Exception&) { }
     int64_t length = 0;
     size_t played = 0;
     for (const TColumnRange& range : order.Ranges) {
@@ -74,9 +81,14 @@ void CheckWrittenOut(
                 return note.Column >= range.From && note.Column < range.To;
             }));
     }
+    // Refused exactly when the written-out song would pass the bound.
+    if (out.has_value() != (played <= static_cast<size_t>(maxNotes)))
+        std::abort();
+    if (!out)
+        return;
     const int64_t start = order.Ranges.empty() ? 0 : order.Ranges.front().From;
-    if (out.TotalLength != start + length || out.Notes.size() != played
-        || !std::is_sorted(out.Bars.begin(), out.Bars.end())
+    if (out->TotalLength != start + length || out->Notes.size() != played
+        || !std::is_sorted(out->Bars.begin(), out->Bars.end())
         || (order.Sections == 0 && order.Ranges.size() > 1))
         std::abort();
 }

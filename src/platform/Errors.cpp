@@ -52,3 +52,11 @@ std::string QuotedText(std::string_view text)
     }
     return quoted;
 }
+
+std::string GroupedCount(uint64_t count)
+{
+    std::string digits = std::to_string(count);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, ',');
+    return digits;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -56,3 +57,6 @@ std::string QuotedText(std::string_view text);
 
 // printf-style formatting for the program's messages.
 std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
+// A count as messages write it, its thousands grouped by commas: 10,000,000.
+std::string GroupedCount(uint64_t count);

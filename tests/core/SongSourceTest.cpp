@@ -53,3 +53,22 @@ TEST(TabLines, ASongSourceMayHaveLongerLines)
         << "e|-3-" << std::string(MaxTabLineLength, '-') << "|\nB|\nG|\nD|\nA|\nE|\n";
     EXPECT_EQ(ReadSongSource(path, false).Strings[0].Count(), 1);
 }
+
+// Counts on every staff multiply a song: past what a song can hold, Load refuses the tab before
+// it spends the memory.
+TEST(WrittenOutRepeats, ASongTooLongToHoldIsRefusedBeforeItIsLaidOut)
+{
+    // 24,000 frets a turn: 99 turns would make 2,376,000 notes.
+    std::string line;
+    for (int i = 0; i < 4000; ++i)
+        line += "0-";
+    std::string staff;
+    for (const char* name : { "e", "B", "G", "D", "A", "E" })
+        staff += std::string(name) + "|-" + line + "|\n";
+    EXPECT_EQ(ErrorOf([&] { LoadTablature(staff + "x99\n", true, true); }),
+        "Writing out the repeats would make the song longer than it can be (at most 2,000,000 "
+        "notes): read the tab without writing out its repeats");
+    // Read as written, or written out fewer times, the same staff loads.
+    EXPECT_EQ(LoadTablature(staff + "x99\n", true, false).Song.Strings[0].Count(), 4000);
+    EXPECT_EQ(LoadTablature(staff + "x2\n", true, true).Song.Strings[0].Count(), 8000);
+}

@@ -146,15 +146,6 @@ size_t CharacterCount(std::string_view text)
         [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
 }
 
-// A count with its thousands grouped by commas: 10,000,000.
-std::string GroupedCount(size_t count)
-{
-    std::string digits = std::to_string(count);
-    for (size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, 1, ',');
-    return digits;
-}
-
 }
 
 size_t LongestLineLength(std::string_view text)

@@ -1,5 +1,7 @@
 #include "TabRepeats.h"
 
+#include "Errors.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -89,6 +91,17 @@ std::optional<int> RepeatCount(std::string_view tail)
     return count;
 }
 
+namespace {
+
+[[noreturn]] void RefuseWrittenOut()
+{
+    throw Exception("Writing out the repeats would make the song longer than it can be (at most "
+        + GroupedCount(MaxWrittenOutNotes)
+        + " notes): read the tab without writing out its repeats");
+}
+
+}
+
 TPlayOrder PlayOrder(std::string_view text, const TSmartReading& reading)
 {
     TPlayOrder order;
@@ -98,9 +111,14 @@ TPlayOrder PlayOrder(std::string_view text, const TSmartReading& reading)
     const auto staffEnd = [&](size_t s) {
         return s + 1 < staffs.size() ? staffs[s + 1].FirstColumn : reading.TotalLength;
     };
-    const auto place = [&order](int64_t from, int64_t to, int turns) {
+    int64_t columns = 0;
+    const auto place = [&order, &columns](int64_t from, int64_t to, int turns) {
         if (from >= to)
             return;
+        columns += (to - from) * turns;
+        if (columns > MaxWrittenOutColumns
+            || order.Ranges.size() + static_cast<size_t>(turns) > MaxWrittenOutNotes)
+            RefuseWrittenOut();
         for (int turn = 0; turn < turns; ++turn) {
             if (!order.Ranges.empty() && order.Ranges.back().To == from)
                 order.Ranges.back().To = to;
@@ -162,21 +180,34 @@ TPlayOrder PlayOrder(std::string_view text, const TSmartReading& reading)
     return order;
 }
 
-TWrittenOut WriteOutRepeats(
-    const std::vector<TReadNote>& notes, const TSmartReading& reading, const TPlayOrder& order)
+TWrittenOut WriteOutRepeats(const std::vector<TReadNote>& notes, const TSmartReading& reading,
+    const TPlayOrder& order, int64_t maxNotes)
 {
     std::vector<TReadNote> sorted = notes;
     std::stable_sort(sorted.begin(), sorted.end(),
         [](const TReadNote& a, const TReadNote& b) { return a.Column < b.Column; });
+    const auto firstAt = [&sorted](int64_t column) {
+        return std::lower_bound(sorted.begin(), sorted.end(), column,
+            [](const TReadNote& n, int64_t c) { return n.Column < c; });
+    };
+    // Counted before anything is laid out, so that a refusal costs no memory.
+    int64_t noteCount = 0;
+    int64_t columns = 0;
+    for (const TColumnRange& range : order.Ranges) {
+        noteCount += firstAt(range.To) - firstAt(range.From);
+        columns += range.To - range.From;
+        if (noteCount > std::min(maxNotes, MaxWrittenOutNotes) || columns > MaxWrittenOutColumns)
+            RefuseWrittenOut();
+    }
     // Bar columns ascend, staff after staff.
     const std::vector<int64_t>& bars = reading.Bars;
     TWrittenOut out;
+    out.Notes.reserve(static_cast<size_t>(noteCount));
     int64_t at = order.Ranges.empty() ? 0 : order.Ranges.front().From;
     for (const TColumnRange& range : order.Ranges) {
         const int64_t shift = at - range.From;
-        auto note = std::lower_bound(sorted.begin(), sorted.end(), range.From,
-            [](const TReadNote& n, int64_t column) { return n.Column < column; });
-        for (; note != sorted.end() && note->Column < range.To; ++note) {
+        for (auto note = firstAt(range.From); note != sorted.end() && note->Column < range.To;
+             ++note) {
             out.Notes.push_back(*note);
             out.Notes.back().Column += shift;
         }
