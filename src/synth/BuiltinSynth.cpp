@@ -1,13 +1,13 @@
 #include "BuiltinSynth.h"
 
 #include "DueTime.h"
-#include "FluidLog.h"
 #include "GuardedSynth.h"
 #include "NoteScheduler.h"
 #include "OutputSupervisor.h"
 #include "SoundFontLoader.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -30,13 +30,22 @@ struct TBuiltinSynth::TEngine
     TEngine(const TEngine&) = delete;
     TEngine& operator=(const TEngine&) = delete;
 
-    // The engine's thread: makes the synth and loads the SoundFont, then supervises the output
-    // until Close.
+    // The engine's thread: makes the synth, looks up and loads the SoundFont, then supervises
+    // the output until Close.
     static void Run(std::shared_ptr<TEngine> engine);
     // Caller's thread.
     uint32_t Send(TShortMsg message);
+    std::string PresetName(int channel) const;
     void Close();
     int64_t Now() const { return Clock ? Clock() : MonotonicNs(); }
+
+    // What the caller has selected on a channel: the bank of its last bank select and its last
+    // program (none: -1).
+    struct TChannel
+    {
+        int Bank = 0;
+        int Program = -1;
+    };
 
     const bool Offline;
     const std::function<int64_t()> Clock;
@@ -44,12 +53,16 @@ struct TBuiltinSynth::TEngine
     TNoteScheduler Notes;
     TSoundFontLoader Loader;
     TOutputSupervisor Output;
+    // Caller's thread only.
+    std::array<TChannel, 16> Channels;
 };
 
 TBuiltinSynth::TEngine::TEngine(const TBuiltinSynthOptions& options)
     : Offline(options.Offline)
     , Clock(options.Clock)
-    , Notes(Synth, { Synth.SampleRate(), options.LatencyNs, options.RestNs, options.NoteApplied })
+    , Synth(options.SynthLocked)
+    , Notes(
+          Synth, { Synth.SampleRate(), options.LatencyNs, options.RestNs, options.MessageApplied })
     , Loader(Synth, { options.SoundFonts, options.BeforeLoad })
     , Output(Synth, Notes,
           { options.Offline, options.AlsaFallback, options.OutputBufferNs, options.OutputRequestNs,
@@ -73,20 +86,42 @@ uint32_t TBuiltinSynth::TEngine::Send(TShortMsg message)
 {
     const int64_t tickDue = TickDueNs();
     const int64_t dueNs = tickDue != 0 ? tickDue : Now();
-    switch (Loader.Admit(message)) {
-    case TSoundFontLoader::fsFailed:
+    const TSoundFontLoader::TState state = Loader.State();
+    if (state == TSoundFontLoader::fsFailed)
         return mrInvalidSetup;
-    case TSoundFontLoader::fsLoading:
+    TChannel& channel = Channels[size_t(message.Channel())];
+    if (!message.IsNote()) {
+        // Posted while loading too: the audio thread takes them once the SoundFont is in.
+        if (!Notes.Post(dueNs, message))
+            return mrNoError; // the ring is full: dropped, and counted
+        if (message.Kind() == MidiProgramChange)
+            channel.Program = message.Data1;
+        else if (message.Kind() == MidiControlChange && message.Data1 == 0)
+            channel.Bank = message.Data2;
         return mrNoError;
-    case TSoundFontLoader::fsReady:
-        break;
     }
-    if (!message.IsNote())
-        return Synth.Apply(message);
-    if (message.Kind() == MidiNoteOn)
-        Synth.SelectDefaultPreset(message.Channel());
-    Notes.Add(dueNs, message);
-    return Output.Running() ? mrNoError : Output.Start();
+    // A note sent while loading would sound late once the SoundFont is in.
+    if (state == TSoundFontLoader::fsLoading)
+        return mrNoError;
+    // A channel first played without a program change gets its General MIDI default (the drum
+    // kit's on channel 10), applied just before the note. Only the samples of the presets
+    // selected are read, and selecting a piano and a drum kit on every channel at load would
+    // read them for nothing.
+    if (message.Kind() == MidiNoteOn && channel.Program < 0
+        && Notes.Post(dueNs, { uint8_t(MidiProgramChange | message.Channel()), 0, 0 }))
+        channel.Program = 0;
+    return Output.Play(dueNs, message);
+}
+
+std::string TBuiltinSynth::TEngine::PresetName(int channel) const
+{
+    if (channel < 0 || channel >= int(Channels.size()) || Channels[size_t(channel)].Program < 0
+        || Loader.State() != TSoundFontLoader::fsReady)
+        return {};
+    const TChannel& selected = Channels[size_t(channel)];
+    const TSynthPreset* preset
+        = FindChannelPreset(Synth.Presets(), channel, selected.Bank, selected.Program);
+    return preset ? preset->Name : std::string();
 }
 
 void TBuiltinSynth::TEngine::Close()
@@ -155,14 +190,8 @@ uint32_t TBuiltinSynth::Open(
         return mrAllocated;
     FOpenFailure = mrNoError;
     try {
-        // A dormant engine looks for its SoundFont once awake, and says then that none is there.
-        if (FAwake)
-            QuietFluidSynth();
-        if (FAwake
-            && FindSoundFont(
-                FOptions.SoundFonts.empty() ? DefaultSoundFonts() : FOptions.SoundFonts)
-                   .empty())
-            return FOpenFailure = Fail(mrInvalidSetup, MidiResultText(mrInvalidSetup));
+        // The engine looks for its SoundFont on its own thread, and the first message after it
+        // found none says so.
         FEngine = std::make_shared<TEngine>(FOptions);
         FEngineDormant = true;
         if (FAwake)
@@ -251,9 +280,7 @@ std::string TBuiltinSynth::SoundFontFile() const
 
 std::string TBuiltinSynth::ChannelPresetName(int channel)
 {
-    if (!FEngine || FEngine->Loader.State() != TSoundFontLoader::fsReady)
-        return {};
-    return FEngine->Synth.PresetName(channel);
+    return FEngine ? FEngine->PresetName(channel) : std::string();
 }
 
 double TBuiltinSynth::SampleRate() const
@@ -264,6 +291,11 @@ double TBuiltinSynth::SampleRate() const
 int TBuiltinSynth::LateNotes() const
 {
     return FEngine ? FEngine->Notes.LateNotes() : 0;
+}
+
+int TBuiltinSynth::DroppedMessages() const
+{
+    return FEngine ? FEngine->Notes.DroppedMessages() : 0;
 }
 
 bool TBuiltinSynth::OutputRunning() const

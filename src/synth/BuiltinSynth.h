@@ -40,55 +40,66 @@ struct TBuiltinSynthOptions
     int64_t RestNs = 3'000'000'000;
     // Called on the engine's thread before each SoundFont file is loaded (tests).
     std::function<void(const std::string& file)> BeforeLoad;
-    // Called on the audio thread with each note and the frame of the stream it starts at, counted
-    // from the start of the output (tests).
-    std::function<void(int64_t frame, TShortMsg message)> NoteApplied;
+    // Called on the audio thread with each message as it is applied to the synth, and the frame
+    // of the stream it is applied at, counted from the start of the output (tests).
+    std::function<void(int64_t frame, TShortMsg message)> MessageApplied;
+    // Called on each thread that takes the synth's lock, as it takes it (tests).
+    std::function<void()> SynthLocked;
 };
 
 // The built-in synth as MIDI output device 0 (and the mapper, -1): FluidSynth with a General
 // MIDI SoundFont, playing through the sound server (PulseOutput.h) or, with none, ALSA. Each open
-// device has an engine of four parts: the synth behind its lock (GuardedSynth.h), the SoundFont
-// loader (SoundFontLoader.h), the note scheduler with the stream's clock (NoteScheduler.h) and
-// the output supervisor (OutputSupervisor.h).
+// device has an engine of four parts: the synth (GuardedSynth.h), the SoundFont loader
+// (SoundFontLoader.h), the scheduler of every message with the stream's clock (NoteScheduler.h)
+// and the output supervisor (OutputSupervisor.h).
 //
-// Timing: every note sounds at its due time (DueTime.h) plus the constant latency, placed at
-// that frame of the output stream (FluidSynth starts voices on its 64-frame blocks), whenever
-// the audio thread happens to wake up. A note that arrives after its frame was rendered sounds
-// at once.
+// Messages: every channel message (notes, controllers, program changes, pitch bends) travels to
+// the synth through one preallocated ring, in the order of its due time (DueTime.h), messages
+// due at the same moment in the order they were sent. Each takes effect at its due time plus the
+// constant latency, placed at that frame of the output stream (FluidSynth starts voices on its
+// 64-frame blocks), whenever the audio thread happens to wake up. A message that arrives after
+// its frame was rendered takes effect at once (a note so is counted late, LateNotes). While the
+// output rests, channel messages wait in the ring and take effect as the next stream starts. The
+// ring holds 4096 messages; one sent while it is full is dropped and counted (DroppedMessages).
+// A channel first played without a program change gets its General MIDI default just before
+// the note.
 //
-// SoundFont: Open returns at once; the synth is made and the file loads on the engine's thread,
-// only the samples of the presets in use being read. Channel messages sent meanwhile take effect
-// once it has loaded; notes sent meanwhile are dropped (they would sound late). A file that fails
-// to load gives way to the next candidate.
+// SoundFont: Open returns at once; the synth is made and the file looked up and loaded on the
+// engine's thread, only the samples of the presets in use being read (when a program change
+// selects them, on the audio thread). Channel messages sent meanwhile wait in the ring and take
+// effect once it has loaded; notes sent meanwhile are dropped (they would sound late). A file
+// that fails to load gives way to the next candidate; when none loads, the messages sent after
+// are refused with mrInvalidSetup.
 //
 // Output: the audio output starts on the first note and stops again after RestNs of silence
 // (below -80 dB, voices still fading included), so an idle program costs nothing (the connection to
 // the sound server stays, so the next stream starts in a few milliseconds). The output is started
 // on the engine's thread, however long the sound server or the driver takes, while the notes
-// wait in the queue. If the sound server goes away, the output is dropped and the next note
+// wait in the ring. If the sound server goes away, the output is dropped and the next note
 // starts it again once a server is there. When no output can be started, the next note is
 // refused with mrNoDevice, later ones are dropped quietly.
 //
 // Threads:
 // - The caller's thread (one thread, the window's): every TMidiOutService call, Wake,
-//   WaitForSoundFont, SoundFontFile, ChannelPresetName, SampleRate, OutputRunning, and the
-//   constructor and destructor. The open callback is called on it. Channel messages go to the
-//   synth at once; notes go to the note scheduler's queue. Nothing on it waits for the sound
-//   server, the audio driver or the SoundFont (but WaitForSoundFont).
-// - The engine's thread, one per open device: makes the synth and loads the SoundFont, then
-//   starts the output when a note asks for it, stops it when it has been quiet long enough or its
-//   thread has died, and frees it on Close. Close does not wait for it: it finishes what it is
-//   doing on its own and frees the device's engine when done.
+//   WaitForSoundFont, SoundFontFile, ChannelPresetName, SampleRate, OutputRunning, LateNotes,
+//   DroppedMessages, and the constructor and destructor. The open callback is called on it. It
+//   posts messages into the ring and never calls FluidSynth nor takes the synth's lock; nothing
+//   on it waits for the sound server, the audio driver, the SoundFont (but WaitForSoundFont) or
+//   the audio thread.
+// - The engine's thread, one per open device: makes the synth, looks up and loads the SoundFont,
+//   then starts the output when a note asks for it, stops it when it has been quiet long enough
+//   or its thread has died, and frees it on Close. Close does not wait for it: it finishes what
+//   it is doing on its own and frees the device's engine when done.
 // - The audio thread: the sound server stream's thread, FluidSynth's driver thread, or the
-//   caller of Render when offline. It renders, starting each queued note at its frame.
-// Locks: each part of the engine has its own. Every call of FluidSynth's synth, from any of the
-// three threads, takes the synth's lock, the innermost (GuardedSynth.h); until the SoundFont has
-// loaded the audio thread renders silence without the synth, so it never waits for the load, but
-// it does wait for a channel message applied at the same moment (a program change reads its
-// preset's samples). The other locks are held briefly and taken in one order: the sound server
-// loop's (held around the audio thread's callbacks), the output's state, the note queue's
-// (OutputSupervisor.h); the loader's is taken alone. Nothing of ours allocates on the audio
-// thread.
+//   caller of Render when offline. It alone calls the synth once the SoundFont has loaded: it
+//   takes the messages from the ring and renders, applying each at its frame. Until then it
+//   renders silence without the synth, so it never waits for the load.
+// Locks: the synth's lock is taken by the engine's thread while it makes the synth and loads the
+// SoundFont, and by the audio thread after; they never contend (GuardedSynth.h). The audio thread
+// takes no other lock of ours and allocates nothing. The output's state lock and the loader's are
+// taken by the caller's and the engine's threads, briefly, never while the synth, the sound
+// server or the driver is called. The sound server loop's own lock is held around the audio
+// thread's callbacks.
 class TBuiltinSynth : public TMidiOutService
 {
 public:
@@ -117,7 +128,9 @@ public:
     bool WaitForSoundFont();
     // The SoundFont file the open device uses (once loaded); empty while closed or loading.
     std::string SoundFontFile() const;
-    // Name of the preset selected on a channel; empty when there is none.
+    // Name of the preset the messages sent so far select on a channel (FluidSynth's choice, its
+    // fallbacks included), whether or not the audio thread has applied them yet; empty when
+    // there is none or the SoundFont has not loaded.
     std::string ChannelPresetName(int channel);
     // Sample rate of the open device in Hz; 0 while closed.
     double SampleRate() const;
@@ -131,6 +144,8 @@ public:
     static int LiveEngines();
     // Notes of the open device that arrived after their frame had been rendered.
     int LateNotes() const;
+    // Messages of the open device dropped because its ring was full.
+    int DroppedMessages() const;
 
     struct TEngine;
 

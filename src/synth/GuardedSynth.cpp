@@ -78,44 +78,65 @@ void TGuardedSynth::Create()
     CheckCreated(FSynth.get(), mrNoMem);
 }
 
+TGuardedSynth::TGuardedSynth(std::function<void()> locked)
+    : FLocked(std::move(locked))
+{ }
+
+std::unique_lock<std::mutex> TGuardedSynth::Take()
+{
+    if (FLocked)
+        FLocked();
+    return std::unique_lock(Lock);
+}
+
 bool TGuardedSynth::LoadSoundFont(const std::string& file)
 {
-    std::lock_guard lock(Lock);
-    if (fluid_synth_sfload(FSynth.get(), file.c_str(), 0) == FLUID_FAILED)
+    const auto lock = Take();
+    const int id = fluid_synth_sfload(FSynth.get(), file.c_str(), 0);
+    if (id == FLUID_FAILED)
         return false;
+    if (fluid_sfont_t* font = fluid_synth_get_sfont_by_id(FSynth.get(), id)) {
+        fluid_sfont_iteration_start(font);
+        while (fluid_preset_t* preset = fluid_sfont_iteration_next(font)) {
+            const char* name = fluid_preset_get_name(preset);
+            FPresets.push_back({ fluid_preset_get_banknum(preset), fluid_preset_get_num(preset),
+                name ? name : "" });
+        }
+    }
     FHasSoundFont = true;
     return true;
 }
 
 uint32_t TGuardedSynth::Apply(TShortMsg message)
 {
-    std::lock_guard lock(Lock);
-    const uint32_t result = Check(PlayOnSynth(FSynth.get(), message), mrError);
-    if (message.Kind() == MidiProgramChange && result == mrNoError)
-        FChannelsWithPreset |= 1u << message.Channel();
-    return result;
-}
-
-void TGuardedSynth::SelectDefaultPreset(int channel)
-{
-    const uint32_t bit = 1u << channel;
-    std::lock_guard lock(Lock);
-    if (FChannelsWithPreset & bit)
-        return;
-    FChannelsWithPreset |= bit;
-    fluid_synth_program_change(FSynth.get(), channel, 0);
-}
-
-std::string TGuardedSynth::PresetName(int channel)
-{
-    std::lock_guard lock(Lock);
-    fluid_preset_t* preset = fluid_synth_get_channel_preset(FSynth.get(), channel);
-    const char* name = preset ? fluid_preset_get_name(preset) : nullptr;
-    return name ? name : "";
+    const auto lock = Take();
+    return Check(PlayOnSynth(FSynth.get(), message), mrError);
 }
 
 void TGuardedSynth::Write(int frames, float* left, float* right)
 {
-    std::lock_guard lock(Lock);
+    const auto lock = Take();
     fluid_synth_write_float(FSynth.get(), frames, left, 0, 1, right, 0, 1);
+}
+
+const TSynthPreset* FindChannelPreset(
+    const std::vector<TSynthPreset>& presets, int channel, int bank, int program)
+{
+    constexpr int DrumBank = 128;
+    const bool drums = channel % 16 == 9;
+    auto find = [&presets](int b, int p) -> const TSynthPreset* {
+        for (const TSynthPreset& preset : presets)
+            if (preset.Bank == b && preset.Program == p)
+                return &preset;
+        return nullptr;
+    };
+    if (drums) {
+        const TSynthPreset* preset = find(DrumBank, program);
+        return preset ? preset : find(DrumBank, 0);
+    }
+    if (const TSynthPreset* preset = find(bank, program))
+        return preset;
+    if (const TSynthPreset* preset = find(0, program))
+        return preset;
+    return program != 0 ? find(0, 0) : nullptr;
 }

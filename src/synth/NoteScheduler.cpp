@@ -15,26 +15,18 @@ TNoteScheduler::TNoteScheduler(TGuardedSynth& synth, TOptions options)
     : FSynth(synth)
     , FOptions(std::move(options))
     , FClock(FOptions.SampleRate)
-{ }
-
-void TNoteScheduler::Add(int64_t dueNs, TShortMsg note)
 {
-    std::lock_guard lock(Lock);
-    const auto at = std::upper_bound(FQueue.begin(), FQueue.end(), dueNs,
-        [](int64_t due, const TNote& queued) { return due < queued.DueNs; });
-    FQueue.insert(at, { dueNs, note });
+    FPending.reserve(TMessageQueue::Capacity);
 }
 
-void TNoteScheduler::Drop()
+bool TNoteScheduler::Post(int64_t dueNs, TShortMsg message)
 {
-    std::lock_guard lock(Lock);
-    FQueue.clear();
-}
-
-bool TNoteScheduler::Empty() const
-{
-    std::lock_guard lock(Lock);
-    return FQueue.empty();
+    // Counted before it can be seen, so that Idle never misses a message on its way.
+    ++FUnapplied;
+    if (FQueue.Push({ dueNs, message }))
+        return true;
+    --FUnapplied;
+    return false;
 }
 
 void TNoteScheduler::RestartStream()
@@ -42,18 +34,32 @@ void TNoteScheduler::RestartStream()
     FNewStream = true;
 }
 
-size_t TNoteScheduler::TakeDue(int64_t end)
+int64_t TNoteScheduler::FrameOf(const TTimedMessage& message) const
 {
-    std::lock_guard lock(Lock);
-    size_t taken = 0;
-    while (taken < FQueue.size() && taken < TakeSize
-        && FClock.FrameAt(FQueue[taken].DueNs + FOptions.LatencyNs) < end) {
-        FTaken[taken] = FQueue[taken];
-        ++taken;
+    return FClock.FrameAt(message.DueNs + FOptions.LatencyNs);
+}
+
+void TNoteScheduler::TakePosted()
+{
+    TTimedMessage message;
+    while (FPending.size() < FPending.capacity() && FQueue.Pop(message)) {
+        // Due times come nearly in order: the place is found from the back, after every message
+        // due at the same moment.
+        auto at = FPending.end();
+        while (at != FPending.begin() && (at - 1)->DueNs > message.DueNs)
+            --at;
+        FPending.insert(at, message);
     }
-    // Erasing from the front moves the rest down; a vector never frees its storage doing so.
-    FQueue.erase(FQueue.begin(), FQueue.begin() + static_cast<std::ptrdiff_t>(taken));
-    return taken;
+}
+
+void TNoteScheduler::DropStaleNotes()
+{
+    const auto stale
+        = std::remove_if(FPending.begin(), FPending.end(), [this](const TTimedMessage& queued) {
+              return queued.Message.IsNote() && FrameOf(queued) < 0;
+          });
+    FUnapplied -= static_cast<int>(FPending.end() - stale);
+    FPending.erase(stale, FPending.end());
 }
 
 void TNoteScheduler::Write(int from, int to, float* left, float* right)
@@ -74,38 +80,38 @@ bool TNoteScheduler::Render(int64_t playNs, int frames, float* left, float* righ
         FClock.Restart();
         FSilentFrames = 0;
     }
-    if (playNs == UnknownPlayNs) {
+    // Messages wait while the stream's time is unknown and until the SoundFont is in.
+    if (playNs == UnknownPlayNs || !FSynth.HasSoundFont()) {
         Write(0, frames, left, right);
         FClock.Advance(frames);
         return false;
     }
-    if (FClock.Wake(playNs, frames)) {
-        // Notes left from a stream that died would all sound at once.
-        std::lock_guard lock(Lock);
-        std::erase_if(FQueue, [this](const TNote& note) {
-            return FClock.FrameAt(note.DueNs + FOptions.LatencyNs) < 0;
-        });
-    }
+    const bool anchored = FClock.Wake(playNs, frames);
+    TakePosted();
+    if (anchored)
+        DropStaleNotes();
 
-    // Render up to each note's frame, start it there, render on.
+    // Render up to each message's frame, apply it there, render on.
     const int64_t start = FClock.Frames();
     int done = 0;
-    while (size_t taken = TakeDue(start + frames)) {
-        for (size_t i = 0; i < taken; ++i) {
-            const TNote& note = FTaken[i];
-            const int64_t target = FClock.FrameAt(note.DueNs + FOptions.LatencyNs) - start;
-            const int64_t at = std::max<int64_t>(target, done);
-            if (at > target)
-                ++FLateNotes;
-            Write(done, static_cast<int>(at), left, right);
-            done = static_cast<int>(at);
-            if (!FSynth.HasSoundFont())
-                continue;
-            FSynth.Apply(note.Message);
-            if (FOptions.NoteApplied)
-                FOptions.NoteApplied(start + at, note.Message);
-        }
+    size_t applied = 0;
+    for (; applied < FPending.size(); ++applied) {
+        const TTimedMessage& message = FPending[applied];
+        const int64_t target = FrameOf(message) - start;
+        if (target >= frames)
+            break;
+        const int64_t at = std::max<int64_t>(target, done);
+        if (at > target && message.Message.IsNote())
+            ++FLateNotes;
+        Write(done, static_cast<int>(at), left, right);
+        done = static_cast<int>(at);
+        FSynth.Apply(message.Message);
+        if (FOptions.MessageApplied)
+            FOptions.MessageApplied(start + at, message.Message);
     }
+    // Erasing from the front moves the rest down; a vector never frees its storage doing so.
+    FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(applied));
+    FUnapplied -= static_cast<int>(applied);
     Write(done, frames, left, right);
     FClock.Advance(frames);
 
@@ -114,7 +120,7 @@ bool TNoteScheduler::Render(int64_t playNs, int frames, float* left, float* righ
         peak = std::max({ peak, std::fabs(left[i]), std::fabs(right[i]) });
     // Voices below the level count as silent: a guitar note is never ended (no note-off), and
     // with some SoundFonts its voice fades on below hearing for minutes.
-    const bool quiet = Empty() && peak < SilentLevel;
+    const bool quiet = Idle() && peak < SilentLevel;
     FSilentFrames = quiet ? FSilentFrames + frames : 0;
     return double(FSilentFrames) >= double(FOptions.RestNs) * FOptions.SampleRate / 1e9;
 }

@@ -1,84 +1,89 @@
 #pragma once
 
 #include "GuardedSynth.h"
+#include "MessageQueue.h"
 #include "MidiMessage.h"
 #include "StreamClock.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <vector>
 
-// The notes on their way to the synth. Each waits, in the order of its due time, until the audio
-// thread renders the block its frame falls in (the frame heard at its due time plus the latency,
-// on the stream's clock); the synth is rendered up to that frame, the note started there, and
-// rendering goes on (FluidSynth starts voices on its 64-frame blocks). A note that arrives after
-// its frame was rendered sounds at once; one left from a stream that ended is dropped.
+// Every message on its way to the synth: notes, controllers, program changes, pitch bends. The
+// caller posts each with its due time into one preallocated ring (MessageQueue.h); the audio
+// thread takes them into a buffer of its own, kept in the order of due time (messages due at the
+// same moment in the order they were posted), and applies each when it renders the block its
+// frame falls in (the frame heard at its due time plus the latency, on the stream's clock): the
+// synth is rendered up to that frame, the message applied there, and rendering goes on
+// (FluidSynth starts voices on its 64-frame blocks). A message that arrives after its frame was
+// rendered is applied at once (a note so is counted late). When a stream starts, the notes left
+// from before whose frame has passed are dropped (they would all sound at once); the channel
+// messages among them are applied at its start. Until the SoundFont has loaded, messages stay in
+// the ring and the stream is silence. A message posted while the ring is full is dropped and
+// counted; the ring holds 4096, far more than the program sends in the latency.
 //
-// Threads: Add, Drop, Empty, RestartStream and LateNotes on any thread; Render on the audio thread
-// alone (one call at a time). The queue is guarded by a lock held only to add, take or drop
-// notes, never while rendering; the audio thread takes the notes of a block into a buffer of its
-// own, so it allocates nothing (the queue grows on the thread that adds to it).
+// Threads: Post on the caller's thread alone; Idle, RestartStream, LateNotes and DroppedMessages
+// on any thread; Render on the audio thread alone (one call at a time). No lock is taken and
+// nothing allocates on either side.
 class TNoteScheduler
 {
 public:
     struct TOptions
     {
         double SampleRate = 44100;
-        // A note is heard this long after its due time.
+        // A message takes effect this long after its due time.
         int64_t LatencyNs = 0;
         // Render reports rest after this long without sound.
         int64_t RestNs = 0;
-        // Called on the audio thread with each note and the frame it starts at (tests).
-        std::function<void(int64_t frame, TShortMsg message)> NoteApplied;
+        // Called on the audio thread with each message as it is applied to the synth, and the
+        // frame it is applied at (tests).
+        std::function<void(int64_t frame, TShortMsg message)> MessageApplied;
     };
 
     TNoteScheduler(TGuardedSynth& synth, TOptions options);
     TNoteScheduler(const TNoteScheduler&) = delete;
     TNoteScheduler& operator=(const TNoteScheduler&) = delete;
 
-    // Queues a note due at dueNs on the monotonic clock.
-    void Add(int64_t dueNs, TShortMsg note);
-    // Forgets the queued notes.
-    void Drop();
-    bool Empty() const;
+    // Queues a message due at dueNs on the monotonic clock; false when the ring was full and it
+    // was dropped.
+    bool Post(int64_t dueNs, TShortMsg message);
+    // True when every message posted has been applied or dropped.
+    bool Idle() const { return FUnapplied.load() == 0; }
     // The next block rendered is the first of a new stream.
     void RestartStream();
 
     // Renders frames frames into left and right, the first of them heard at playNs, or at a
-    // moment not yet known (UnknownPlayNs: the notes wait for the next block). True when the
-    // stream has been silent for RestNs (below -80 dB, fading voices included) and no note waits.
+    // moment not yet known (UnknownPlayNs: the messages wait for the next block). True when the
+    // stream has been silent for RestNs (below -80 dB, fading voices included) and no message
+    // waits.
     bool Render(int64_t playNs, int frames, float* left, float* right);
     static constexpr int64_t UnknownPlayNs = -1;
 
     // Notes that arrived after their frame had been rendered.
     int LateNotes() const { return FLateNotes; }
+    // Messages dropped because the ring was full.
+    int DroppedMessages() const { return FQueue.Dropped(); }
 
 private:
-    struct TNote
-    {
-        int64_t DueNs;
-        TShortMsg Message;
-    };
-    // How many notes the audio thread takes at a time; more in one block are taken in turns.
-    static constexpr size_t TakeSize = 64;
-
-    // Takes the queued notes whose frame falls before end into FTaken; their number.
-    size_t TakeDue(int64_t end);
+    // Moves what the ring holds into FPending, in order, while it has room.
+    void TakePosted();
+    // Drops the notes whose frame has passed; the channel messages among them stay.
+    void DropStaleNotes();
     void Write(int from, int to, float* left, float* right);
+    int64_t FrameOf(const TTimedMessage& message) const;
 
     TGuardedSynth& FSynth;
     const TOptions FOptions;
-
-    mutable std::mutex Lock;
-    std::vector<TNote> FQueue; // guarded by Lock; ordered by due time, the earlier sent first
-
+    TMessageQueue FQueue;
+    // Posted and neither applied nor dropped: the ring's and FPending's together.
+    std::atomic<int> FUnapplied { 0 };
     std::atomic<bool> FNewStream { false };
     std::atomic<int> FLateNotes { 0 };
-    // Audio thread only.
+
+    // Audio thread only. FPending is ordered by due time and never grows past the capacity it
+    // is given at construction.
     TStreamClock FClock;
-    std::array<TNote, TakeSize> FTaken;
+    std::vector<TTimedMessage> FPending;
     int64_t FSilentFrames = 0;
 };

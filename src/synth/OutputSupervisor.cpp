@@ -35,28 +35,34 @@ int64_t TOutputSupervisor::Now() const
     return FOptions.Clock ? FOptions.Clock() : MonotonicNs();
 }
 
-uint32_t TOutputSupervisor::Start()
+uint32_t TOutputSupervisor::Play(int64_t dueNs, TShortMsg note)
 {
     std::lock_guard lock(StateLock);
-    if (FRunning || FClosed)
+    if (FClosed)
         return mrNoError;
     if (FOptions.Offline) {
-        FRunning = true;
-        FNotes.RestartStream();
+        // Queued before the rest flag is read: Render, finding it, takes the rest back.
+        FNotes.Post(dueNs, note);
+        if (!FRunning || FResting.exchange(false)) {
+            FRunning = true;
+            FNotes.RestartStream();
+        }
         return mrNoError;
     }
-    if (FWanted || FStarting)
-        return mrNoError; // the note waits in the queue for the output
+    if (FRunning || FWanted || FStarting) {
+        // Watch decides on rest under this lock, so it sees the note before it stops the
+        // output; or the note waits in the queue for the output being started.
+        FNotes.Post(dueNs, note);
+        return mrNoError;
+    }
     if (FFailed && !FFailureReported) {
         // Said once; the notes that follow are dropped until an output starts again.
         FFailureReported = true;
-        FNotes.Drop();
         return mrNoDevice;
     }
-    if (FFailed && Now() - FLastAttemptNs < RetryOutputNs) {
-        FNotes.Drop();
+    if (FFailed && Now() - FLastAttemptNs < RetryOutputNs)
         return mrNoError;
-    }
+    FNotes.Post(dueNs, note);
     FWanted = true;
     Changed.notify_all();
     return mrNoError;
@@ -64,8 +70,7 @@ uint32_t TOutputSupervisor::Start()
 
 bool TOutputSupervisor::Running() const
 {
-    std::lock_guard lock(StateLock);
-    return FRunning;
+    return FRunning && !(FOptions.Offline && FResting);
 }
 
 void TOutputSupervisor::Close()
@@ -95,8 +100,6 @@ void TOutputSupervisor::Watch()
                 FRunning = !FClosed;
                 // However long the start took, the output is a second from counting as dead.
                 FLastCallbackNs = Now();
-            } else {
-                FNotes.Drop();
             }
             continue;
         }
@@ -107,15 +110,12 @@ void TOutputSupervisor::Watch()
         if (FClosed || FWanted || !FRunning || FOptions.Offline)
             continue;
         const bool dead = Now() - FLastCallbackNs > DeadOutputNs;
-        const bool rested = FResting && FNotes.Empty();
-        FResting = false;
+        // A note queued since the audio thread found the output quiet keeps it running.
+        const bool rested = FResting.exchange(false) && FNotes.Idle();
         if (!rested && !dead)
             continue;
+        // Notes left from a dead output wait for the next one, which drops them as it starts.
         FRunning = false;
-        // Notes left from a dead output would wait for the next one; at rest there are none,
-        // unless one came just now, which the output started for it plays.
-        if (dead)
-            FNotes.Drop();
         lock.unlock();
         StopOutput(dead);
         lock.lock();
@@ -178,13 +178,9 @@ void TOutputSupervisor::Render(int64_t playNs, int frames, float* left, float* r
     FLastCallbackNs = Now();
     if (!FNotes.Render(playNs, frames, left, right))
         return;
-    std::lock_guard lock(StateLock);
-    if (!FNotes.Empty() || !FRunning)
-        return;
-    if (FOptions.Offline) {
-        FRunning = false;
-    } else if (!FResting) {
-        FResting = true;
-        Changed.notify_all();
-    }
+    FResting = true;
+    // Offline, a note queued while this block was rendered takes the rest back (Play queues its
+    // note before it reads the flag). Online, Watch checks the queue itself.
+    if (FOptions.Offline && !FNotes.Idle())
+        FResting = false;
 }

@@ -22,20 +22,19 @@
 // once a server is there.
 //
 // Starting an output can take as long as the sound server or the driver likes (a hung server
-// keeps ALSA's PulseAudio plugin waiting without a limit), so Start only asks for it: the
-// output is started, rested, dropped and freed on the supervisor's thread (Watch), and the
-// caller's thread never waits for it. Notes sent meanwhile wait in the scheduler's queue and
-// sound once the output runs (those whose time has passed by then are dropped). When an output
-// could not be started, the queued notes are dropped, the next note is refused with mrNoDevice
-// and later ones are dropped quietly; a failed output is tried again, on a note, at most once a
-// second.
+// keeps ALSA's PulseAudio plugin waiting without a limit), so Play only asks for it: the output
+// is started, rested, dropped and freed on the supervisor's thread (Watch), and the caller's
+// thread never waits for it. Notes sent meanwhile wait in the scheduler's ring and sound once the
+// output runs (those whose time has passed by then are dropped as the stream starts). When an
+// output could not be started, the next note is refused with mrNoDevice and later ones are
+// dropped quietly; a failed output is tried again, on a note, at most once a second.
 //
-// Threads: Start, Running and Close on the caller's thread; Watch on the supervisor's thread (the
-// engine's loading thread, once it has loaded); Render on the audio thread (the stream's, the
+// Threads: Play, Running and Close on the caller's thread; Watch on the supervisor's thread (the
+// engine's thread, once the SoundFont has loaded); Render on the audio thread (the stream's, the
 // driver's, or the caller of Render offline). The output itself is the supervisor's thread's
-// alone. Locks, taken in this order: the sound server loop's lock (held around the audio
-// thread's callbacks), the state lock (held briefly, never while the output is started or
-// stopped), the scheduler's queue lock.
+// alone. The state lock is taken by the caller's and the supervisor's threads, briefly and never
+// while the output is started or stopped; the audio thread takes no lock of ours: it says the
+// output may rest through an atomic flag that Watch reads on its round (every 250 ms).
 class TOutputSupervisor
 {
 public:
@@ -56,9 +55,10 @@ public:
     TOutputSupervisor(const TOutputSupervisor&) = delete;
     TOutputSupervisor& operator=(const TOutputSupervisor&) = delete;
 
-    // Asks for the output unless it runs, and returns at once (offline: starts it); mrNoDevice
-    // the first time after an output could not be started.
-    uint32_t Start();
+    // Queues a note in the scheduler and asks for the output unless it runs, and returns at once
+    // (offline: starts it); mrNoDevice the first time after an output could not be started (the
+    // note is dropped, as are the notes after it until the next try).
+    uint32_t Play(int64_t dueNs, TShortMsg note);
     // True while the output runs (offline: while Render is expected to be called).
     bool Running() const;
     // Makes Watch stop and free the output for good, and return; never waits for it.
@@ -85,12 +85,14 @@ private:
     std::unique_ptr<TPulseOutput> FPulse;
     TFluidDriver FDriver { nullptr, &delete_fluid_audio_driver };
 
+    // Written under StateLock; read anywhere.
+    std::atomic<bool> FRunning { false };
+    // Set by the audio thread when the output has been quiet long enough to stop.
+    std::atomic<bool> FResting { false };
     // Guarded by StateLock.
     mutable std::mutex StateLock;
     std::condition_variable Changed;
     bool FClosed = false;
-    bool FRunning = false;
-    bool FResting = false; // the audio thread found the output quiet long enough to stop
     bool FWanted = false; // a note asked for the output, which Watch has not tried yet
     bool FStarting = false; // Watch is starting the output
     bool FFailed = false; // the last start failed

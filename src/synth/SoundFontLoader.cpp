@@ -46,18 +46,7 @@ void TSoundFontLoader::Load()
 
 void TSoundFontLoader::Finish(const std::string& loaded, const std::string& failure)
 {
-    // The messages held meanwhile are applied outside the lock: a program change reads its
-    // preset's samples. Messages that come while they are applied are held too, until none is.
-    std::unique_lock lock(Lock);
-    while (!loaded.empty() && !FHeld.empty() && !FCancelled) {
-        std::vector<TShortMsg> held;
-        held.swap(FHeld);
-        lock.unlock();
-        for (TShortMsg message : held)
-            FSynth.Apply(message);
-        lock.lock();
-    }
-    FHeld.clear();
+    std::lock_guard lock(Lock);
     FState = loaded.empty() ? fsFailed : fsReady;
     FFile = loaded;
     FFailure = loaded.empty() ? failure : std::string();
@@ -68,15 +57,6 @@ void TSoundFontLoader::Cancel()
 {
     std::lock_guard lock(Lock);
     FCancelled = true;
-}
-
-TSoundFontLoader::TState TSoundFontLoader::Admit(TShortMsg message)
-{
-    std::lock_guard lock(Lock);
-    // Notes would sound late once the font is in; the channel settings must not be lost.
-    if (FState == fsLoading && !message.IsNote())
-        FHeld.push_back(message);
-    return FState;
 }
 
 bool TSoundFontLoader::Wait()

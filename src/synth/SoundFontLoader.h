@@ -1,7 +1,6 @@
 #pragma once
 
 #include "GuardedSynth.h"
-#include "MidiMessage.h"
 
 #include <condition_variable>
 #include <functional>
@@ -9,13 +8,14 @@
 #include <string>
 #include <vector>
 
-// Makes the synth (TGuardedSynth::Create) and loads its SoundFont: the first of the candidate
-// files that FluidSynth can read, only the samples of the presets in use being read. Channel
-// messages sent meanwhile are held and applied once it has loaded; notes sent meanwhile are dropped
-// (they would sound late).
+// Makes the synth (TGuardedSynth::Create), looks up its SoundFont and loads it: the first of the
+// candidate files that FluidSynth can read, only the samples of the presets in use being read
+// (when they are selected). Messages sent meanwhile wait in the note scheduler's ring, which the
+// audio thread does not take from until the SoundFont is in.
 //
-// Threads: Load runs on the loading thread; the rest on any thread. The loader's lock guards its
-// state and the held messages and is never held while the synth is called.
+// Threads: Load runs on the engine's thread, the only one that looks for or reads a SoundFont;
+// the rest on any thread. The loader's lock guards its state and is never held while the synth
+// is called.
 class TSoundFontLoader
 {
 public:
@@ -34,14 +34,11 @@ public:
     TSoundFontLoader(const TSoundFontLoader&) = delete;
     TSoundFontLoader& operator=(const TSoundFontLoader&) = delete;
 
-    // Makes the synth, loads the SoundFont, then applies the held messages. Returns early once
-    // cancelled.
+    // Makes the synth, looks up and loads the SoundFont. Returns early once cancelled.
     void Load();
-    // Makes Load stop before its next file and forget the held messages.
+    // Makes Load stop before its next file.
     void Cancel();
 
-    // The state a message finds; while loading, a channel message is held (a note is not).
-    TState Admit(TShortMsg message);
     // Blocks until the load has ended; true when a SoundFont loaded.
     bool Wait();
     TState State() const;
@@ -51,7 +48,7 @@ public:
     std::string Failure() const;
 
 private:
-    // Applies the held messages once a file has loaded and says how the load ended.
+    // Says how the load ended.
     void Finish(const std::string& loaded, const std::string& failure);
 
     TGuardedSynth& FSynth;
@@ -63,5 +60,4 @@ private:
     bool FCancelled = false;
     std::string FFile;
     std::string FFailure;
-    std::vector<TShortMsg> FHeld;
 };

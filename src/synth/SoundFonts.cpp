@@ -27,11 +27,3 @@ bool IsSoundFontFile(const std::string& file)
 {
     return !file.empty() && fluid_is_soundfont(file.c_str());
 }
-
-std::string FindSoundFont(const std::vector<std::string>& candidates)
-{
-    for (const std::string& file : candidates)
-        if (IsSoundFontFile(file))
-            return file;
-    return {};
-}

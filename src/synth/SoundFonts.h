@@ -12,6 +12,3 @@ std::vector<std::string> DefaultSoundFonts();
 
 // True when file exists and looks like a SoundFont (by its header; the samples are not read).
 bool IsSoundFontFile(const std::string& file);
-
-// The first of candidates that looks like a SoundFont, or empty when none does.
-std::string FindSoundFont(const std::vector<std::string>& candidates);

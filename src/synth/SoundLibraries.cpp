@@ -58,8 +58,12 @@
     F(int, fluid_synth_channel_pressure, (fluid_synth_t * s, int chan, int value),                 \
         (s, chan, value))                                                                          \
     F(int, fluid_synth_pitch_bend, (fluid_synth_t * s, int chan, int value), (s, chan, value))     \
-    F(fluid_preset_t*, fluid_synth_get_channel_preset, (fluid_synth_t * s, int chan), (s, chan))   \
+    F(fluid_sfont_t*, fluid_synth_get_sfont_by_id, (fluid_synth_t * s, int id), (s, id))           \
+    F(void, fluid_sfont_iteration_start, (fluid_sfont_t * font), (font))                           \
+    F(fluid_preset_t*, fluid_sfont_iteration_next, (fluid_sfont_t * font), (font))                 \
     F(const char*, fluid_preset_get_name, (fluid_preset_t * preset), (preset))                     \
+    F(int, fluid_preset_get_banknum, (fluid_preset_t * preset), (preset))                          \
+    F(int, fluid_preset_get_num, (fluid_preset_t * preset), (preset))                              \
     F(int, fluid_synth_get_active_voice_count, (fluid_synth_t * s), (s))                           \
     F(int, fluid_synth_write_float,                                                                \
         (fluid_synth_t * s, int frames, void* left, int leftOffset, int leftStep, void* right,     \

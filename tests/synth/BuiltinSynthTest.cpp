@@ -202,42 +202,54 @@ TEST(BuiltinSynth, UsesTheFirstSoundFontThatExists)
     EXPECT_EQ(synth.SoundFontFile(), TimGM6mb);
 }
 
-TEST(BuiltinSynth, MissingSoundFontFailsOpenAndLeavesItClosed)
+// The SoundFont is looked up on the engine's thread: Open succeeds, and the messages after the
+// look-up found none are refused with the reason.
+TEST(BuiltinSynth, MissingSoundFontIsSaidByTheMessagesAfterTheLookUp)
 {
     TBuiltinSynth synth(Offline({ "/nonexistent/font.sf2", "/etc/hostname" }));
     std::vector<TNotice> notices;
     TMidiOutHandle handle = 0;
-    EXPECT_EQ(synth.Open(&handle, MidiMapper, RecordNotice, reinterpret_cast<uintptr_t>(&notices)),
-        mrInvalidSetup);
-    EXPECT_EQ(handle, 0u);
-    EXPECT_TRUE(notices.empty());
+    ASSERT_EQ(synth.Open(&handle, MidiMapper, RecordNotice, reinterpret_cast<uintptr_t>(&notices)),
+        mrNoError);
+    EXPECT_FALSE(synth.WaitForSoundFont());
     EXPECT_TRUE(synth.SoundFontFile().empty());
-    EXPECT_EQ(synth.ShortMsg(1, GuitarProgramChange), mrInvalidHandle);
-    // The guitar plays on handle 0 after a failed Open: it hears why.
-    EXPECT_EQ(synth.ShortMsg(0, GuitarProgramChange), mrInvalidSetup);
-    EXPECT_EQ(synth.Close(1), mrInvalidHandle);
-    std::vector<float> left(64), right(64);
-    EXPECT_FALSE(synth.Render(left, right));
+    EXPECT_EQ(synth.ChannelPresetName(GuitarChannel), "");
+    for (uint32_t message : { GuitarProgramChange, HighENoteOn }) {
+        EXPECT_EQ(synth.ShortMsg(handle, message), mrInvalidSetup);
+        char text[128];
+        ASSERT_EQ(synth.GetErrorText(mrInvalidSetup, text, sizeof text), mrNoError);
+        EXPECT_STREQ(text, "No General MIDI SoundFont was found for the built-in synthesizer");
+    }
+    EXPECT_EQ(synth.Close(handle), mrNoError);
+    EXPECT_EQ(
+        notices, (std::vector<TNotice> { { handle, MidiOutOpened }, { handle, MidiOutClosed } }));
 }
 
 // A dormant device makes no synth and reads no SoundFont until woken; what it was sent before
 // takes effect then, and a missing SoundFont is said by the first message after.
 TEST(BuiltinSynth, ADormantDeviceStartsItsWorkOnlyWhenWoken)
 {
-    std::atomic<int> loads { 0 };
+    // Each load records whether the device had been woken when it began.
+    std::atomic<bool> woken { false };
+    std::atomic<int> loads { 0 }, loadsBeforeWake { 0 };
     auto options = Offline();
     options.Dormant = true;
-    options.BeforeLoad = [&loads](const std::string&) { ++loads; };
+    options.BeforeLoad = [&](const std::string&) {
+        if (!woken)
+            ++loadsBeforeWake;
+        ++loads;
+    };
     TBuiltinSynth synth(options);
     TMidiOutHandle handle = 0;
     ASSERT_EQ(synth.Open(&handle, MidiMapper, nullptr, 0), mrNoError);
     EXPECT_EQ(synth.ShortMsg(handle, GuitarProgramChange), mrNoError);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(loads, 0);
     EXPECT_TRUE(synth.SoundFontFile().empty());
+    EXPECT_EQ(synth.ChannelPresetName(GuitarChannel), "");
+    woken = true;
     synth.Wake();
     ASSERT_TRUE(synth.WaitForSoundFont());
     EXPECT_EQ(loads, 1);
+    EXPECT_EQ(loadsBeforeWake, 0);
     EXPECT_EQ(synth.ChannelPresetName(GuitarChannel), "Steel Guitar");
 
     // Awake, every later device starts at once.
@@ -271,8 +283,20 @@ bool SoundLibrariesLoaded()
     return false;
 }
 
-// The program opens its device dormant before its window shows: nothing of FluidSynth or
-// libpulse is loaded until the device is woken (in a process of its own, started afresh).
+// Threads of this process.
+int ThreadCount()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.c_str() + 8);
+    return -1;
+}
+
+// The program opens its device dormant before its window shows: no thread is started and nothing
+// of FluidSynth or libpulse is loaded until the device is woken (in a process of its own, started
+// afresh, so that no other test's thread comes or goes meanwhile).
 TEST(BuiltinSynth, NoSoundLibraryIsLoadedUntilADormantDeviceWakes)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -280,6 +304,7 @@ TEST(BuiltinSynth, NoSoundLibraryIsLoadedUntilADormantDeviceWakes)
         {
             auto options = Offline();
             options.Dormant = true;
+            const int threadsBefore = ThreadCount();
             TBuiltinSynth synth(options);
             TMidiOutCaps caps;
             TMidiOutHandle handle = 0;
@@ -287,10 +312,10 @@ TEST(BuiltinSynth, NoSoundLibraryIsLoadedUntilADormantDeviceWakes)
                 && synth.GetDevCaps(MidiMapper, &caps, sizeof caps) == mrNoError
                 && synth.Open(&handle, MidiMapper, nullptr, 0) == mrNoError
                 && synth.ShortMsg(handle, GuitarProgramChange) == mrNoError;
-            const bool loadedBefore = SoundLibrariesLoaded();
+            const bool dormant = !SoundLibrariesLoaded() && ThreadCount() == threadsBefore;
             synth.Wake();
             const bool loaded = synth.WaitForSoundFont();
-            std::exit(opened && !loadedBefore && loaded && SoundLibrariesLoaded() ? 0 : 1);
+            std::exit(opened && dormant && loaded && SoundLibrariesLoaded() ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -11,6 +11,7 @@
 #include <future>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The built-in synth's timing and its threads, offline: the test is the audio thread, calling
@@ -52,7 +53,8 @@ protected:
         options.Clock = [this] { return Clock.load(); };
         options.LatencyNs = LatencyNs;
         options.RestNs = 1000 * Ms;
-        options.NoteApplied = [this](int64_t frame, TShortMsg message) {
+        options.MessageApplied = [this](int64_t frame, TShortMsg message) {
+            Messages.push_back({ frame, message });
             if (message.Kind() == MidiNoteOn)
                 Applied.push_back({ frame, message.Data1 });
         };
@@ -97,7 +99,8 @@ protected:
     std::unique_ptr<TBuiltinSynth> Synth;
     TMidiOutHandle Handle = 0;
     double Rate = 0;
-    std::vector<TApplied> Applied;
+    std::vector<TApplied> Applied; // the note-ons
+    std::vector<std::pair<int64_t, TShortMsg>> Messages; // every message
     std::vector<float> Output;
 };
 
@@ -208,6 +211,48 @@ TEST_F(SynthTiming, OutputStopsAtRestAndTheNextNoteStartsItOnTime)
     EXPECT_LT(FirstSound(0), FrameOf(due, restart) + VoiceStartFrames);
 }
 
+// One queue keeps every message in the order of its due time: messages due at the same moment
+// apply at the same frame in the order sent (a program change before the note it is for, the
+// default preset of a channel first played just before its note), and a message sent later
+// but due earlier (from a tick handled late) goes before.
+TEST_F(SynthTiming, MessagesApplyInTheOrderOfTheirDueTime)
+{
+    const int64_t origin = Clock;
+    const int64_t due = Clock + 20 * Ms;
+    const TShortMsg violin { MidiProgramChange | 3, 40, 0 },
+        guitar { MidiProgramChange | 3, 25, 0 };
+    const TShortMsg first { MidiNoteOn | 3, 60, 100 }, second { MidiNoteOn | 3, 62, 100 };
+    const TShortMsg piano { MidiProgramChange | 4, 0, 0 }, other { MidiNoteOn | 4, 64, 100 };
+    const TShortMsg early { MidiNoteOn | 3, 55, 100 };
+    {
+        TDueTimeScope scope(due);
+        for (TShortMsg message : { violin, first, guitar, second, other })
+            ASSERT_EQ(Synth->ShortMsg(Handle, PackShortMsg(message)), mrNoError);
+    }
+    {
+        TDueTimeScope scope(due - 10 * Ms);
+        ASSERT_EQ(Synth->ShortMsg(Handle, PackShortMsg(early)), mrNoError);
+    }
+    const int64_t blockNs = std::llround(BlockFrames * 1e9 / Rate);
+    for (int block = 0; block < 40; ++block) {
+        RenderBlock();
+        Clock = Clock + blockNs;
+    }
+    const int64_t earlyFrame = FrameOf(due - 10 * Ms, origin), frame = FrameOf(due, origin);
+    const std::vector<std::pair<int64_t, TShortMsg>> expected
+        = { { FrameOf(origin, origin), UnpackShortMsg(GuitarProgramChange) }, { earlyFrame, early },
+              { frame, violin }, { frame, first }, { frame, guitar }, { frame, second },
+              { frame, piano }, { frame, other } };
+    ASSERT_EQ(Messages.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(Messages[i].first, expected[i].first) << i;
+        EXPECT_EQ(PackShortMsg(Messages[i].second), PackShortMsg(expected[i].second)) << i;
+    }
+    EXPECT_EQ(Synth->ChannelPresetName(3), "Steel Guitar");
+    EXPECT_EQ(Synth->ChannelPresetName(4), "Piano 1");
+    EXPECT_EQ(Synth->LateNotes(), 0);
+}
+
 // A file that looks like a SoundFont but cannot be read gives way to the next candidate; when
 // none loads, notes are refused with a reason that names the file.
 TEST(SynthSoundFonts, AFontThatFailsToLoadFallsBackToTheNext)
@@ -283,6 +328,55 @@ TEST(SynthThreads, CloseAndDestroyDuringALoadReturnAtOnce)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(TBuiltinSynth::LiveEngines(), 0);
     }
+}
+
+// Program changes, controllers and notes from the caller's thread while the audio thread renders:
+// the caller never takes the synth's lock (nor calls the synth), the audio thread applies them
+// all.
+TEST(SynthThreads, TheCallersThreadNeverTakesTheSynthLock)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> callerLocks { 0 }, otherLocks { 0 }, programChanges { 0 };
+    TBuiltinSynthOptions options;
+    options.SoundFonts = { TimGM6mb };
+    options.Offline = true;
+    options.SynthLocked
+        = [&] { ++(std::this_thread::get_id() == caller ? callerLocks : otherLocks); };
+    options.MessageApplied = [&](int64_t, TShortMsg message) {
+        EXPECT_NE(std::this_thread::get_id(), caller);
+        if (message.Kind() == MidiProgramChange)
+            ++programChanges;
+    };
+    TBuiltinSynth synth(options);
+    TMidiOutHandle handle = 0;
+    ASSERT_EQ(synth.Open(&handle, 0, nullptr, 0), mrNoError);
+    ASSERT_TRUE(synth.WaitForSoundFont());
+    std::atomic<bool> stop { false };
+    std::thread audio([&] {
+        std::vector<float> left(BlockFrames), right(BlockFrames);
+        while (!stop) {
+            synth.Render(left, right);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const int sent = 50;
+    for (int i = 0; i < sent; ++i) {
+        EXPECT_EQ(
+            synth.ShortMsg(handle, PackShortMsg(MidiProgramChange | 10, uint8_t(i), 0)), mrNoError);
+        EXPECT_EQ(synth.ShortMsg(handle, PackShortMsg(MidiControlChange | 10, 7, 100)), mrNoError);
+        EXPECT_EQ(synth.ShortMsg(handle, NoteOn(uint8_t(40 + i % 30))), mrNoError);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    // Every program change reaches the synth, on the audio thread.
+    for (int i = 0; i < 2000 && programChanges < sent; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    audio.join();
+    EXPECT_EQ(programChanges, sent);
+    EXPECT_EQ(callerLocks, 0);
+    EXPECT_GT(otherLocks, 0);
+    EXPECT_EQ(synth.DroppedMessages(), 0);
+    EXPECT_EQ(synth.Close(handle), mrNoError);
 }
 
 // Notes from the caller's thread while the audio thread renders and the SoundFont loads, then a
