@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "IntText.h"
 #include "MidiOut.h"
+#include "ProgramTitle.h"
 #include "SongExport.h"
 #include "SongNotes.h"
 #include "SongSource.h"
@@ -32,7 +33,6 @@ const char* const HelpText
 namespace {
 
 constexpr char Program[] = "strumlet";
-constexpr char Version[] = "Strumlet " STRUMLET_VERSION;
 constexpr char SeeHelp[] = " (see strumlet --help)";
 
 // The message on one line: the texts a message quotes may hold line breaks.
@@ -223,7 +223,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             out << HelpText;
             break;
         case TCommandLine::TAction::Version:
-            out << Version << '\n';
+            out << ProgramTitle << '\n';
             break;
         case TCommandLine::TAction::Export: {
             const TExportKind kind = ExportKindOf(command.Out);

@@ -44,8 +44,6 @@ private:
 
 }
 
-const char* const ProgramTitle = "Strumlet " STRUMLET_VERSION;
-
 void TApplication::Dispatch(const std::function<void()>& handler) const
 {
     try {

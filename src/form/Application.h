@@ -1,13 +1,12 @@
 #pragma once
 
+#include "ProgramTitle.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <exception>
 #include <functional>
-
-// The program's name and version: the window's caption and the error box's.
-extern const char* const ProgramTitle;
 
 // The application object: it runs every handler the form layer dispatches, and its title
 // captions the standard error box.

@@ -1,22 +1,20 @@
 #include "Component.h"
 
-#include "Form.h"
-
-TComponent::TComponent(TForm* owner, TKind kind)
-    : FormOwner(owner)
+TComponent::TComponent(TFormHost* owner, TKind kind)
+    : Host(owner)
     , ComponentKind(kind)
 {
-    if (FormOwner)
-        FormOwner->Insert(this);
+    if (Host)
+        Host->Insert(this);
 }
 
 TComponent::~TComponent()
 {
-    if (FormOwner)
-        FormOwner->Remove(this);
+    if (Host)
+        Host->Remove(this);
 }
 
 int TComponent::ComponentIndex() const
 {
-    return FormOwner ? FormOwner->IndexOf(this) : -1;
+    return Host ? Host->IndexOf(this) : -1;
 }

@@ -80,7 +80,7 @@ TForm::~TForm()
     components.swap(Components);
     MouseCapture.Clear();
     for (TComponent* component : components) {
-        component->FormOwner = nullptr;
+        ForgetHost(*component);
         // Windowed controls go with their Qt parent.
         if (component->Kind() != TComponent::TKind::Widget)
             delete component;
@@ -114,6 +114,36 @@ bool TForm::event(QEvent* event)
     if (event->type() == QEvent::WindowBlocked)
         MouseCapture.Lose();
     return QMainWindow::event(event);
+}
+
+void TForm::SurfaceMouseDown(TMouseButton button, Qt::KeyboardModifiers shift, QPoint point) const
+{
+    if (OnSurfaceMouseDown)
+        Application().Dispatch([&] { OnSurfaceMouseDown(button, shift, point); });
+}
+
+void TForm::SurfaceMouseMove(QPoint point) const
+{
+    if (OnSurfaceMouseMove)
+        Application().Dispatch([&] { OnSurfaceMouseMove(point); });
+}
+
+void TForm::SurfaceMouseUp(TMouseButton button, QPoint point) const
+{
+    if (OnSurfaceMouseUp)
+        Application().Dispatch([&] { OnSurfaceMouseUp(button, point); });
+}
+
+void TForm::SurfaceDblClick(TMouseButton button, QPoint point) const
+{
+    if (OnSurfaceDblClick)
+        Application().Dispatch([&] { OnSurfaceDblClick(button, point); });
+}
+
+void TForm::CaptureLost(TGraphicControl* control) const
+{
+    if (OnCaptureLost)
+        OnCaptureLost(control);
 }
 
 void TForm::Insert(TComponent* component)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Component.h"
+#include "FormHost.h"
 #include "GraphicControls.h"
 #include "LabelIndex.h"
 #include "MouseCapture.h"
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+class TForm;
 
 // A small form layer in the manner of the window framework the program was designed on: a
 // window's components in creation order, addressable by index; graphic controls (shapes and
@@ -36,16 +39,17 @@ private:
     TForm* Form;
 };
 
-// A window with a component list.
-class TForm : public QMainWindow
+// A window with a component list: the host of its components.
+class TForm : public QMainWindow, public TFormHost
 {
 public:
     TForm();
     ~TForm() override;
 
+    QWidget* Window() override { return this; }
     int ComponentCount() const { return static_cast<int>(Components.size()); }
     TComponent* Component(int index) const { return Components[static_cast<size_t>(index)]; }
-    int IndexOf(const TComponent* component) const;
+    int IndexOf(const TComponent* component) const override;
     // Destroys a component the form owns (graphic controls and plain components).
     void DestroyComponent(TComponent* component);
 
@@ -53,14 +57,14 @@ public:
     TFormSurface* Surface() const { return ClientArea; }
     void SetClientSize(int width, int height);
     // Repaints a rectangle of the client area.
-    void InvalidateRect(const QRect& rect) const;
+    void InvalidateRect(const QRect& rect) const override;
     // Between these, repaints gather into one rectangle, repainted at the end: creating,
     // moving or destroying thousands of labels asks for one repaint, not thousands.
     void BeginUpdate() { ++BatchDepth; }
     void EndUpdate();
 
     // The graphic control at a point of the client area, topmost first; nullptr if none.
-    TGraphicControl* ControlAt(QPoint point) const;
+    TGraphicControl* ControlAt(QPoint point) const override;
     // Paints the graphic controls that meet area, in creation order, with the owner's painting
     // under and over the labels.
     void PaintControls(QPainter& painter, const QRect& area) const;
@@ -81,10 +85,14 @@ public:
     // The text a label shows for its caption, the caption itself when unset. It must depend on
     // the caption alone: drawn labels are kept by caption.
     std::function<QString(const QString& caption)> LabelFace;
-    // The area a label's repaint covers.
-    QRect LabelArea(const QRect& bounds) const
+    QRect LabelArea(const QRect& bounds) const override
     {
         return LabelPaintArea ? LabelPaintArea(bounds) : bounds;
+    }
+    bool FacesLabels() const override { return static_cast<bool>(LabelFace); }
+    QString FaceOf(const QString& caption) const override
+    {
+        return LabelFace ? LabelFace(caption) : caption;
     }
 
     // A press on the surface where no control takes it (no label there), the moves and the
@@ -109,10 +117,21 @@ public:
     // owner's OwnScrollingArea.
     void ShiftLabels(int dx);
 
-    // A graphic control joins the form's drawing; returns its place in the painting order.
-    uint64_t Attach(TGraphicControl* control);
-    // A graphic control leaves, from where it was last placed (its bounds before any shift).
-    void Detach(TGraphicControl* control, const QRect& bounds);
+    uint64_t Attach(TGraphicControl* control) override;
+    void Detach(TGraphicControl* control, const QRect& bounds) override;
+    const int& LabelShift() const override { return LabelIndex.Shift(); }
+    void MoveLabel(TGraphicControl* label, const QRect& from, const QRect& to) override
+    {
+        LabelIndex.Move(label, from, to);
+    }
+
+    // Runs the surface's handlers above, when set.
+    void SurfaceMouseDown(
+        TMouseButton button, Qt::KeyboardModifiers shift, QPoint point) const override;
+    void SurfaceMouseMove(QPoint point) const override;
+    void SurfaceMouseUp(TMouseButton button, QPoint point) const override;
+    void SurfaceDblClick(TMouseButton button, QPoint point) const override;
+    void CaptureLost(TGraphicControl* control) const override;
 
     // Graphic controls that are not labels (shapes): few, always considered.
     const std::vector<TGraphicControl*>& Shapes() const { return Unindexed; }
@@ -129,9 +148,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class TComponent;
-    void Insert(TComponent* component);
-    void Remove(TComponent* component);
+    void Insert(TComponent* component) override;
+    void Remove(TComponent* component) override;
     // Graphic controls meeting area, in creation order.
     std::vector<TGraphicControl*> ControlsIn(const QRect& area) const;
 

@@ -1,6 +1,6 @@
 #include "GraphicControls.h"
 
-#include "Form.h"
+#include "FormHost.h"
 
 #include <QHash>
 #include <QPainter>
@@ -18,9 +18,9 @@ const int NoShift = 0;
 
 }
 
-TGraphicControl::TGraphicControl(TForm* owner, TKind kind)
+TGraphicControl::TGraphicControl(TFormHost* owner, TKind kind)
     : TComponent(owner, kind)
-    , Shift(kind == TKind::Label ? &owner->Labels().Shift() : &NoShift)
+    , Shift(kind == TKind::Label ? &owner->LabelShift() : &NoShift)
     , CreationSequence(owner->Attach(this))
 { }
 
@@ -46,12 +46,12 @@ void TGraphicControl::SetBounds(int left, int top, int width, int height)
         return;
     Invalidate();
     if (Kind() == TKind::Label && Owner())
-        Owner()->Labels().Move(this, Bounds, bounds);
+        Owner()->MoveLabel(this, Bounds, bounds);
     Bounds = bounds;
     Invalidate();
 }
 
-TShape::TShape(TForm* owner)
+TShape::TShape(TFormHost* owner)
     : TGraphicControl(owner, TKind::Shape)
 { }
 
@@ -80,7 +80,7 @@ void TShape::SetPenColor(QColor color)
     Invalidate();
 }
 
-TLabel::TLabel(TForm* owner, const QRect& bounds, const QString& caption, QColor color,
+TLabel::TLabel(TFormHost* owner, const QRect& bounds, const QString& caption, QColor color,
     QColor fontColor, TAlignment alignment)
     : TGraphicControl(owner, TKind::Label)
     , Text(caption)
@@ -120,7 +120,7 @@ void TLabel::Paint(QPainter& painter) const
     static QHash<TLabelLook, QPixmap> drawn;
     const QRect r = BoundsRect();
     const qreal ratio = painter.device()->devicePixelRatioF();
-    const bool faced = Owner() && Owner()->LabelFace;
+    const bool faced = Owner() && Owner()->FacesLabels();
     const TLabelLook look { Text, Background.rgba(), Foreground.rgba(), r.size(),
         static_cast<int>(Align), ratio, faced };
     auto found = drawn.constFind(look);
@@ -131,7 +131,7 @@ void TLabel::Paint(QPainter& painter) const
         pixmap.setDevicePixelRatio(ratio);
         QPainter p(&pixmap);
         p.setFont(painter.font());
-        DrawFace(p, QRect(QPoint(0, 0), r.size()), faced ? Owner()->LabelFace(Text) : Text);
+        DrawFace(p, QRect(QPoint(0, 0), r.size()), faced ? Owner()->FaceOf(Text) : Text);
         found = drawn.insert(look, pixmap);
     }
     painter.drawPixmap(r.topLeft(), *found);

@@ -11,8 +11,6 @@
 
 class QPainter;
 
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
-
 // The stored layout's colour value (0x00BBGGRR) as a colour.
 QColor ColorFromValue(uint32_t value);
 
@@ -27,7 +25,7 @@ using TMouseMoveEvent
 class TGraphicControl : public TComponent
 {
 public:
-    TGraphicControl(TForm* owner, TKind kind);
+    TGraphicControl(TFormHost* owner, TKind kind);
     ~TGraphicControl() override;
 
     int Left() const { return Bounds.left() + *Shift; }
@@ -53,7 +51,7 @@ protected:
     void Invalidate() const;
 
 private:
-    // Labels keep their bounds before the shift all labels share (TLabelIndex::Shift).
+    // Labels keep their bounds before the shift all labels share (TFormHost::LabelShift).
     QRect Bounds;
     const int* Shift;
     uint64_t CreationSequence;
@@ -63,7 +61,7 @@ private:
 class TShape : public TGraphicControl
 {
 public:
-    explicit TShape(TForm* owner);
+    explicit TShape(TFormHost* owner);
     void Paint(QPainter& painter) const override;
     bool Opaque() const override;
     void SetBrushColor(QColor color);
@@ -83,7 +81,7 @@ class TLabel : public TGraphicControl
 {
 public:
     // A label with its whole look given at once, so making one costs a single repaint.
-    TLabel(TForm* owner, const QRect& bounds, const QString& caption, QColor color,
+    TLabel(TFormHost* owner, const QRect& bounds, const QString& caption, QColor color,
         QColor fontColor, TAlignment alignment);
     void Paint(QPainter& painter) const override;
     QString Caption() const { return Text; }

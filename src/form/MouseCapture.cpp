@@ -1,7 +1,7 @@
 #include "MouseCapture.h"
 
 #include "Application.h"
-#include "Form.h"
+#include "FormHost.h"
 #include "GraphicControls.h"
 
 #include <QMouseEvent>
@@ -32,7 +32,7 @@ QPoint PointIn(const TGraphicControl* control, const QMouseEvent& event)
 
 }
 
-TMouseCapture::TMouseCapture(const TForm* form)
+TMouseCapture::TMouseCapture(const TFormHost* form)
     : Form(form)
 { }
 
@@ -57,9 +57,8 @@ void TMouseCapture::Press(const QMouseEvent& event)
         const QPoint p = PointIn(control, event);
         Application().Dispatch(
             [&] { control->OnMouseDown(control, *button, modifiers, p.x(), p.y()); });
-    } else if (Form->OnSurfaceMouseDown) {
-        const QPoint p = event.position().toPoint();
-        Application().Dispatch([&] { Form->OnSurfaceMouseDown(*button, modifiers, p); });
+    } else {
+        Form->SurfaceMouseDown(*button, modifiers, event.position().toPoint());
     }
 }
 
@@ -73,9 +72,8 @@ void TMouseCapture::Move(const QMouseEvent& event)
         const QPoint p = PointIn(control, event);
         const auto modifiers = event.modifiers();
         Application().Dispatch([&] { control->OnMouseMove(control, modifiers, p.x(), p.y()); });
-    } else if (SurfaceHeld && Form->OnSurfaceMouseMove) {
-        const QPoint p = event.position().toPoint();
-        Application().Dispatch([&] { Form->OnSurfaceMouseMove(p); });
+    } else if (SurfaceHeld) {
+        Form->SurfaceMouseMove(event.position().toPoint());
     }
 }
 
@@ -93,9 +91,8 @@ void TMouseCapture::Release(const QMouseEvent& event)
         const auto modifiers = event.modifiers();
         Application().Dispatch(
             [&] { control->OnMouseUp(control, *button, modifiers, p.x(), p.y()); });
-    } else if (surface && Form->OnSurfaceMouseUp) {
-        const QPoint p = event.position().toPoint();
-        Application().Dispatch([&] { Form->OnSurfaceMouseUp(*button, p); });
+    } else if (surface) {
+        Form->SurfaceMouseUp(*button, event.position().toPoint());
     }
 }
 
@@ -103,10 +100,8 @@ void TMouseCapture::DoubleClick(const QMouseEvent& event)
 {
     Press(event);
     const auto button = ButtonOf(event.button());
-    if (button && SurfaceHeld && Form->OnSurfaceDblClick) {
-        const QPoint p = event.position().toPoint();
-        Application().Dispatch([&] { Form->OnSurfaceDblClick(*button, p); });
-    }
+    if (button && SurfaceHeld)
+        Form->SurfaceDblClick(*button, event.position().toPoint());
 }
 
 void TMouseCapture::Lose()
@@ -114,6 +109,6 @@ void TMouseCapture::Lose()
     TGraphicControl* control = Captured;
     const bool surface = SurfaceHeld;
     Clear();
-    if ((control || surface) && Form->OnCaptureLost)
-        Form->OnCaptureLost(control);
+    if (control || surface)
+        Form->CaptureLost(control);
 }

@@ -3,7 +3,7 @@
 #include <Qt>
 
 class QMouseEvent;
-class TForm;
+class TFormHost;
 class TGraphicControl;
 
 // The graphic control that holds the mouse: the one pressed keeps it, and gets the moves and
@@ -12,11 +12,11 @@ class TGraphicControl;
 // control's handler, or the form's surface handler, through the application's dispatch. A release
 // can go astray (a message box or another window takes it): the capture then ends when it is
 // found out, on the next press or move, and before a box shows or when the window loses
-// activation; the form hears of it.
+// activation; the form hears of it (TFormHost::CaptureLost).
 class TMouseCapture
 {
 public:
-    explicit TMouseCapture(const TForm* form);
+    explicit TMouseCapture(const TFormHost* form);
 
     void Press(const QMouseEvent& event);
     void Move(const QMouseEvent& event);
@@ -32,11 +32,11 @@ public:
         Captured = nullptr;
         SurfaceHeld = false;
     }
-    // Ends the capture whose release went astray, and tells the form (TForm::OnCaptureLost).
+    // Ends the capture whose release went astray, and tells the form.
     void Lose();
 
 private:
-    const TForm* Form;
+    const TFormHost* Form;
     TGraphicControl* Captured = nullptr;
     bool SurfaceHeld = false; // no control took the press: the surface holds the mouse
     Qt::MouseButton CapturingButton = Qt::NoButton;

@@ -32,13 +32,9 @@ void TMonotonicClock::CancelWake()
     Trigger.stop();
 }
 
-TTimer::TTimer()
-    : OwnClock(std::make_unique<TMonotonicClock>())
-    , Clock(*OwnClock)
-{ }
-
-TTimer::TTimer(TTimerClock& clock)
-    : Clock(clock)
+TTimer::TTimer(TTimerClock* clock)
+    : OwnClock(clock ? nullptr : std::make_unique<TMonotonicClock>())
+    , Clock(clock ? *clock : *OwnClock)
 { }
 
 TTimer::~TTimer()

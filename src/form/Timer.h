@@ -45,10 +45,11 @@ private:
 class TTimer
 {
 public:
-    // A timer on the monotonic clock.
-    TTimer();
-    // A timer on clock, which must outlive it (tests).
-    explicit TTimer(TTimerClock& clock);
+    // A timer on clock, which must outlive it; on the monotonic clock when clock is null.
+    explicit TTimer(TTimerClock* clock = nullptr);
+    explicit TTimer(TTimerClock& clock)
+        : TTimer(&clock)
+    { }
     ~TTimer();
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;

@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "Errors.h"
-#include "Form.h"
+#include "FormHost.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -22,7 +22,7 @@ void Run(const std::function<void()>& handler)
 }
 
 template <typename W>
-TWinControl<W>::TWinControl(TForm* owner, QWidget* parent)
+TWinControl<W>::TWinControl(TFormHost* owner, QWidget* parent)
     : W(parent)
     , TComponent(owner, TKind::Widget)
 { }
@@ -37,7 +37,7 @@ template class TWinControl<QCheckBox>;
 template class TWinControl<QSpinBox>;
 template class TWinControl<QLabel>;
 
-TButton::TButton(TForm* owner, QWidget* parent)
+TButton::TButton(TFormHost* owner, QWidget* parent)
     : TWinControl<QPushButton>(owner, parent)
 {
     QObject::connect(this, &QPushButton::clicked, [this] { Run(OnClick); });
@@ -57,13 +57,13 @@ TShortcut::TShortcut(QWidget* window, const QKeySequence& keys)
     QObject::connect(this, &QShortcut::activated, [this] { Run(OnActivate); });
 }
 
-TSpinEdit::TSpinEdit(TForm* owner, QWidget* parent)
+TSpinEdit::TSpinEdit(TFormHost* owner, QWidget* parent)
     : TWinControl<QSpinBox>(owner, parent)
 {
     QObject::connect(this, &QSpinBox::valueChanged, [this] { Run(OnChange); });
 }
 
-TEdit::TEdit(TForm* owner, QWidget* parent)
+TEdit::TEdit(TFormHost* owner, QWidget* parent)
     : TWinControl<QLineEdit>(owner, parent)
 { }
 
@@ -91,7 +91,7 @@ void TEdit::focusOutEvent(QFocusEvent* event)
     Run(OnExit);
 }
 
-TRichEdit::TRichEdit(TForm* owner, QWidget* parent)
+TRichEdit::TRichEdit(TFormHost* owner, QWidget* parent)
     : TWinControl<QPlainTextEdit>(owner, parent)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -121,7 +121,7 @@ void TRichEdit::insertFromMimeData(const QMimeData* source)
     QPlainTextEdit::insertFromMimeData(source);
 }
 
-TScrollBar::TScrollBar(TForm* owner, QWidget* parent)
+TScrollBar::TScrollBar(TFormHost* owner, QWidget* parent)
     : TWinControl<QScrollBar>(owner, parent)
 {
     setOrientation(Qt::Horizontal);
@@ -134,7 +134,7 @@ TScrollBar::TScrollBar(TForm* owner, QWidget* parent)
     });
 }
 
-TFileDialog::TFileDialog(TForm* owner, QFileDialog::AcceptMode mode)
+TFileDialog::TFileDialog(TFormHost* owner, QFileDialog::AcceptMode mode)
     : TComponent(owner, TKind::Component)
     , Mode(mode)
 { }
@@ -149,7 +149,7 @@ bool TFileDialog::Execute()
         return true;
     }();
     (void)settingsUnwritable;
-    QFileDialog dialog(Owner(), QString(), QString(), Filter);
+    QFileDialog dialog(Owner() ? Owner()->Window() : nullptr, QString(), QString(), Filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(Mode);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -167,6 +167,6 @@ bool TFileDialog::Execute()
     return true;
 }
 
-TImageList::TImageList(TForm* owner)
+TImageList::TImageList(TFormHost* owner)
     : TComponent(owner, TKind::Component)
 { }

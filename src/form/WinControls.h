@@ -28,7 +28,7 @@
 template <typename W> class TWinControl : public W, public TComponent
 {
 public:
-    TWinControl(TForm* owner, QWidget* parent);
+    TWinControl(TFormHost* owner, QWidget* parent);
     void SetBounds(int left, int top, int width, int height)
     {
         W::setGeometry(left, top, width, height);
@@ -45,7 +45,7 @@ using TStaticText = TWinControl<QLabel>;
 class TButton : public TWinControl<QPushButton>
 {
 public:
-    TButton(TForm* owner, QWidget* parent);
+    TButton(TFormHost* owner, QWidget* parent);
     std::function<void()> OnClick;
 };
 
@@ -71,7 +71,7 @@ public:
 class TSpinEdit : public TWinControl<QSpinBox>
 {
 public:
-    TSpinEdit(TForm* owner, QWidget* parent);
+    TSpinEdit(TFormHost* owner, QWidget* parent);
     std::function<void()> OnChange;
 };
 
@@ -82,7 +82,7 @@ public:
 class TEdit : public TWinControl<QLineEdit>
 {
 public:
-    TEdit(TForm* owner, QWidget* parent);
+    TEdit(TFormHost* owner, QWidget* parent);
     std::function<void()> OnExit;
     std::function<bool(int key)> OnKeyDown;
 
@@ -97,7 +97,7 @@ protected:
 class TRichEdit : public TWinControl<QPlainTextEdit>
 {
 public:
-    TRichEdit(TForm* owner, QWidget* parent);
+    TRichEdit(TFormHost* owner, QWidget* parent);
     // The text the user sees, in UTF-8, one line feed between lines.
     std::string Text() const;
 
@@ -115,7 +115,7 @@ protected:
 class TScrollBar : public TWinControl<QScrollBar>
 {
 public:
-    TScrollBar(TForm* owner, QWidget* parent);
+    TScrollBar(TFormHost* owner, QWidget* parent);
     int Position() const { return value(); }
     void SetPosition(int position) { setValue(position); }
     int Max() const { return maximum(); }
@@ -129,7 +129,7 @@ public:
 class TFileDialog : public TComponent
 {
 public:
-    TFileDialog(TForm* owner, QFileDialog::AcceptMode mode);
+    TFileDialog(TFormHost* owner, QFileDialog::AcceptMode mode);
     bool Execute();
 
     QString DefaultExt;
@@ -146,6 +146,6 @@ private:
 class TImageList : public TComponent
 {
 public:
-    explicit TImageList(TForm* owner);
+    explicit TImageList(TFormHost* owner);
     std::vector<QPixmap> Images;
 };

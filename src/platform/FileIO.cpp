@@ -36,32 +36,6 @@ bool IsDirectory(const std::string& path)
     throw InOutError(systemError);
 }
 
-// Closes a descriptor on every way out; a close that must be checked goes through Close.
-class TDescriptor
-{
-public:
-    explicit TDescriptor(int fd)
-        : Fd(fd)
-    { }
-    ~TDescriptor()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-
-    // Gives the errno of a failed close, or 0.
-    int Close()
-    {
-        const int result = ::close(Fd);
-        Fd = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-    int Fd;
-};
-
 // The process's file creation mask, read without changing it where the system allows.
 mode_t CurrentUmask()
 {
@@ -207,17 +181,17 @@ int WriteAllAt(int fd, std::string_view bytes, off_t offset)
     return 0;
 }
 
-// A new file with no name in the temporary folder, gone once closed, or -1 with errno set.
-int UnnamedTemporary()
+// A new file with no name in the temporary folder, gone once closed, or none with errno set.
+TDescriptor UnnamedTemporary()
 {
     const char* const folder = std::getenv("TMPDIR");
     const std::string directory = folder && *folder ? folder : "/tmp";
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR))
-        return fd;
+    TDescriptor file(::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (file || (errno != EOPNOTSUPP && errno != EISDIR))
+        return file;
     std::string name = directory + "/.strumlet-XXXXXX";
-    const int named = mkostemp(name.data(), O_CLOEXEC);
-    if (named >= 0)
+    TDescriptor named(mkostemp(name.data(), O_CLOEXEC));
+    if (named)
         ::unlink(name.c_str());
     return named;
 }
@@ -251,54 +225,80 @@ void Restore(int fd, int old, uint64_t oldSize, uint64_t changed)
 // bytes need is reserved where the file system can, and a step that still fails (the disk full
 // after all) puts the old bytes back, so the old file stays as it was; only a file that may be
 // written but not read is overwritten without that way back.
-void WriteInPlace(const std::string& path, const std::string& target, int source, uint64_t size)
+void WriteInPlace(
+    const std::string& path, const std::string& target, const TDescriptor& source, uint64_t size)
 {
     // Without waiting on a pipe that took the file's place since it was looked at.
     constexpr int Flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int fd = ::open(target.c_str(), O_RDWR | Flags);
-    const bool readable = fd >= 0 || errno != EACCES;
+    TDescriptor file(::open(target.c_str(), O_RDWR | Flags));
+    const bool readable = file || errno != EACCES;
     if (!readable)
-        fd = ::open(target.c_str(), O_WRONLY | Flags);
-    TDescriptor file(fd);
-    if (file.Fd < 0)
+        file = TDescriptor(::open(target.c_str(), O_WRONLY | Flags));
+    if (!file)
         RaiseForPath(errno, target);
     struct stat info;
-    if (fstat(file.Fd, &info) != 0)
+    if (fstat(file.Get(), &info) != 0)
         throw InOutError(errno);
     if (!S_ISREG(info.st_mode))
         throw NotARegularTarget(path, target, info.st_mode);
-    TDescriptor old(-1);
+    TDescriptor old;
     const auto oldSize = static_cast<uint64_t>(info.st_size);
     if (readable) {
-        old.Fd = UnnamedTemporary();
-        if (old.Fd < 0)
+        old = UnnamedTemporary();
+        if (!old)
             throw InOutError(errno);
         uint64_t copied = 0;
-        if (const int error = CopyBytes(file.Fd, 0, old.Fd, 0, oldSize, copied))
+        if (const int error = CopyBytes(file.Get(), 0, old.Get(), 0, oldSize, copied))
             throw InOutError(error);
     }
-    if (const int error = Reserve(file.Fd, size))
+    if (const int error = Reserve(file.Get(), size))
         RaiseForPath(error, target);
 
     // How far the new bytes reached; a cut file lost the old bytes past its new end as well.
     uint64_t reached = 0;
-    int error = CopyBytes(source, 0, file.Fd, 0, size, reached);
+    int error = CopyBytes(source.Get(), 0, file.Get(), 0, size, reached);
     if (error == 0) {
-        if (ftruncate(file.Fd, static_cast<off_t>(size)) != 0)
+        if (ftruncate(file.Get(), static_cast<off_t>(size)) != 0)
             error = errno;
         else
             reached = std::max(oldSize, size);
     }
-    if (error == 0 && fsync(file.Fd) != 0)
+    if (error == 0 && fsync(file.Get()) != 0)
         error = errno;
     if (error != 0 && readable)
-        Restore(file.Fd, old.Fd, oldSize, reached);
+        Restore(file.Get(), old.Get(), oldSize, reached);
     if (const int closeError = file.Close(); error == 0)
         error = closeError;
     if (error != 0)
         RaiseForPath(error, target);
 }
 
+}
+
+TDescriptor::~TDescriptor()
+{
+    // Nothing can be done about a failed close here, and the caller may still read errno.
+    const int savedErrno = errno;
+    Close();
+    errno = savedErrno;
+}
+
+TDescriptor& TDescriptor::operator=(TDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        Fd = std::exchange(other.Fd, -1);
+    }
+    return *this;
+}
+
+int TDescriptor::Close() noexcept
+{
+    if (Fd < 0)
+        return 0;
+    // Linux releases the descriptor even when close fails (EINTR included): never retried.
+    const int result = ::close(std::exchange(Fd, -1));
+    return result == 0 ? 0 : errno;
 }
 
 EInOutError InOutError(int systemError)
@@ -335,9 +335,9 @@ std::string ReadFileBytes(const std::string& path, uint64_t maxSize, std::string
     if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
         throw NotARegularFile();
     TDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.Fd < 0)
+    if (!file)
         RaiseForPath(errno, path);
-    if (fstat(file.Fd, &info) != 0)
+    if (fstat(file.Get(), &info) != 0)
         throw InOutError(errno);
     if (S_ISDIR(info.st_mode))
         throw EInOutError(path + " is a folder, not a file", EISDIR);
@@ -350,7 +350,7 @@ std::string ReadFileBytes(const std::string& path, uint64_t maxSize, std::string
     bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t count = ::read(file.Fd, buffer, sizeof buffer);
+        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -394,17 +394,17 @@ TAtomicFile::TAtomicFile(const std::string& path)
     // The new file must be on the target's file system for the rename to replace it in one step.
     std::string temporary = DirectoryOf(Target) + "/.strumlet-XXXXXX";
     TDescriptor file(mkstemp(temporary.data()));
-    int error = file.Fd < 0 ? errno : 0;
+    int error = file ? 0 : errno;
     if (error == 0) {
         mode_t mode = 0666 & ~CurrentUmask();
         if (Exists) {
             // Owner and group go first, since changing them clears the set-ID bits. Only root may
             // give a file away; anybody may keep its group when they belong to it.
-            if (fchown(file.Fd, existing.st_uid, existing.st_gid) != 0)
-                (void)!fchown(file.Fd, static_cast<uid_t>(-1), existing.st_gid);
+            if (fchown(file.Get(), existing.st_uid, existing.st_gid) != 0)
+                (void)!fchown(file.Get(), static_cast<uid_t>(-1), existing.st_gid);
             mode = existing.st_mode & 07777;
         }
-        if (fchmod(file.Fd, mode) != 0) {
+        if (fchmod(file.Get(), mode) != 0) {
             error = errno;
             file.Close();
             ::unlink(temporary.c_str());
@@ -412,22 +412,20 @@ TAtomicFile::TAtomicFile(const std::string& path)
     }
     if (error == 0) {
         Temporary = temporary;
-        Fd = file.Fd;
-        file.Fd = -1;
+        File = std::move(file);
         return;
     }
     if (!Exists || (error != EACCES && error != EPERM))
         RaiseForPath(error, Target);
     // A folder that takes no new file: the bytes wait aside for an overwrite in place.
-    Fd = UnnamedTemporary();
-    if (Fd < 0)
+    File = UnnamedTemporary();
+    if (!File)
         throw InOutError(errno);
 }
 
 TAtomicFile::~TAtomicFile()
 {
-    if (Fd >= 0)
-        ::close(Fd);
+    File.Close();
     if (!Temporary.empty())
         ::unlink(Temporary.c_str());
 }
@@ -439,23 +437,22 @@ void TAtomicFile::Append(std::string_view bytes)
 
 void TAtomicFile::WriteAt(uint64_t offset, std::string_view bytes)
 {
-    if (Fd < 0)
+    if (!File)
         throw InOutError(EBADF);
-    if (const int error = WriteAllAt(Fd, bytes, static_cast<off_t>(offset)))
+    if (const int error = WriteAllAt(File.Get(), bytes, static_cast<off_t>(offset)))
         RaiseForPath(error, Target);
     Size = std::max(Size, offset + bytes.size());
 }
 
 void TAtomicFile::Commit()
 {
-    if (Fd < 0)
+    if (!File)
         throw InOutError(EBADF);
-    TDescriptor file(Fd);
-    Fd = -1;
+    TDescriptor file = std::move(File);
     if (Temporary.empty())
-        return WriteInPlace(Path, Target, file.Fd, Size);
+        return WriteInPlace(Path, Target, file, Size);
 
-    int error = fsync(file.Fd) != 0 ? errno : 0;
+    int error = fsync(file.Get()) != 0 ? errno : 0;
     if (const int closeError = file.Close(); error == 0)
         error = closeError;
     if (error == 0 && std::rename(Temporary.c_str(), Target.c_str()) != 0)
@@ -464,8 +461,8 @@ void TAtomicFile::Commit()
         Temporary.clear();
         // Makes the rename itself survive a crash; the file is already complete either way.
         TDescriptor folder(::open(DirectoryOf(Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.Fd >= 0)
-            fsync(folder.Fd);
+        if (folder)
+            fsync(folder.Get());
         return;
     }
     // A folder that lets nobody replace another's file (the sticky bit) still lets them write
@@ -474,9 +471,9 @@ void TAtomicFile::Commit()
         TDescriptor written(::open(Temporary.c_str(), O_RDONLY | O_CLOEXEC));
         ::unlink(Temporary.c_str());
         Temporary.clear();
-        if (written.Fd < 0)
+        if (!written)
             RaiseForPath(errno, Target);
-        return WriteInPlace(Path, Target, written.Fd, Size);
+        return WriteInPlace(Path, Target, written, Size);
     }
     RaiseForPath(error, Target);
 }

@@ -5,6 +5,35 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+
+// Owns an open file descriptor and closes it once, wherever it goes; move-only. The destructor
+// never throws and leaves errno as it was; a close whose failure matters goes through Close.
+class TDescriptor
+{
+public:
+    TDescriptor() = default;
+    explicit TDescriptor(int fd) noexcept
+        : Fd(fd)
+    { }
+    ~TDescriptor();
+    TDescriptor(TDescriptor&& other) noexcept
+        : Fd(std::exchange(other.Fd, -1))
+    { }
+    // Closes the descriptor held before, if any, and takes other's.
+    TDescriptor& operator=(TDescriptor&& other) noexcept;
+
+    // Whether a descriptor is held.
+    explicit operator bool() const noexcept { return Fd >= 0; }
+    // The descriptor, still owned, for a system call; -1 when none is held.
+    int Get() const noexcept { return Fd; }
+    // Closes the descriptor now; gives the errno of a failed close, or 0 (also when none was
+    // held). The descriptor is gone either way.
+    int Close() noexcept;
+
+private:
+    int Fd = -1;
+};
 
 // The program's I/O error for a system error number (errno): "File not found" (2),
 // "Invalid filename" (3), "Too many open files" (4), "File access denied" (5), or
@@ -57,7 +86,7 @@ private:
     std::string Path;
     std::string Target; // the file Path leads to
     bool Exists = false;
-    int Fd = -1; // the new file, or its bytes waiting for an overwrite in place
+    TDescriptor File; // the new file, or its bytes waiting for an overwrite in place
     std::string Temporary; // the new file's name beside the target; empty while bytes wait
     uint64_t Size = 0;
 };

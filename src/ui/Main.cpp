@@ -23,7 +23,16 @@ constexpr int SpeedKeyStep = 10;
 }
 
 TfrmMain::TfrmMain()
-    : Guitar(State.Guitar)
+    : TfrmMain(nullptr)
+{ }
+
+TfrmMain::TfrmMain(TTimerClock& clock)
+    : TfrmMain(&clock)
+{ }
+
+TfrmMain::TfrmMain(TTimerClock* clock)
+    : Timer(clock)
+    , Guitar(State.Guitar)
     , Dragging(State.Dragging)
     , DownString(State.DownString)
     , UpString(State.UpString)

@@ -27,7 +27,10 @@ class TTuningControls;
 class TfrmMain : public TForm
 {
 public:
+    // The window with its timer on the monotonic clock.
     TfrmMain();
+    // The window with its timer on clock, which must outlive it (tests).
+    explicit TfrmMain(TTimerClock& clock);
     ~TfrmMain() override;
 
     // Controls, in the order the window creates them.
@@ -152,6 +155,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    explicit TfrmMain(TTimerClock* clock);
     // Builds every control with its stored layout (MainLayout.cpp).
     void CreateControls();
     // Binds the controls' events to the handlers and the units.

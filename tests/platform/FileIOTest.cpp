@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,6 +42,68 @@ protected:
     TScratchFolder Scratch { "strumlet-fileio" };
     const fs::path& Dir = Scratch.Dir;
 };
+
+bool IsOpen(int fd)
+{
+    return fcntl(fd, F_GETFD) != -1;
+}
+
+TDescriptor OpenNull()
+{
+    return TDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+}
+
+// The owner a descriptor moved out of must not close it again: by then the number may belong to
+// another file.
+TEST(Descriptor, AMovedDescriptorIsClosedOnceByItsLastOwner)
+{
+    TDescriptor reused;
+    int fd = -1;
+    {
+        TDescriptor movedFrom = OpenNull();
+        fd = movedFrom.Get();
+        ASSERT_GE(fd, 0);
+        {
+            TDescriptor owner(std::move(movedFrom));
+            EXPECT_FALSE(movedFrom);
+            EXPECT_EQ(owner.Get(), fd);
+            TDescriptor last;
+            last = std::move(owner);
+            EXPECT_FALSE(owner);
+            EXPECT_TRUE(IsOpen(fd));
+        }
+        EXPECT_FALSE(IsOpen(fd));
+        // A file opened now takes the lowest free number: the one just closed.
+        reused = OpenNull();
+        ASSERT_EQ(reused.Get(), fd);
+        EXPECT_EQ(movedFrom.Close(), 0);
+    }
+    EXPECT_TRUE(IsOpen(fd));
+}
+
+TEST(Descriptor, AssigningClosesTheDescriptorHeldBefore)
+{
+    TDescriptor kept = OpenNull();
+    TDescriptor replaced = OpenNull();
+    const int keptFd = kept.Get();
+    const int replacedFd = replaced.Get();
+    replaced = std::move(kept);
+    EXPECT_FALSE(IsOpen(replacedFd));
+    EXPECT_EQ(replaced.Get(), keptFd);
+    EXPECT_TRUE(IsOpen(keptFd));
+}
+
+// Close reports a failed close; the destructor swallows it and keeps errno for the caller.
+TEST(Descriptor, ACloseThatFailsIsReportedByCloseAndHiddenByTheDestructor)
+{
+    const int notOpen = 1'000'000; // above any descriptor limit
+    EXPECT_EQ(TDescriptor(notOpen).Close(), EBADF);
+    errno = ENOSPC;
+    {
+        TDescriptor failing(notOpen);
+    }
+    EXPECT_EQ(errno, ENOSPC);
+}
 
 TEST(InOutError, MapsSystemErrorsToThePlatformMessages)
 {

@@ -157,13 +157,15 @@ private slots:
         LaySong(*Form, { { 5, 1, 0 }, { 6, 1, 0 } }, 0);
         Service->ShortMsgResult = mrNotReady;
         TBoxWatcher watcher;
-        ClickPlay(); // real timer ticks from here
-        QTRY_COMPARE(watcher.Boxes.size(), size_t { 1 });
+        ClickPlay();
+        Tick(5);
+        QCOMPARE(watcher.Boxes.size(), size_t { 1 });
         QCOMPARE(watcher.Boxes[0].Text, QString("The MIDI output device is not ready."));
         QVERIFY(!Form->Timer.Enabled());
         QCOMPARE(Form->Guitar->FPosition, 5);
         // Nothing the pause left waiting starts the timer again or shows another box.
         RunPendingEvents();
+        QVERIFY(!Clock.WakeNext());
         QVERIFY(!Form->Timer.Enabled());
         QCOMPARE(watcher.Boxes.size(), size_t { 1 });
         QCOMPARE(Form->Guitar->FPosition, 5);

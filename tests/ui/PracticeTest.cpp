@@ -148,8 +148,9 @@ private slots:
         Form->spnSpeed->setValue(50);
         QCOMPARE(Form->lblTime->text(), QString("0:25.0 / 3:20.0"));
         Form->btnPlayClick();
-        Form->Timer.SetEnabled(false); // ticks from the handler
-        Tick(32); // a second at half speed
+        const int64_t start = Clock.Now;
+        Tick(32);
+        QCOMPARE(Clock.Now - start, int64_t { 1'000'000'000 }); // a second at half speed
         QCOMPARE(Form->lblTime->text(), QString("0:26.0 / 3:20.0"));
     }
 
@@ -162,15 +163,24 @@ private slots:
             tick();
             positions.push_back(Form->Guitar->FPosition);
         };
-        Press(Form->btnPlay); // the real timer from here
-        QTRY_VERIFY(positions.size() >= 10);
+        Press(Form->btnPlay);
+        Tick(10);
+        // Between ticks and from within one: each new rate runs from the last tick's deadline.
         Form->spnSpeed->setValue(200);
-        const size_t atFast = positions.size();
-        QTRY_VERIFY(positions.size() >= atFast + 20);
-        Form->spnSpeed->setValue(25);
-        const size_t atSlow = positions.size();
-        QTRY_VERIFY(positions.size() >= atSlow + 3);
+        int64_t from = Clock.Now;
+        Tick(20);
+        QCOMPARE(Clock.Now - from, int64_t { 20 * 7'812'500 });
+        Form->Timer.OnTimer = [&] {
+            tick();
+            positions.push_back(Form->Guitar->FPosition);
+            if (positions.size() == 31)
+                Form->spnSpeed->setValue(25);
+        };
+        from = Clock.Now;
+        Tick(3);
+        QCOMPARE(Clock.Now - from, int64_t { 7'812'500 + 2 * 62'500'000 });
         Press(Form->btnStop);
+        QCOMPARE(positions.size(), size_t { 33 });
         for (size_t i = 0; i < positions.size(); ++i)
             QCOMPARE(positions[i], static_cast<int32_t>(i + 1));
         QCOMPARE(Form->Line->Left(), Form->Guitar->FPosition);
@@ -197,7 +207,6 @@ private slots:
         Press(Form->btnReset); // keeps the markers
         // Played from outside the loop, playback starts at A.
         Form->btnPlayClick();
-        Form->Timer.SetEnabled(false);
         QCOMPARE(Form->Guitar->FPosition, 60);
         QCOMPARE(Form->Line->Left(), 60);
         Tick(840);
@@ -224,7 +233,6 @@ private slots:
         LaySong(*Form, { { 1, 2, 0 }, { 5, 1, 0 }, { 820, 2, 1 } }, 30);
         Form->chkLoop->setChecked(true);
         Press(Form->btnPlay);
-        Form->Timer.SetEnabled(false);
         Tick(2 * 830 + 5);
         const std::vector<std::pair<int, int32_t>> expected { { 1, 1 }, { 5, 5 }, { 820, 820 },
             { 831, 1 }, { 835, 5 }, { 1650, 820 }, { 1661, 1 }, { 1665, 5 } };
@@ -281,7 +289,6 @@ private slots:
         QCOMPARE(Form->ScrollBar->Position(), 64);
         QCOMPARE(Form->Guitar->FPosition, 484);
         Form->btnPlayClick();
-        Form->Timer.SetEnabled(false);
         Tick(16);
         QCOMPARE(Sounded, (std::vector<std::pair<int, int32_t>> { { 16, 500 } }));
     }
@@ -389,7 +396,6 @@ private slots:
         DoubleClickBoard(200);
         ClickBoard(400);
         Form->btnPlayClick(); // from outside the bar: at A
-        Form->Timer.SetEnabled(false);
         QCOMPARE(Form->Guitar->FPosition, 100);
         Tick(400);
         const std::vector<std::pair<int, int32_t>> expected { { 20, 120 }, { 200, 300 },

@@ -9,39 +9,6 @@ namespace {
 
 constexpr int64_t Ms = 1'000'000;
 
-// A clock that stands still until the test moves it. A handler that keeps the thread busy moves
-// it with Spend; a wake-up whose time has passed then comes late, as on a busy thread.
-class TFakeClock : public TTimerClock
-{
-public:
-    int64_t NowNs() const override { return Now; }
-    void WakeAt(int64_t atNs, std::function<void()> wake) override
-    {
-        WakeNs = atNs;
-        Wake = std::move(wake);
-    }
-    void CancelWake() override { Wake = nullptr; }
-
-    // Moves the clock on to atNs, waking the timer at each moment it asks for on the way.
-    void RunUntil(int64_t atNs)
-    {
-        while (Wake && std::max(WakeNs, Now) <= atNs) {
-            Now = std::max(Now, WakeNs);
-            std::function<void()> wake = std::move(Wake);
-            Wake = nullptr;
-            wake();
-        }
-        Now = std::max(Now, atNs);
-    }
-    void Spend(int64_t ns) { Now += ns; }
-
-    int64_t Now = 5'000'000'000;
-
-private:
-    int64_t WakeNs = 0;
-    std::function<void()> Wake;
-};
-
 // Grid ticks taken and how late each was handled.
 using TTaken = QList<QPair<int, qint64>>;
 

@@ -7,7 +7,7 @@ void TWindowTest::init()
     Form.reset();
     Service.reset();
     Service = std::make_unique<TFakeMidiService>();
-    Form = std::make_unique<TfrmMain>();
+    Form = std::make_unique<TfrmMain>(Clock);
     Application().MainForm = Form.get();
     Form->show();
     Folder = std::make_unique<QTemporaryDir>();
@@ -43,7 +43,8 @@ void TWindowTest::Tick(int count)
     for (int i = 0; i < count; ++i) {
         const size_t before = Service->Messages().size();
         const int32_t sounding = Form->Guitar->FPosition + 1;
-        Form->Timer.Tick();
+        QVERIFY2(Clock.WakeNext(),
+            qPrintable(QString("the timer stopped before tick %1").arg(Ticks + 1)));
         ++Ticks;
         const std::vector<uint32_t> messages = Service->Messages();
         if (messages.size() == before)

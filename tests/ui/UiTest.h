@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -39,6 +40,47 @@ inline void WriteAll(const QString& path, const QByteArray& bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// A clock that stands still until the test moves it. A handler that keeps the thread busy moves
+// it with Spend; a wake-up whose time has passed then comes late, as on a busy thread.
+class TFakeClock : public TTimerClock
+{
+public:
+    int64_t NowNs() const override { return Now; }
+    void WakeAt(int64_t atNs, std::function<void()> wake) override
+    {
+        WakeNs = atNs;
+        Wake = std::move(wake);
+    }
+    void CancelWake() override { Wake = nullptr; }
+
+    // Moves the clock on to atNs, waking the timer at each moment it asks for on the way.
+    void RunUntil(int64_t atNs)
+    {
+        while (Wake && std::max(WakeNs, Now) <= atNs)
+            WakeNext();
+        Now = std::max(Now, atNs);
+    }
+    // Moves the clock on to the wake-up asked for, if it is still ahead, and wakes the timer;
+    // false when no wake-up is asked for.
+    bool WakeNext()
+    {
+        if (!Wake)
+            return false;
+        Now = std::max(Now, WakeNs);
+        std::function<void()> wake = std::move(Wake);
+        Wake = nullptr;
+        wake();
+        return true;
+    }
+    void Spend(int64_t ns) { Now += ns; }
+
+    int64_t Now = 5'000'000'000;
+
+private:
+    int64_t WakeNs = 0;
+    std::function<void()> Wake;
+};
 
 // What a message box showed.
 struct TShownBox
@@ -149,14 +191,16 @@ inline void LaySong(TfrmMain& form,
 }
 
 // The fixture every window test derives from. Before each test function: a fresh main window
-// as the program makes it, on a recording MIDI service, shown, and an empty folder for the
-// test's files; then the test class's own SetUp. After it the dialog answers, the window, its
-// service and the folder go, in that order.
+// as the program makes it, on a recording MIDI service, its timer on a fake clock, shown, and an
+// empty folder for the test's files; then the test class's own SetUp. After it the dialog
+// answers, the window, its service and the folder go, in that order.
 class TWindowTest : public QObject
 {
     Q_OBJECT
 
 protected:
+    // The window timer's clock: time passes only as a test moves it (Tick).
+    TFakeClock Clock;
     std::unique_ptr<TFakeMidiService> Service;
     std::unique_ptr<TfrmMain> Form;
     std::unique_ptr<QTemporaryDir> Folder;
@@ -180,7 +224,8 @@ protected:
     // Runs every event already waiting, and those they post, without waiting for any timer.
     static void RunPendingEvents();
 
-    // Ticks of the window's timer, as the timer delivers them; what each tick sent is kept below.
+    // Moves the clock to each of the window timer's next count deadlines, so the timer delivers
+    // count ticks; what each tick sent is kept below. Fails when the timer stops before.
     void Tick(int count = 1);
     // Ticks since the test began.
     int Ticks = 0;
