@@ -43,7 +43,8 @@ TEST_P(StrToIntRefuses, WithTheWholeText)
         StrToInt(text);
         FAIL() << "accepted '" << text << "'";
     } catch (const EConvertError& error) {
-        EXPECT_EQ(error.Message, "'" + text + "' is not a valid integer value");
+        // Quoted whole: a line break or tab shows escaped, as QuotedText shows it.
+        EXPECT_EQ(error.Message, "'" + QuotedText(text) + "' is not a valid integer value");
     }
 }
 
