@@ -27,9 +27,9 @@
 //              Each line stands one way: words one space apart, no blank at either end, numbers
 //              in decimal digits without a leading zero; each attribute comes at most once (marks
 //              once an entry), in any order; a line end may be CR LF, and empty lines and lines of
-//              blanks count for nothing. A file is written in the lowest version that holds the song:
-//              version 1 without marks and bar lines, 2 with marks, 3 with bar lines, so a song
-//              without bar lines is written as before.
+//              blanks count for nothing. A file is written in the lowest version that holds the
+//              song: version 1 without marks and bar lines, 2 with marks, 3 with bar lines, so a
+//              song without bar lines is written as before.
 //
 // An extension holds no ":" and no "|": an earlier version of the program takes it for an
 // unfinished entry, drops it and opens the frets. Later attributes come as further lines under a
