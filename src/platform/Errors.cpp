@@ -25,12 +25,28 @@ std::string Format(const char* pattern, ...)
 
 namespace {
 
-// Control characters draw nothing, or garbage, in a message box; tabs and line breaks lay out.
-bool Showable(uint32_t code)
+// Characters a message must not hold as they are: control characters draw nothing, break the
+// line or garbage; direction marks and overrides turn the text around them; the others format
+// text without showing.
+bool Escaped(uint32_t code)
 {
-    if (code == '\t' || code == '\n' || code == '\r')
-        return true;
-    return code >= 32 && !(code >= 127 && code <= 159);
+    return code < 32 || (code >= 127 && code <= 159) || code == 0x061C
+        || (code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E)
+        || (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF;
+}
+
+std::string Escape(uint32_t code)
+{
+    switch (code) {
+    case '\t':
+        return "\\t";
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    default:
+        return Format("\\u%04X", static_cast<unsigned>(code));
+    }
 }
 
 }
@@ -44,10 +60,12 @@ std::string QuotedText(std::string_view text)
         if (characters == MaxCharacters)
             return quoted + "...";
         const auto [length, code] = NextCharacter(text);
-        if (code && Showable(*code))
-            quoted += text.substr(0, length);
-        else
+        if (!code)
             quoted += Replacement;
+        else if (Escaped(*code))
+            quoted += Escape(*code);
+        else
+            quoted += text.substr(0, length);
         text.remove_prefix(length);
     }
     return quoted;

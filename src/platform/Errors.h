@@ -50,9 +50,11 @@ public:
     using Exception::Exception;
 };
 
-// A text as a message quotes it: at most 40 characters, then "..." when the text is longer, with
-// every character that cannot be shown (a control character other than a tab or line break, a
-// byte that is not UTF-8) replaced by U+FFFD. A short, readable text comes back byte for byte.
+// A text as a message quotes it: at most 40 characters, then "..." when the text is longer. A
+// control character shows escaped ("\t", "\n", "\r", else "\u001B"), as does a character that
+// turns text around or formats it unseen (U+061C, U+200B to U+200F, U+2028 to U+202E, U+2060 to
+// U+206F, U+FEFF), so the message reads as written; a byte that is not UTF-8 is replaced by
+// U+FFFD. A short, readable text comes back byte for byte.
 std::string QuotedText(std::string_view text);
 
 // printf-style formatting for the program's messages.

@@ -6,6 +6,7 @@
 #include "SongSource.h"
 #include "TabReader.h"
 #include "TabText.h"
+#include "Tuning.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -623,6 +625,75 @@ TEST(TabText, BarLinesStandInEveryLine)
             ExpectBarsReadBack(made);
         }
     }
+}
+
+// Tab text in any tuning the window can set reads back smartly with that tuning: the staff names
+// stay names and the octaves come from the "Tuning:" line.
+TEST(TabText, EveryTuningReadsBack)
+{
+    std::vector<TTuning> tunings;
+    for (const TNamedTuning& named : CommonTunings())
+        tunings.push_back(named.Notes);
+    const auto shifted = [](int semitones) {
+        TTuning tuning = StandardTuning;
+        for (uint8_t& note : tuning)
+            note = static_cast<uint8_t>(note + semitones);
+        return tuning;
+    };
+    const std::vector<TTuning> extremes = {
+        shifted(-24), // E0 to E2
+        shifted(-28), // C0, the lowest the window sets, on string 6
+        shifted(36), // E5 to E7
+        shifted(63), // G9, the highest note, on string 1
+        { 76, 59, 55, 50, 45, 28 }, // E5 above, E1 below, the rest standard
+        { 52, 47, 43, 38, 33, 26 }, // drop D an octave down
+        { 40, 45, 50, 55, 59, 64 }, // upside down
+        { 12, 12, 12, 12, 12, 12 }, // every string the same note
+        { 40, 40, 40, 40, 40, 40 }, { 64, 64, 64, 64, 64, 64 }, { 127, 127, 127, 127, 127, 127 },
+        { 13, 27, 42, 58, 75, 93 }, // no two strings in the same octave
+    };
+    tunings.insert(tunings.end(), extremes.begin(), extremes.end());
+    TGuitar song;
+    song.AddFret(16, 1, 0, false);
+    song.AddFret(32, 3, 12, false);
+    song.AddFret(48, 6, 5, false);
+    for (const TTuning& tuning : tunings) {
+        for (const uint8_t capo : { uint8_t { 0 }, uint8_t { 2 } }) {
+            const std::string text = WriteTabText(song.FStrings, tuning, capo);
+            SCOPED_TRACE(text);
+            const TLoadedTab read = LoadTablature(text, true);
+            EXPECT_EQ(read.Song.Tuning, tuning);
+            EXPECT_EQ(read.Song.Capo, capo);
+            EXPECT_EQ(FretEntries(read.Song.Strings), FretEntries(song.FStrings));
+            // No digit stands in a staff's names, where a reader could take it for a fret.
+            for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+                 start = end + 1) {
+                const std::string_view line(text.data() + start, end - start);
+                const std::string_view name = line.substr(0, line.find('|'));
+                if (name.size() < line.size()) {
+                    EXPECT_EQ(name.find_first_of("0123456789"), std::string_view::npos) << line;
+                }
+            }
+        }
+    }
+}
+
+TEST(TabText, RefusesASongTooLongForATabTextFile)
+{
+    const std::string TooLong = "The song is too long for a tab text file";
+    // One fret far out, or one bar line, would take gigabytes of dashes.
+    EXPECT_EQ(ErrorOf([] { WriteTabText(Song({ { 1, MaxPosition, 3 } })); }), TooLong);
+    EXPECT_EQ(ErrorOf([] { WriteTabText(TSongStrings {}, StandardTuning, 0, { MaxPosition }); }),
+        TooLong);
+    const int32_t pastLast = MaxTabTextColumns * 8 + 4;
+    EXPECT_EQ(ErrorOf([&] { WriteTabText(Song({ { 6, pastLast, 0 } })); }), TooLong);
+    EXPECT_EQ(ErrorOf([&] {
+        WriteTabText(Song({ { 6, 8, 0 } }), StandardTuning, 0, { 8, pastLast });
+    }),
+        TooLong);
+    // A long song is written as ever.
+    const std::string text = WriteTabText(Song({ { 6, 100'000 * 8, 7 } }));
+    EXPECT_EQ(text.size(), 100'000 / TabStaffColumns * (6 * (TabStaffColumns + 4) + 1) - 1);
 }
 
 }

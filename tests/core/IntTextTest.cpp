@@ -43,7 +43,8 @@ TEST_P(StrToIntRefuses, WithTheWholeText)
         StrToInt(text);
         FAIL() << "accepted '" << text << "'";
     } catch (const EConvertError& error) {
-        EXPECT_EQ(error.Message, "'" + text + "' is not a valid integer value");
+        // Quoted whole: a line break or tab shows escaped, as QuotedText shows it.
+        EXPECT_EQ(error.Message, "'" + QuotedText(text) + "' is not a valid integer value");
     }
 }
 
@@ -69,21 +70,34 @@ TEST(IntToStr, RoundTripsThroughStrToInt)
 
 }
 
-TEST(QuotedText, CutsLongTextsAndReplacesWhatCannotBeShown)
+TEST(QuotedText, CutsLongTextsEscapesControlsAndReplacesWhatIsNoText)
 {
     const std::string a40(40, 'a');
     const std::vector<std::pair<std::string, std::string>> cases = {
         { "12a", "12a" },
-        { "\r\n8\t", "\r\n8\t" },
+        { "\xC3\xA9t\xC3\xA9 \\ \"x\"", "\xC3\xA9t\xC3\xA9 \\ \"x\"" },
+        { "\r\n8\t", "\\r\\n8\\t" },
         { a40, a40 },
         { a40 + "b", a40 + "..." },
         { std::string(10000000, '9'), std::string(40, '9') + "..." },
         // Forty characters, not forty bytes.
         { std::string(20, 'x') + "\xC3\xA9\xE2\x82\xAC" + std::string(30, 'y'),
             std::string(20, 'x') + "\xC3\xA9\xE2\x82\xAC" + std::string(18, 'y') + "..." },
-        { std::string("1\0\x1b\x7f", 4), "1\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" },
+        { std::string("1\0\x1b\x7f", 4), "1\\u0000\\u001B\\u007F" },
+        // Characters that turn the text around or hide in it.
+        { "abc\xE2\x80\xAE"
+          "def",
+            "abc\\u202Edef" },
+        { "\xD8\x9C|\xE2\x80\x8B|\xE2\x80\x8F|\xE2\x80\xA8|\xE2\x81\xA6|\xE2\x81\xA9|\xE2\x81\xAF|"
+          "\xEF\xBB\xBF",
+            "\\u061C|\\u200B|\\u200F|\\u2028|\\u2066|\\u2069|\\u206F|\\uFEFF" },
+        // Their neighbours stay as they are.
+        { "\xE2\x80\x90\xE2\x80\xAF\xE2\x81\x9F\xE2\x81\xB0",
+            "\xE2\x80\x90\xE2\x80\xAF\xE2\x81\x9F\xE2\x81\xB0" },
+        // An escape counts as one character.
+        { std::string(39, 'z') + "\x01\x02", std::string(39, 'z') + "\\u0001..." },
         { "\xC2\x85 \xE9 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82",
-            "\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD "
+            "\\u0085 \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD "
             "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
             "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD" },
     };

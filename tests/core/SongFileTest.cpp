@@ -91,12 +91,12 @@ TEST(SongFile, ReadsOddButHarmlessFiles)
         { "leading blanks and hexadecimal", "| 8-$10:", { { 1, 8, 16 } }, 8 },
         { "position 0 only", "|0-5:", { { 1, 0, 5 } }, 0 },
         { "seventh bar after byte 26", std::string("||||||\x1a|", 8), {}, 0 },
-        // Tails an earlier version dropped, which only look like the extension.
-        { "mark in other letters", "|8-1:|||||\nstrumlet song 1\ncapo 2\n", { { 1, 8, 1 } }, 8 },
-        { "mark without its blank", "||||||8-1:Strumlet song", { { 6, 8, 1 } }, 8 },
-        { "mark after an unfinished entry", "||||||8-1\nStrumlet song 1\ncapo 2\n", {}, 0 },
+        // An entry cut short at the end, as a file cut short leaves it.
+        { "unfinished entry and line ends", "||||||8-1:16-2\r\n\n", { { 6, 8, 1 } }, 8 },
+        { "unfinished entry without its fret", "||||||8-1:16-", { { 6, 8, 1 } }, 8 },
+        { "blanks after the strings", "|8-1:|||||\n \t\n", { { 1, 8, 1 } }, 8 },
+        // Text an earlier version dropped, which only looks like the extension.
         { "mark before the sixth bar", "|8-1:\nStrumlet song 1\n|||||", { { 1, 8, 1 } }, 8 },
-        { "mark after five bars", "|||||\nStrumlet song 1\ncapo 2\n", {}, 0 },
         { "mark after byte 26", std::string("||||||\x1a\nStrumlet song 1\ncapo 2\n", 31), {}, 0 },
     };
     for (const TReadCase& c : cases) {
@@ -134,9 +134,9 @@ TEST(SongFile, RefusesBadFiles)
         { "no hyphen", "|16:", "'' is not a valid integer value" },
         { "no position text", "|-3:", "'' is not a valid integer value" },
         { "fret converted first", "|x-y:", "'y' is not a valid integer value" },
-        { "line break after a bar", "|\r\n16-3:", "'\r\n16' is not a valid integer value" },
-        { "line break between entries", "|16-3:\n8-1:", "'\n8' is not a valid integer value" },
-        { "line break inside an entry", "|16-3\n:", "'3\n' is not a valid integer value" },
+        { "line break after a bar", "|\r\n16-3:", "'\\r\\n16' is not a valid integer value" },
+        { "line break between entries", "|16-3:\n8-1:", "'\\n8' is not a valid integer value" },
+        { "line break inside an entry", "|16-3\n:", "'3\\n' is not a valid integer value" },
         { "duplicate position", "|16-3:16-4:", "String list does not allow duplicates" },
         { "seventh section with an entry", "|||||||8-1:", "The file holds more than six strings" },
         { "seventh bar alone", "|||||||", "The file holds more than six strings" },
@@ -147,6 +147,41 @@ TEST(SongFile, RefusesBadFiles)
     for (const TBadCase& c : cases) {
         EXPECT_EQ(ErrorOf([&] { ReadSong(c.Bytes); }), c.Message) << c.Name;
     }
+}
+
+TEST(SongFile, RefusesTextAfterTheStringsThatStartsNoExtension)
+{
+    // Only the line "Strumlet song" and its version starts an extension: text that looks like
+    // one without it was dropped unread, and the song opened without its tuning or capo.
+    const auto message = [](const std::string& line) {
+        return "The song file is damaged: '" + line
+            + "' follows the strings without a \"Strumlet song\" line before it";
+    };
+    const struct
+    {
+        const char* Name;
+        std::string Bytes;
+        std::string Line;
+    } cases[] = {
+        { "tuning without the version line", "|16-3:|||||8-0:\ntuning 64 59 55 50 45 38\n",
+            "tuning 64 59 55 50 45 38" },
+        { "capo after an entry", "||||||8-1:capo 2", "capo 2" },
+        { "mark in other letters", "|8-1:|||||\nstrumlet song 1\ncapo 2\n", "strumlet song 1" },
+        { "mark without its blank", "||||||8-1:Strumlet song", "Strumlet song" },
+        { "mark with a tab", "||||||\nStrumlet song\t1\ncapo 2\n", "Strumlet song\\t1" },
+        { "mark after an unfinished entry", "||||||8-1\nStrumlet song 1\ncapo 2\n",
+            "Strumlet song 1" },
+        { "mark after five bars", "|||||\nStrumlet song 1\ncapo 2\n", "Strumlet song 1" },
+        { "mark and more on an unfinished entry's line", "||||||8-1 Strumlet song 1\n",
+            "8-1 Strumlet song 1" },
+        { "text turned around",
+            "||||||\n\xE2\x80\xAE"
+            "2 opac\n",
+            "\\u202E"
+            "2 opac" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf([&] { ReadSong(c.Bytes); }), message(c.Line)) << c.Name;
 }
 
 TSong SongOf(const TTuning& tuning, uint8_t capo)
@@ -207,7 +242,8 @@ TEST(SongFile, ReadsExtensionsAsEditorsLeaveThem)
         { "line ends CR LF, no last line end", "\r\nStrumlet song 1\r\ncapo 2", StandardTuning, 2 },
         { "attributes in any order", "\nStrumlet song 1\ncapo 4\ntuning 62 57 55 50 45 38\n",
             { 62, 57, 55, 50, 45, 38 }, 4 },
-        { "empty lines and blanks", "\n\nStrumlet song 1\n\n\t capo  5 \n\n", StandardTuning, 5 },
+        { "empty lines and lines of blanks", "\n\nStrumlet song 1\n\n \t\ncapo 5\n\n",
+            StandardTuning, 5 },
         { "right after the sections", "Strumlet song 1\ncapo 1\n", StandardTuning, 1 },
         { "standard tuning and no capo said aloud",
             "\nStrumlet song 1\ntuning 64 59 55 50 45 40\ncapo 0\n", StandardTuning, 0 },
@@ -286,7 +322,39 @@ TEST(SongFile, RefusesDamagedAndNewerExtensions)
         { "Strumlet song 1\nCapo 2\n", Damaged + "Capo 2' is a line this version cannot read" },
         { "Strumlet song 1\ncapo 2|\n", Damaged + "capo 2|' is not a capo fret from 0 to 12" },
         { "Strumlet song 1\n8-1:\n", Damaged + "8-1:' is a line this version cannot read" },
-        { "Strumlet song 1\n\x01\n", Damaged + "\xEF\xBF\xBD' is a line this version cannot read" },
+        { "Strumlet song 1\n\x01\n", Damaged + "\\u0001' is a line this version cannot read" },
+        // Save writes each line one way: one space between words, numbers without leading zeros.
+        { "Strumlet song 03\n", Damaged + "Strumlet song 03' does not give its version" },
+        { "Strumlet song  3\n", Damaged + "Strumlet song  3' does not give its version" },
+        { "Strumlet song 1 \n", Damaged + "Strumlet song 1 ' does not give its version" },
+        { "Strumlet song 1\ncapo\t2\n",
+            Damaged + "capo\\t2' is not written with one space between words" },
+        { "Strumlet song 1\ncapo  2\n",
+            Damaged + "capo  2' is not written with one space between words" },
+        { "Strumlet song 1\n capo 2\n",
+            Damaged + " capo 2' is not written with one space between words" },
+        { "Strumlet song 1\ncapo 2 \n",
+            Damaged + "capo 2 ' is not written with one space between words" },
+        { "Strumlet song 1\n\t capo  5 \n",
+            Damaged + "\\t capo  5 ' is not written with one space between words" },
+        { "Strumlet song 1\ncapo 02\n", Damaged + "capo 02' is not a capo fret from 0 to 12" },
+        { "Strumlet song 1\ncapo 00\n", Damaged + "capo 00' is not a capo fret from 0 to 12" },
+        { "Strumlet song 1\ntuning 64 59 55 50 45 040\n",
+            Damaged + "tuning 64 59 55 50 45 040' is not six notes from 0 to 127" },
+        { "Strumlet song 2\nmarks 01 16 h\n",
+            Damaged + "marks 01 16 h' is not a string, a position and marks" },
+        { "Strumlet song 2\nmarks 1 016 h\n",
+            Damaged + "marks 1 016 h' is not a string, a position and marks" },
+        { "Strumlet song 2\nmarks 1 16\th\n",
+            Damaged + "marks 1 16\\th' is not written with one space between words" },
+        // Text from the file shows as it is, not turned around or hidden.
+        { "Strumlet song 1\ncapo \xE2\x80\xAE"
+          "21\n",
+            Damaged
+                + "capo \\u202E"
+                  "21' is not a capo fret from 0 to 12" },
+        { "Strumlet song 1\n\xE2\x81\xA6tuning\n",
+            Damaged + "\\u2066tuning' is a line this version cannot read" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorOf([&] { ReadSong(Sections + "\n" + c.Extension); }), c.Message)
@@ -336,12 +404,12 @@ TEST(SongFile, BarLinesComeBackAsTheyWereSaved)
         EXPECT_EQ(FretEntries(again.Strings), FretEntries(song.Strings));
         EXPECT_EQ(again.Capo, c.Capo);
     }
-    // A long song's line, as an editor may leave it.
-    std::string line = "\nStrumlet song 3\r\n\t bars ";
+    // A long song's line, with the line ends an editor may leave.
+    std::string line = "\nStrumlet song 3\r\nbars";
     std::vector<int32_t> many;
     for (int32_t bar = 8; bar < 8 * 128 * 5000; bar += 8 * 128) {
         many.push_back(bar);
-        line += std::to_string(bar) + "  ";
+        line += " " + std::to_string(bar);
     }
     EXPECT_EQ(ReadSong(Sections + line + "\r\n").Bars, many);
 }
@@ -352,7 +420,7 @@ TEST(SongFile, RefusesDamagedBarLines)
     const std::string NotBars
         = "' is not bar positions from 0 to " + std::to_string(MaxPosition) + " in ascending order";
     for (const std::string& bars : std::vector<std::string> { "bars", "bars 16 8", "bars 8 8",
-             "bars 8 x", "bars -8", "bars 8,16", "bars +8",
+             "bars 8 x", "bars -8", "bars 8,16", "bars +8", "bars 08", "bars 8 016", "bars 0 00",
              "bars " + std::to_string(MaxPosition + 1LL), "bars 99999999999", "bars 8 16 0x20" })
         EXPECT_EQ(ErrorOf([&] { ReadSong(Sections + "\nStrumlet song 3\n" + bars + "\n"); }),
             Damaged + bars + NotBars);
@@ -365,6 +433,57 @@ TEST(SongFile, RefusesDamagedBarLines)
             "A bar line at position " + std::to_string(bars.back())
                 + " is out of place on the board and the song cannot be saved");
     }
+    const std::string OneSpace = "' is not written with one space between words";
+    for (const std::string& bars :
+        std::vector<std::string> { "bars 8  16", "bars\t8 16", "bars 8\t16", "bars 8 16 " })
+        EXPECT_EQ(ErrorOf([&] { ReadSong(Sections + "\nStrumlet song 3\n" + bars + "\n"); }),
+            Damaged + QuotedText(bars) + OneSpace);
+}
+
+// A song of frets with marks and bar lines, so that every part of its file adds to the size.
+TSong LongSong(int32_t entries)
+{
+    TSong song;
+    for (int32_t n = 0; n < entries; ++n) {
+        const TNoteMarks marks
+            = n % 3 == 0 ? TNoteMarks {}.With(ETechnique::Vibrato) : TNoteMarks {};
+        song.Strings[static_cast<size_t>(n % 6)].Add(
+            n * 8, TFret { static_cast<uint16_t>(n % 25), marks });
+        if (n % 16 == 0)
+            song.Bars.push_back(n * 8);
+    }
+    song.Tuning = { 64, 59, 55, 50, 45, 38 };
+    song.Capo = 1;
+    song.TotalLength = song.Bars.back();
+    return song;
+}
+
+TEST(SongFile, RefusesToWriteAFileLargerThanOpenReads)
+{
+    const TSong song = LongSong(3000);
+    const std::string bytes = WriteSong(song);
+    ASSERT_GT(bytes.size(), 3000u * 6);
+    const auto write = [&song](uint64_t limit) {
+        return WriteSong(song.Strings, song.Tuning, song.Capo, song.Bars, limit);
+    };
+    // Up to the limit the file is written as ever, and Open reads it back.
+    EXPECT_EQ(write(bytes.size()), bytes);
+    const TSong again = ReadSong(write(bytes.size()));
+    EXPECT_EQ(FretEntries(again.Strings), FretEntries(song.Strings));
+    EXPECT_EQ(again.Bars, song.Bars);
+    // One byte past it, wherever that falls, the song is refused and nothing is made.
+    const size_t sections = WriteSong(song.Strings).size();
+    const size_t marks = bytes.find("\nmarks ");
+    const size_t bars = bytes.find("\nbars ");
+    ASSERT_NE(marks, std::string::npos);
+    ASSERT_NE(bars, std::string::npos);
+    for (const uint64_t limit :
+        { bytes.size() - 1, uint64_t { 0 }, uint64_t { 10 }, uint64_t { sections } - 1,
+            uint64_t { sections } + 20, uint64_t { marks } + 5, uint64_t { bars } + 5 })
+        EXPECT_EQ(ErrorOf([&] { write(limit); }),
+            "The song is too large to be saved: its song file would pass " + std::to_string(limit)
+                + " bytes, the most Open reads")
+            << limit;
 }
 
 }

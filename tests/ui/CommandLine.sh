@@ -91,7 +91,10 @@ expect 1 "strumlet: --help takes nothing else" --smart --help
 # A failed conversion leaves an existing file as it was.
 expect 1 "strumlet: $dir/bad.slt: 'x' is not a valid integer value" --export "$dir/song.slt" "$dir/bad.slt"
 cmp -s "$dir/song.slt" "$dir/riff.slt" || { echo "FAIL: a failed conversion changed its output file"; failures=$((failures + 1)); }
-[ -z "$(ls "$dir" | grep -v -e '^song\.' -e '^riff\.' -e '^bad\.slt$' -e '^tab2\?\.slt$' -e '^smart[23]\?\.slt$' -e '^smart\.txt$' -e '^-riff\.slt$' -e '^dash\.slt$' -e '^sub$' -e '^out$' -e '^err$')" ] ||
+# A tiny song with a bar line far out is too long for tab text: refused, nothing written.
+printf '||||||\nStrumlet song 3\nbars 2147482623\n' >"$dir/far.slt"
+expect 1 "strumlet: $dir/far.txt: The song is too long for a tab text file" --export "$dir/far.txt" "$dir/far.slt"
+[ -z "$(ls "$dir" | grep -v -e '^song\.' -e '^riff\.' -e '^bad\.slt$' -e '^far\.slt$' -e '^tab2\?\.slt$' -e '^smart[23]\?\.slt$' -e '^smart\.txt$' -e '^-riff\.slt$' -e '^dash\.slt$' -e '^sub$' -e '^out$' -e '^err$')" ] ||
   { echo "FAIL: files left behind: $(ls "$dir")"; failures=$((failures + 1)); }
 
 # A file that is no text, or a tab without a fret, converts to nothing.

@@ -185,7 +185,7 @@ private slots:
         QTest::newRow("no position")
             << file << QByteArray("|-3:") << "'' is not a valid integer value.";
         QTest::newRow("line break")
-            << file << QByteArray("|16-3:\r\n8-1:") << "'\r\n8' is not a valid integer value.";
+            << file << QByteArray("|16-3:\r\n8-1:") << "'\\r\\n8' is not a valid integer value.";
         QTest::newRow("duplicate")
             << file << QByteArray("|16-3:16-4:") << "String list does not allow duplicates.";
         QTest::newRow("seventh string")
@@ -209,7 +209,7 @@ private slots:
                                           << "Position out of range (2147483647) on string 6.";
         QTest::newRow("binary number")
             << file << QByteArray("|1\x01\x02\x03\xff-1:")
-            << "'1\uFFFD\uFFFD\uFFFD\uFFFD' is not a valid integer value.";
+            << "'1\\u0001\\u0002\\u0003\uFFFD' is not a valid integer value.";
     }
 
     void aFailedOpenLeavesEverythingAsItWas()

@@ -4,6 +4,9 @@
 #include "UiTest.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <vector>
@@ -62,6 +65,53 @@ class TuningWindowTest : public TWindowTest
         box->selectAll();
         QTest::keyClicks(box, name);
         QTest::keyClick(box, Qt::Key_Return);
+    }
+
+    // Types octaves and a note in the open dialog through its keys, then closes it with Enter.
+    static void TypeIntoDialog(TTuningDialog* dialog)
+    {
+        QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QLabel* refusal = dialog->findChild<QLabel*>("Refusal");
+        QVERIFY(refusal);
+        const auto octave = [dialog](const QString& string) {
+            for (QSpinBox* box : dialog->findChildren<QSpinBox*>())
+                if (box->accessibleName() == string + " octave")
+                    return box;
+            return static_cast<QSpinBox*>(nullptr);
+        };
+        QSpinBox* low = octave("String 6 (low)");
+        QSpinBox* high = octave("String 1 (high)");
+        QVERIFY(low && high);
+        const auto type = [](QWidget* box, const QString& text) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, text);
+        };
+        // An octave the box does not offer stays as typed, and OK waits for one it does.
+        for (const QString typed : { "-5", "12", "-1", "10" }) {
+            type(low, typed);
+            QCOMPARE(low->text(), typed);
+            QVERIFY(!ok->isEnabled());
+            QCOMPARE(refusal->text(), "String 6: octave " + typed + " is not one of 0 to 9");
+            QTest::keyClick(low, Qt::Key_Return);
+            QVERIFY(dialog->isVisible());
+        }
+        type(low, "1");
+        QVERIFY(ok->isEnabled());
+        QCOMPARE(refusal->text(), QString());
+        // B9 lies above G9, the highest note there is.
+        QComboBox* highNote = dialog->findChildren<QComboBox*>().at(1);
+        highNote->setFocus();
+        QTest::keyClick(highNote, Qt::Key_B);
+        QCOMPARE(highNote->currentText(), QString("B"));
+        type(high, "9");
+        QVERIFY(!ok->isEnabled());
+        QCOMPARE(refusal->text(), QString("String 1: B9 lies above G9, the highest note"));
+        QTest::keyClick(high, Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+        type(high, "8");
+        QVERIFY(ok->isEnabled());
+        QTest::keyClick(high, Qt::Key_Return);
     }
 
     void SetUp() override { ActivateWindow(); }
@@ -155,6 +205,28 @@ private slots:
         QCOMPARE(Form->Edit3->text(), QString("F#"));
         QCOMPARE(Form->btnTuning->text(), QString("Lute, capo 3"));
         QCOMPARE(Form->mnuUndo->text(), QString("&Undo Change Tuning"));
+    }
+
+    void theDialogTakesOnlyOctavesItOffersAndNotesThatCanSound()
+    {
+        bool answered = false;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = dynamic_cast<TTuningDialog*>(QApplication::activeModalWidget());
+            if (!dialog || answered)
+                return;
+            answered = true;
+            TypeIntoDialog(dialog);
+            // A failed check leaves the dialog open: close it, so the test goes on.
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        answer.start();
+        QTest::mouseClick(Form->btnTuning, Qt::LeftButton);
+        QVERIFY(answered);
+        // B8 and E1.
+        QCOMPARE(Form->Guitar->FTuning, (TTuning { 119, 59, 55, 50, 45, 28 }));
     }
 
     void tuningAndCapoGoThroughSaveAndOpen()

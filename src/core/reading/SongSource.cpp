@@ -29,7 +29,8 @@ void AddFretAtColumn(
 namespace {
 
 // The tuning and capo a tab states: header lines before its first staff, then the string names
-// of its first staff, which win over the header.
+// of its first staff, which win over the header. A name without octave that names the header's
+// note keeps the header's octave: "E|" over a low "E1" is that E1.
 void TakeTuningAndCapo(std::string_view text, const TSmartReading& reading, TSong& song)
 {
     const TTabHeader header = ReadTabHeader(text);
@@ -39,6 +40,10 @@ void TakeTuningAndCapo(std::string_view text, const TSmartReading& reading, TSon
         for (size_t s = 0; s < names.size(); ++s) {
             const std::array<char, 3>& name = reading.StaffList.front().Names[s];
             names[s].assign(name.data(), strnlen(name.data(), name.size()));
+            const std::optional<TNoteName> note = ParseNoteName(names[s]);
+            if (header.Tuning && note && !note->Octave
+                && (note->Semitones % 12 + 12) % 12 == tuning[s] % 12)
+                names[s].clear();
         }
         tuning = MergeStaffNames(tuning, names);
     }

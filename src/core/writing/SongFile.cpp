@@ -72,16 +72,35 @@ size_t ExtensionStart(std::string_view input)
     }
 }
 
+// Refuses text after the last entry or bar that is more than an entry cut short: without the
+// extension's first line before it, it would be dropped unread (a tuning or capo lost unseen).
+void CheckTail(std::string_view input)
+{
+    const size_t last = input.find_last_of("|:");
+    ForEachLine(
+        input.substr(last == std::string_view::npos ? 0 : last + 1), [](std::string_view line) {
+            if (line.find_first_not_of("0123456789- \t") != std::string_view::npos)
+                throw Exception("The song file is damaged: '" + QuotedText(line)
+                    + "' follows the strings without a \"Strumlet song\" line before it");
+        });
+}
+
 [[noreturn]] void ThrowDamaged(std::string_view line, const char* what)
 {
     throw Exception("The song file's extension is damaged: '" + QuotedText(line) + "' " + what);
 }
 
-// The number of plain decimal digits, when it is at most largest.
+// Whether text is a number as Save writes it: decimal digits, no leading zero but in "0".
+bool WrittenNumber(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos
+        && (text[0] != '0' || text.size() == 1);
+}
+
+// The number Save writes as text, when it is at most largest.
 std::optional<int> Number(std::string_view text, int largest)
 {
-    if (text.empty() || text.size() > 3
-        || text.find_first_not_of("0123456789") != std::string_view::npos)
+    if (text.size() > 3 || !WrittenNumber(text))
         return std::nullopt;
     int value = 0;
     for (char digit : text)
@@ -91,31 +110,28 @@ std::optional<int> Number(std::string_view text, int largest)
     return value;
 }
 
-// The position plain decimal digits give, when the board can place it.
+// The position Save writes as text, when the board can place it.
 std::optional<int32_t> Position(std::string_view text)
 {
-    if (text.empty() || text.size() > 10)
+    if (text.size() > 10 || !WrittenNumber(text))
         return std::nullopt;
     int64_t value = 0;
-    for (char digit : text) {
-        if (digit < '0' || digit > '9')
-            return std::nullopt;
+    for (char digit : text)
         value = value * 10 + (digit - '0');
-    }
     if (value > MaxPosition)
         return std::nullopt;
     return static_cast<int32_t>(value);
 }
 
-// The positions of a "bars" line after its word: ascending, at least one; none when damaged.
-// A long song has thousands of them, so the line is read in one pass without words.
+// The positions of a "bars" line after its word, each after one space: ascending, at least one;
+// none when damaged. A long song has thousands of them, so the line is read in one pass without
+// words.
 std::optional<std::vector<int32_t>> BarPositions(std::string_view rest)
 {
     std::vector<int32_t> bars;
-    size_t at = 0;
-    while ((at = rest.find_first_not_of(" \t", at)) != std::string_view::npos) {
-        const size_t end = std::min(rest.find_first_of(" \t", at), rest.size());
-        const std::optional<int32_t> position = Position(rest.substr(at, end - at));
+    for (size_t at = 0; at < rest.size();) {
+        const size_t end = std::min(rest.find(' ', at + 1), rest.size());
+        const std::optional<int32_t> position = Position(rest.substr(at + 1, end - at - 1));
         if (!position || (!bars.empty() && *position <= bars.back()))
             return std::nullopt;
         bars.push_back(*position);
@@ -126,14 +142,21 @@ std::optional<std::vector<int32_t>> BarPositions(std::string_view rest)
     return bars;
 }
 
+// Whether the line stands as Save writes lines: words one space apart, no blank at either end.
+bool OneSpaceApart(std::string_view line)
+{
+    return line.find('\t') == std::string_view::npos && !line.starts_with(' ')
+        && !line.ends_with(' ') && line.find("  ") == std::string_view::npos;
+}
+
+// The words of a line that stands as Save writes it.
 std::vector<std::string_view> Words(std::string_view line)
 {
     std::vector<std::string_view> words;
-    size_t at = 0;
-    while ((at = line.find_first_not_of(" \t", at)) != std::string_view::npos) {
-        const size_t end = std::min(line.find_first_of(" \t", at), line.size());
+    for (size_t at = 0; at <= line.size();) {
+        const size_t end = std::min(line.find(' ', at), line.size());
         words.push_back(line.substr(at, end - at));
-        at = end;
+        at = end + 1;
     }
     return words;
 }
@@ -146,43 +169,41 @@ void ReadExtension(std::string_view text, TSong& song, std::vector<TReadMarks>& 
     bool capoRead = false;
     bool barsRead = false;
     ForEachLine(text, [&](std::string_view line) {
-        if (versionRead && version >= BarsVersion) {
-            const size_t first = line.find_first_not_of(" \t");
-            const std::string_view rest
-                = first == std::string_view::npos ? std::string_view() : line.substr(first);
-            if (rest.starts_with(BarsAttribute)
-                && (rest.size() == BarsAttribute.size() || rest[BarsAttribute.size()] == ' '
-                    || rest[BarsAttribute.size()] == '\t')) {
-                if (barsRead)
-                    ThrowDamaged(line, "gives the bar lines a second time");
-                std::optional<std::vector<int32_t>> bars
-                    = BarPositions(rest.substr(BarsAttribute.size()));
-                if (!bars)
-                    ThrowDamaged(line,
-                        Format("is not bar positions from 0 to %d in ascending order", MaxPosition)
-                            .c_str());
-                song.Bars = std::move(*bars);
-                barsRead = true;
-                return;
-            }
-        }
-        const std::vector<std::string_view> words = Words(line);
-        if (words.empty())
+        // Empty lines, and lines of blanks alone, count for nothing.
+        if (line.find_first_not_of(" \t") == std::string_view::npos)
             return;
         if (!versionRead) {
-            // ExtensionStart found the mark: the words are "Strumlet", "song" and more.
-            const bool digits = words.size() == 3
-                && words[2].find_first_not_of("0123456789") == std::string_view::npos;
-            if (!digits || words[2].find_first_not_of('0') == std::string_view::npos)
+            // ExtensionStart found the mark: the version follows it.
+            const std::string_view number = line.substr(ExtensionMark.size());
+            if (!WrittenNumber(number) || number == "0")
                 ThrowDamaged(line, "does not give its version");
-            const std::optional<int> number = Number(words[2], ExtensionVersion);
-            if (!number)
+            const std::optional<int> read = Number(number, ExtensionVersion);
+            if (!read)
                 throw Exception(Format("The song file needs a newer version of Strumlet: its "
                                        "extension is version %s, this version reads version %d",
-                    QuotedText(words[2]).c_str(), ExtensionVersion));
-            version = *number;
+                    QuotedText(number).c_str(), ExtensionVersion));
+            version = *read;
             versionRead = true;
-        } else if (words[0] == TuningAttribute) {
+            return;
+        }
+        if (!OneSpaceApart(line))
+            ThrowDamaged(line, "is not written with one space between words");
+        if (version >= BarsVersion && line.starts_with(BarsAttribute)
+            && (line.size() == BarsAttribute.size() || line[BarsAttribute.size()] == ' ')) {
+            if (barsRead)
+                ThrowDamaged(line, "gives the bar lines a second time");
+            std::optional<std::vector<int32_t>> bars
+                = BarPositions(line.substr(BarsAttribute.size()));
+            if (!bars)
+                ThrowDamaged(line,
+                    Format("is not bar positions from 0 to %d in ascending order", MaxPosition)
+                        .c_str());
+            song.Bars = std::move(*bars);
+            barsRead = true;
+            return;
+        }
+        const std::vector<std::string_view> words = Words(line);
+        if (words[0] == TuningAttribute) {
             if (tuningRead)
                 ThrowDamaged(line, "gives the tuning a second time");
             if (words.size() != 7)
@@ -205,20 +226,13 @@ void ReadExtension(std::string_view text, TSong& song, std::vector<TReadMarks>& 
             capoRead = true;
         } else if (words[0] == MarksAttribute && version >= MarksVersion) {
             std::optional<TNoteMarks> read;
-            int32_t position = 0;
+            std::optional<int32_t> position;
             if (words.size() == 4 && Number(words[1], StringCount) && words[1] != "0"
-                && words[2].size() <= 10
-                && words[2].find_first_not_of("0123456789") == std::string_view::npos
-                && !words[2].empty()) {
-                const int64_t value = std::stoll(std::string(words[2]));
-                if (value <= MaxPosition) {
-                    position = static_cast<int32_t>(value);
-                    read = ParseMarksCode(words[3]);
-                }
-            }
+                && (position = Position(words[2])))
+                read = ParseMarksCode(words[3]);
             if (!read || read->Empty())
                 ThrowDamaged(line, "is not a string, a position and marks");
-            marks.push_back({ static_cast<uint16_t>(*Number(words[1], StringCount)), position,
+            marks.push_back({ static_cast<uint16_t>(*Number(words[1], StringCount)), *position,
                 *read, std::string(line) });
         } else {
             ThrowDamaged(line, "is a line this version cannot read");
@@ -244,11 +258,21 @@ void PlaceMarks(const std::vector<TReadMarks>& marks, TSong& song)
 
 enum class TReadState : uint8_t { Start, ReadingPosition, ReadingFret };
 
+// Refuses the song once its file passes maxSize: Open would not read it back.
+void CheckSize(const std::string& bytes, uint64_t maxSize)
+{
+    if (bytes.size() <= maxSize)
+        return;
+    constexpr uint64_t Megabyte = 1 << 20;
+    const std::string limit = maxSize > 0 && maxSize % Megabyte == 0
+        ? std::to_string(maxSize / Megabyte) + " MB"
+        : std::to_string(maxSize) + " bytes";
+    throw Exception("The song is too large to be saved: its song file would pass " + limit
+        + ", the most Open reads");
 }
 
-std::string WriteSong(const TSongStrings& strings)
+void AppendSections(std::string& bytes, const TSongStrings& strings, uint64_t maxSize)
 {
-    std::string bytes;
     for (uint16_t stringNo = 1; stringNo <= StringCount; ++stringNo) {
         bytes += SectionMark;
         const TFretList& list = strings[stringNo - 1u];
@@ -264,8 +288,18 @@ std::string WriteSong(const TSongStrings& strings)
             bytes += FretMark;
             bytes += IntToStr(entry.Fret.Fret);
             bytes += EntryEnd;
+            CheckSize(bytes, maxSize);
         }
     }
+    CheckSize(bytes, maxSize);
+}
+
+}
+
+std::string WriteSong(const TSongStrings& strings)
+{
+    std::string bytes;
+    AppendSections(bytes, strings, MaxSongFileSize);
     return bytes;
 }
 
@@ -275,7 +309,7 @@ std::string WriteSong(const TSong& song)
 }
 
 std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_t capo,
-    const std::vector<int32_t>& bars)
+    const std::vector<int32_t>& bars, uint64_t maxSize)
 {
     for (size_t n = 0; n < bars.size(); ++n)
         if (bars[n] < 0 || bars[n] > MaxPosition || (n > 0 && bars[n] <= bars[n - 1]))
@@ -290,7 +324,8 @@ std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_
     if (capo > MaxCapo)
         throw Exception(Format("A capo at fret %u cannot be saved: the highest is fret %u",
             static_cast<unsigned>(capo), static_cast<unsigned>(MaxCapo)));
-    std::string bytes = WriteSong(strings);
+    std::string bytes;
+    AppendSections(bytes, strings, maxSize);
     const bool marked = HasMarks(strings);
     if (tuning == StandardTuning && capo == 0 && !marked && bars.empty())
         return bytes;
@@ -306,19 +341,25 @@ std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_
     }
     if (capo != 0)
         bytes += std::string(CapoAttribute) + " " + IntToStr(capo) + "\n";
+    CheckSize(bytes, maxSize);
     for (const TFretEntry& entry : FretEntries(strings))
-        if (!entry.Marks.Empty())
+        if (!entry.Marks.Empty()) {
             bytes += std::string(MarksAttribute) + " " + IntToStr(entry.StringNo) + " "
                 + IntToStr(entry.Position) + " " + MarksCode(entry.Marks) + "\n";
+            CheckSize(bytes, maxSize);
+        }
     if (!bars.empty()) {
         bytes += BarsAttribute;
-        bytes.reserve(bytes.size() + bars.size() * 8);
+        bytes.reserve(
+            static_cast<size_t>(std::min<uint64_t>(bytes.size() + bars.size() * 8, maxSize + 1)));
         for (const int32_t bar : bars) {
             bytes += ' ';
             bytes += IntToStr(bar);
+            CheckSize(bytes, maxSize);
         }
         bytes += '\n';
     }
+    CheckSize(bytes, maxSize);
     return bytes;
 }
 
@@ -344,6 +385,8 @@ TSong ReadSong(std::string_view bytes)
     if (const size_t extension = ExtensionStart(input); extension != std::string_view::npos) {
         ReadExtension(input.substr(extension), song, marks);
         input = input.substr(0, extension);
+    } else {
+        CheckTail(input);
     }
     size_t at = 0;
     while (at < input.size()) {

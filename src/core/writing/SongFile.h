@@ -24,11 +24,12 @@
 //                "bars P1 P2 ..."             version 3: the positions of the song's bar lines
 //                                             (TSong::Bars), ascending, 0 to MaxPosition, all
 //                                             on one line; without it, no bar lines
-//              Numbers are decimal digits; words are apart by blanks; each attribute comes at most
-//              once (marks once an entry), in any order; a line end may be CR LF and empty lines
-//              count for nothing. A file is written in the lowest version that holds the song:
-//              version 1 without marks and bar lines, 2 with marks, 3 with bar lines, so a song
-//              without bar lines is written as before.
+//              Each line stands one way: words one space apart, no blank at either end, numbers
+//              in decimal digits without a leading zero; each attribute comes at most once (marks
+//              once an entry), in any order; a line end may be CR LF, and empty lines and lines of
+//              blanks count for nothing. A file is written in the lowest version that holds the
+//              song: version 1 without marks and bar lines, 2 with marks, 3 with bar lines, so a
+//              song without bar lines is written as before.
 //
 // An extension holds no ":" and no "|": an earlier version of the program takes it for an
 // unfinished entry, drops it and opens the frets. Later attributes come as further lines under a
@@ -36,24 +37,26 @@
 // know, so that a Save never drops what it could not read.
 
 // The sections of a song's strings. Throws Exception for an entry at a negative position, which
-// the format cannot carry, and then gives nothing.
+// the format cannot carry, or sections above MaxSongFileSize, and then gives nothing.
 std::string WriteSong(const TSongStrings& strings);
 
 // The whole song: its sections, then the extension when the tuning is not standard, there is a
 // capo, an entry has marks or the song has bar lines; byte for byte WriteSong(song.Strings)
-// otherwise. Also throws Exception for a string tuned above note 127, a capo above MaxCapo or bar
-// lines that are not ascending positions from 0 to MaxPosition.
-std::string WriteSong(const TSong& song);
-std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_t capo,
-    const std::vector<int32_t>& bars = {});
-
+// otherwise. Also throws Exception for a string tuned above note 127, a capo above MaxCapo, bar
+// lines that are not ascending positions from 0 to MaxPosition, or a file that would pass maxSize
+// (Open's limit), as soon as it would: Open then reads every file Save writes.
 // Open reads no larger file: a song of a million entries takes about 12 MB.
 constexpr uint64_t MaxSongFileSize = 64 << 20;
+
+std::string WriteSong(const TSong& song);
+std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_t capo,
+    const std::vector<int32_t>& bars = {}, uint64_t maxSize = MaxSongFileSize);
 
 // Reads a whole song file. A byte 26 ends the input; an entry left without its ":" is dropped.
 // The extension starts at the first line that, after the sixth "|" and whole entries, begins with
 // "Strumlet song ". Throws on any failure: an empty file, one whose first byte after blanks and a
 // UTF-8 byte order mark is not "|", a text that is not an integer, a position below 0 or above
 // MaxPosition, a position taken twice on a string, a seventh string, an extension of a higher
-// version, a damaged extension.
+// version, a damaged extension, and text at the end without the extension that is more than an
+// entry cut short (digits, "-" and blanks), which would otherwise be dropped unread.
 TSong ReadSong(std::string_view bytes);

@@ -1,6 +1,7 @@
 #include "TabText.h"
 
 #include "BoardTime.h"
+#include "Errors.h"
 #include "IntText.h"
 #include "NoteMarks.h"
 #include "Tuning.h"
@@ -314,14 +315,23 @@ std::string WriteTabText(const TSong& song)
 std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning, uint8_t capo,
     const std::vector<int32_t>& bars)
 {
+    // A song longer than this would take its length in dashes, gigabytes for one far fret.
+    int64_t lastColumn = 0;
+    for (const TFretList& list : strings)
+        for (int n = 0; n < list.Count(); ++n)
+            lastColumn = std::max(lastColumn, NearestColumn(list.At(n).Position) - 1);
+    if (std::max(lastColumn + 1, bars.empty() ? 0 : NearestColumn(bars.back())) > MaxTabTextColumns)
+        throw Exception("The song is too long for a tab text file");
+
     std::array<std::string, 6> names;
     for (size_t s = 0; s < names.size(); ++s)
         names[s] = std::string(1, StringNames[s]);
     if (tuning != StandardTuning) {
+        // Names without octaves: a digit would read as a fret, and the "Tuning:" line has them.
         size_t width = 1;
-        for (uint16_t s = 1; s <= 6; ++s) {
-            names[s - 1u] = StringName(tuning, s);
-            width = std::max(width, names[s - 1u].size());
+        for (size_t s = 0; s < names.size(); ++s) {
+            names[s] = NoteName(tuning[s], false);
+            width = std::max(width, names[s].size());
         }
         if (names[0] == "E")
             names[0] = "e";
@@ -329,10 +339,6 @@ std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning, uin
             name.insert(0, width - name.size(), ' ');
     }
 
-    int64_t lastColumn = 0;
-    for (const TFretList& list : strings)
-        for (int n = 0; n < list.Count(); ++n)
-            lastColumn = std::max(lastColumn, NearestColumn(list.At(n).Position) - 1);
     const TStaffLayout layout(bars, lastColumn);
     std::vector<std::vector<TPlacedFret>> placed;
     int64_t columns = 1;

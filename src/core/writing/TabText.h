@@ -10,6 +10,10 @@
 // Time columns in one staff of the text WriteTabText writes.
 constexpr int TabStaffColumns = 80;
 
+// The most time columns a tab text file holds, to a song's last fret or bar line: some 50 MB of
+// staffs, written in well under a second.
+constexpr int32_t MaxTabTextColumns = 8'000'000;
+
 // The song as ASCII tablature: staffs of six lines named e, B, G, D, A and E (strings 1 to 6),
 // each "name|", 80 time columns and "|", separated by a blank line. A time column is 8 board
 // pixels; the first column of the first staff is position 8 and each staff goes on where the one
@@ -21,10 +25,10 @@ constexpr int TabStaffColumns = 80;
 // in "\n". An empty song gives one empty staff. Smart reading gives back every fret of 0 to 24 on
 // its string, in order, at the column where it stands.
 //
-// Another tuning than standard names each line after its open string's note (string 1 still "e"
-// when it is E), names of one character right-aligned to those of two (" E|", "F#|") so the
-// bodies stay aligned, and the text starts with a "Tuning:" line; a capo adds a "Capo N" line.
-// Smart reading gives both back.
+// Another tuning than standard names each line after its open string's note without octave
+// (string 1 still "e" when it is E), names of one character right-aligned to those of two (" E|",
+// "F#|") so the bodies stay aligned, and the text starts with a "Tuning:" line, which gives the
+// octaves; a capo adds a "Capo N" line. Smart reading gives both back, for every string from C0.
 //
 // A song with bar lines (TSong::Bars) has a "|" for each in every line of a staff, right before
 // the column nearest its position: a bar line takes a character but no time. Staffs then break at
@@ -40,6 +44,8 @@ constexpr int TabStaffColumns = 80;
 // "x" for a muted note, "7b9" for a bend, then one sign after: "/" or "\" for a slide, "~", "t",
 // "L"; a line of "PM" and dots above a staff covers its palm-muted frets. Smart reading (ReadNotes)
 // gives back every mark that fits in one letter before and one sign after the fret and its bend.
+//
+// Throws Exception for a song longer than MaxTabTextColumns, as MIDI and WAV do for theirs.
 std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning = StandardTuning,
     uint8_t capo = 0, const std::vector<int32_t>& bars = {});
 // The whole song: its frets, tuning, capo and bar lines.

@@ -5,7 +5,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,6 +16,36 @@ constexpr int NotesInOctave = 12;
 // Octaves a string can be tuned in: C0 (12) to G9 (127).
 constexpr int LowestOctave = 0;
 constexpr int HighestOctave = 9;
+constexpr int HighestNote = 127;
+
+// An octave box that keeps a number typed outside the octaves it offers, sign and all, for the
+// dialog to refuse, rather than changing it into one of them; its arrows keep to the octaves.
+class TOctaveBox : public QSpinBox
+{
+public:
+    explicit TOctaveBox(QWidget* parent)
+        : QSpinBox(parent)
+    {
+        setRange(-99, 99);
+    }
+
+    void stepBy(int steps) override
+    {
+        setValue(std::clamp(value() + steps, LowestOctave, HighestOctave));
+        selectAll();
+    }
+
+protected:
+    StepEnabled stepEnabled() const override
+    {
+        StepEnabled enabled = StepNone;
+        if (value() > LowestOctave)
+            enabled |= StepDownEnabled;
+        if (value() < HighestOctave)
+            enabled |= StepUpEnabled;
+        return enabled;
+    }
+};
 
 const char* const StringLabels[]
     = { "String 1 (high)", "String 2", "String 3", "String 4", "String 5", "String 6 (low)" };
@@ -56,8 +89,7 @@ TTuningDialog::TTuningDialog(QWidget* parent, const TTuning& tuning, uint8_t cap
         Notes[s] = new QComboBox(this);
         for (int n = 0; n < NotesInOctave; ++n)
             Notes[s]->addItem(QString::fromStdString(NoteName(static_cast<uint8_t>(n), false)));
-        Octaves[s] = new QSpinBox(this);
-        Octaves[s]->setRange(LowestOctave, HighestOctave);
+        Octaves[s] = new TOctaveBox(this);
         Octaves[s]->setAccessibleName(QString(StringLabels[s]) + " octave");
         row->addWidget(Notes[s]);
         row->addWidget(Octaves[s]);
@@ -70,7 +102,11 @@ TTuningDialog::TTuningDialog(QWidget* parent, const TTuning& tuning, uint8_t cap
     CapoBox->setSpecialValueText("None");
     CapoBox->setValue(capo);
     form->addRow("&Capo", CapoBox);
+    Refusal = new QLabel(this);
+    Refusal->setObjectName("Refusal");
+    form->addRow(Refusal);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    Ok = buttons->button(QDialogButtonBox::Ok);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -94,10 +130,41 @@ void TTuningDialog::ShowTuning(const TTuning& tuning)
     FollowStrings();
 }
 
+QString TTuningDialog::Refused() const
+{
+    for (size_t s = 0; s < Notes.size(); ++s) {
+        const QString string = QString("String %1: ").arg(s + 1);
+        const int octave = Octaves[s]->value();
+        if (octave < LowestOctave || octave > HighestOctave)
+            return string
+                + QString("octave %1 is not one of %2 to %3")
+                      .arg(octave)
+                      .arg(LowestOctave)
+                      .arg(HighestOctave);
+        if ((octave + 1) * NotesInOctave + Notes[s]->currentIndex() > HighestNote)
+            return string
+                + QString("%1%2 lies above %3, the highest note")
+                      .arg(Notes[s]->currentText())
+                      .arg(octave)
+                      .arg(QString::fromStdString(NoteName(HighestNote, true)));
+    }
+    return {};
+}
+
+void TTuningDialog::accept()
+{
+    if (Refused().isEmpty())
+        QDialog::accept();
+}
+
 void TTuningDialog::FollowStrings()
 {
     if (Filling)
         return;
+    const QString refused = Refused();
+    Refusal->setText(refused);
+    Refusal->setVisible(!refused.isEmpty());
+    Ok->setEnabled(refused.isEmpty());
     const TTuning tuning = Tuning();
     const auto common = CommonTunings();
     size_t index = 0;
@@ -111,7 +178,7 @@ TTuning TTuningDialog::Tuning() const
     TTuning tuning {};
     for (size_t s = 0; s < Notes.size(); ++s) {
         const int note = (Octaves[s]->value() + 1) * NotesInOctave + Notes[s]->currentIndex();
-        tuning[s] = static_cast<uint8_t>(std::min(note, 127));
+        tuning[s] = static_cast<uint8_t>(std::clamp(note, 0, HighestNote));
     }
     return tuning;
 }
