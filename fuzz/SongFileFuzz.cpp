@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         written = WriteSong(song);
     } catch (const Exception&) {
-        // Only a position below 0, which a hexadecimal text can give, may stop the writer.
+        // Only a position below 0, which a hexadecimal text can give, may stop the writer: a file
+        // this size stays far below the most Open reads.
         const std::vector<TFretEntry> entries = FretEntries(song.Strings);
         if (std::none_of(entries.begin(), entries.end(),
                 [](const TFretEntry& entry) { return entry.Position < 0; }))
