@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The rhythm of tab text: when each note starts, in board pixels where a quarter note is 32 (four
+// columns of BoardTime.h), read from the rows written around the staffs or estimated from the
+// spacing, with the tempo and time signature the text states.
+
+// Board pixels of a quarter note: at 120 quarter notes a minute the board plays as column timing.
+constexpr int64_t PixelsPerQuarter = 32;
+
+// A time signature: Beats beats of a 1/Value note in a bar.
+struct TTimeSignature
+{
+    int Beats = 4;
+    int Value = 4;
+    bool operator==(const TTimeSignature&) const = default;
+};
+
+// A bar's length in pixels.
+constexpr int64_t BarPixels(TTimeSignature signature)
+{
+    return signature.Beats * PixelsPerQuarter * 4 / signature.Value;
+}
+
+// A note start of a staff: its first character's column in the staff's lines (code points from
+// the line's start) and how many characters it takes ("12" 2, "(0)" 3, "7h" 2, "5" 1).
+struct TRhythmStart
+{
+    int64_t Column = 0;
+    int64_t Width = 1;
+    bool operator==(const TRhythmStart&) const = default;
+};
+
+// What the rhythm of one staff is read from, all in the columns of its lines.
+struct TRhythmStaff
+{
+    int64_t Begin = 0; // the column of its body's first character (after the string names)
+    int64_t End = 0; // the column after its body's last character
+    std::vector<TRhythmStart> Starts; // ascending, one per column where notes start
+    std::vector<int64_t> Bars; // the columns of its bar lines, ascending ("||" is two)
+    std::vector<std::string> Rows; // the text lines right above and below it (UTF-8)
+};
+
+// How a staff's rhythm was found, most trusted first.
+enum class ERhythmSource : uint8_t { Letters, BeatRow, Spacing };
+
+// When a staff's notes start, in pixels from the staff's start.
+struct TStaffTimes
+{
+    std::vector<int64_t> Starts; // one per TRhythmStaff::Starts, ascending
+    std::vector<int64_t> Bars; // one per TRhythmStaff::Bars
+    int64_t Length = 0; // where the next staff starts
+    ERhythmSource Source = ERhythmSource::Spacing;
+};
+
+// A tab's rhythm: the staffs' times, the tempo and the time signature.
+struct TTabRhythm
+{
+    std::vector<TStaffTimes> Staffs;
+    TTimeSignature Signature;
+    int Tempo = 120; // quarter notes a minute
+    std::string Note; // "rhythm from the beat row", "rhythm estimated from the spacing", ...
+};
+
+// The tempo a line of text states in quarter notes a minute: "Tempo: 120", "120 bpm", "q = 90",
+// "♩ = 90", "(♩.=60)" (a dotted quarter: 90), or an Italian term (Largo 50, Adagio 70, Andante 90,
+// Moderato 110, Allegretto 116, Allegro 132, Vivace 160, Presto 180); none for any other line.
+std::optional<int> ReadTempoLine(std::string_view line);
+
+// The time signature a line states: "Time: 3/4", "Time signature: 6/8", "3/4 time", "3/4" alone.
+std::optional<TTimeSignature> ReadTimeSignatureLine(std::string_view line);
+
+// The rhythm of a tab's staffs, in order; header is the text the tempo and signature are read
+// from (its first line that states one wins). Each staff is read from its rows of note letters
+// (w h q e s t, dots, triplets marked 3), else its beat row (| . 1 + 2 + marks regularly spaced,
+// notes between two marks snapped to 1/2, 1/3, 1/4, 1/6 or 1/8 of it), else from its spacing:
+// every full bar lasts the signature's bar (the one stated, else the one the beat rows or the
+// bars' spacing fit best), its notes placed by their distances snapped to sixteenths or
+// triplets; the dashes after a bar line before its first note and the characters a note start
+// takes beyond its first are no time.
+TTabRhythm EstimateRhythm(std::string_view header, const std::vector<TRhythmStaff>& staffs);
