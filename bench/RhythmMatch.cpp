@@ -2,7 +2,7 @@
 // of a folder with an X.mid beside it, reads the tab smartly (repeats written out) and compares
 // its onset groups (notes starting together) with the MIDI file's.
 //
-//   strumlet_rhythm_match [--verbose] [--columns] [folder]
+//   strumlet_rhythm_match [--verbose] [--columns] [--steps piece] [folder]
 //
 // The folder defaults to ../shared/tabs/classtab from the source tree (or a folder above it).
 // Without --columns the tab's times come from EstimateRhythm (TabRhythm.h); with it, every time
@@ -598,7 +598,8 @@ struct TPieceResult
     std::string Note;
 };
 
-TPieceResult Compare(const std::vector<TGroup>& tabGroups, const std::vector<TGroup>& midiGroups)
+TPieceResult Compare(
+    const std::vector<TGroup>& tabGroups, const std::vector<TGroup>& midiGroups, bool dump)
 {
     TPieceResult result;
     result.TabGroups = tabGroups.size();
@@ -631,9 +632,14 @@ TPieceResult Compare(const std::vector<TGroup>& tabGroups, const std::vector<TGr
     std::nth_element(
         ratios.begin(), ratios.begin() + static_cast<long>(ratios.size() / 2), ratios.end());
     const double scale = ratios[ratios.size() / 2];
-    for (const auto& [tabStep, midiStep] : steps)
-        result.RightSteps
-            += std::abs(tabStep * scale - midiStep) <= std::max(0.12 * midiStep, 0.125) + 1e-9;
+    for (const auto& [tabStep, midiStep] : steps) {
+        const bool right
+            = std::abs(tabStep * scale - midiStep) <= std::max(0.12 * midiStep, 0.125) + 1e-9;
+        result.RightSteps += right;
+        if (dump)
+            std::printf("step %8.2f px = %7.3f q, MIDI %7.3f q %s\n", tabStep, tabStep * scale,
+                midiStep, right ? "" : "WRONG");
+    }
     return result;
 }
 
@@ -648,6 +654,7 @@ int main(int argc, char** argv)
 {
     bool verbose = false;
     bool columns = false;
+    std::string dumped; // the piece whose steps are printed
     // ../shared/tabs/classtab from the source tree, or from a folder above it (a worktree).
     fs::path folder = fs::path(STRUMLET_SOURCE_DIR) / ".." / "shared" / "tabs" / "classtab";
     for (fs::path up = fs::path(STRUMLET_SOURCE_DIR).parent_path();
@@ -659,6 +666,8 @@ int main(int argc, char** argv)
             verbose = true;
         else if (arg == "--columns")
             columns = true;
+        else if (arg == "--steps" && a + 1 < argc)
+            dumped = argv[++a];
         else
             folder = arg;
     }
@@ -721,7 +730,8 @@ int main(int argc, char** argv)
         ++notes[times.Note];
         const std::vector<TGroup> tabGroups
             = TabGroups(text, reading, readNotes, times, tuning, capo);
-        TPieceResult result = Compare(tabGroups, midiGroups);
+        TPieceResult result
+            = Compare(tabGroups, midiGroups, dumped == "all" || tabPath.stem() == dumped);
         result.Name = tabPath.stem().string();
         ++pieces;
         const bool pitchRight = result.Shift == 0 && result.Matched > 0

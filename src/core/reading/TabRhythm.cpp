@@ -343,6 +343,7 @@ std::optional<std::vector<int64_t>> BeatRow(std::string_view row, int64_t begin,
     std::vector<int64_t> marks;
     bool pulseMark = false;
     int64_t counting = 0;
+    int64_t digits = 0;
     char lastDigit = 0;
     for (const TToken& token : Tokens(row)) {
         if (token.Column < begin || token.Column >= end)
@@ -362,15 +363,18 @@ std::optional<std::vector<int64_t>> BeatRow(std::string_view row, int64_t begin,
         if (std::strchr("|.+&*x", c) != nullptr) {
             pulseMark = true;
         } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            if (lastDigit != 0 && (c == lastDigit + 1 || c == '1'))
-                ++counting;
+            // Counts go up by one and back to 1; fingerings do not.
+            if (lastDigit != 0)
+                counting += (c == lastDigit + 1 || (c == '1' && lastDigit >= '2')) ? 1 : -9;
             lastDigit = c;
+            ++digits;
         } else if (c != 'e' && c != 'a') {
             return std::nullopt;
         }
         marks.push_back(token.Column);
     }
-    if (marks.size() < 4 || (!pulseMark && counting * 2 < static_cast<int64_t>(marks.size())))
+    if (marks.size() < 4 || (digits > 1 && counting < (digits - 1) * 8 / 10)
+        || (!pulseMark && digits < 2))
         return std::nullopt;
     std::vector<int64_t> gaps;
     for (size_t i = 1; i < marks.size(); ++i)
@@ -381,7 +385,8 @@ std::optional<std::vector<int64_t>> BeatRow(std::string_view row, int64_t begin,
     const int64_t median = sorted[sorted.size() / 2];
     const auto regular = std::count_if(
         gaps.begin(), gaps.end(), [median](int64_t gap) { return std::abs(gap - median) <= 1; });
-    if (median < 1 || regular * 10 < static_cast<long>(gaps.size()) * 6)
+    // Counts must be regular, as fingerings seldom are; marks alone may follow the notes' spacing.
+    if (median < 1 || (digits > 0 && regular * 10 < static_cast<long>(gaps.size()) * 6))
         return std::nullopt;
     return marks;
 }
@@ -620,7 +625,7 @@ void SpacingTimes(const TRhythmStaff& staff, const TPieceSpacing& spacing, const
     const double span = std::max(1.0, Effective(staff, bar, pad, bar.To));
     const double typical = spacing.Span > 0 ? spacing.Span : span;
     const double ratio = span / typical;
-    const bool full = ratio >= 0.75 && ratio <= 1.34;
+    const bool full = ratio >= 0.45 && ratio <= 1.8;
     const double scale = barLength / (full ? span : typical);
     double last = -1;
     for (size_t i = bar.FirstStart; i < bar.EndStart; ++i) {
