@@ -486,12 +486,19 @@ struct TPieceSpacing
     double Span = 0; // the typical effective span of a bar
 };
 
+// The padding of a bar whose first note stands lead columns after its bar line: all of them,
+// unless far more than the tab's usual, which is a rest.
+int64_t Padding(const TPieceSpacing& spacing, int64_t lead)
+{
+    return lead <= spacing.Pad + 2 ? lead : spacing.Pad;
+}
+
 TPieceSpacing PieceSpacing(const std::vector<TRhythmStaff>& staffs)
 {
     std::map<int64_t, int64_t> leads;
     for (const TRhythmStaff& staff : staffs)
         for (const TBar& bar : Bars(staff))
-            if (bar.EndStart > bar.FirstStart && bar.From > staff.Begin)
+            if (bar.EndStart > bar.FirstStart)
                 ++leads[std::min<int64_t>(staff.Starts[bar.FirstStart].Column - bar.From, 9)];
     TPieceSpacing spacing;
     int64_t most = 0;
@@ -505,7 +512,7 @@ TPieceSpacing PieceSpacing(const std::vector<TRhythmStaff>& staffs)
         for (const TBar& bar : Bars(staff))
             if (bar.EndStart > bar.FirstStart)
                 spans.push_back(Effective(staff, bar,
-                    std::min(spacing.Pad, staff.Starts[bar.FirstStart].Column - bar.From), bar.To));
+                    Padding(spacing, staff.Starts[bar.FirstStart].Column - bar.From), bar.To));
     if (!spans.empty()) {
         std::nth_element(
             spans.begin(), spans.begin() + static_cast<long>(spans.size() / 2), spans.end());
@@ -621,7 +628,7 @@ void SpacingTimes(const TRhythmStaff& staff, const TPieceSpacing& spacing, const
                                : span * 8;
         return;
     }
-    const int64_t pad = std::min(spacing.Pad, staff.Starts[bar.FirstStart].Column - bar.From);
+    const int64_t pad = Padding(spacing, staff.Starts[bar.FirstStart].Column - bar.From);
     const double span = std::max(1.0, Effective(staff, bar, pad, bar.To));
     const double typical = spacing.Span > 0 ? spacing.Span : span;
     const double ratio = span / typical;
