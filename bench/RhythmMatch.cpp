@@ -294,16 +294,14 @@ TMappedStaff MapStaff(const std::vector<std::string_view>& lines,
             continue;
         }
         ++found;
-        int64_t end2 = start + (fret.Fret >= 10 ? 2 : 1);
+        int64_t after = start + (fret.Fret >= 10 ? 2 : 1);
         const char before = at(s, start - 1);
         if (before == '(' || before == '<' || before == '[') {
             --start;
-            ++end2;
+            ++after;
         }
-        if (std::strchr("hpbr/\\s", at(s, end2)) && at(s, end2) != 0)
-            ++end2;
         int64_t& w = starts[start];
-        w = std::max(w, end2 - start);
+        w = std::max(w, after - start);
     }
     if (found == 0 || missed * 10 > found)
         return mapped;

@@ -10,8 +10,8 @@
 namespace {
 
 // A staff as a caller hands it over, from its top string line (its notes; the other strings are
-// silent) and the rows around it: notes start at each fret, with a bracket before it or an h, p
-// or / after it counted in its width; bars at each '|'.
+// silent) and the rows around it: notes start at each fret, brackets counted in its width; bars
+// at each '|'.
 TRhythmStaff StaffOf(const std::string& line, std::vector<std::string> rows = {})
 {
     TRhythmStaff staff;
@@ -35,8 +35,6 @@ TRhythmStaff StaffOf(const std::string& line, std::vector<std::string> rows = {}
             --from;
             ++to;
         }
-        if (to < line.size() && (line[to] == 'h' || line[to] == 'p' || line[to] == '/'))
-            ++to;
         staff.Starts.push_back({ static_cast<int64_t>(from), static_cast<int64_t>(to - from) });
         c = to;
     }
@@ -102,9 +100,10 @@ TEST(TabRhythm, SpacingTakesNoTimeForPaddingOrWideFrets)
         { "plain", "|-0-0-0-0-0-0-0-0-|" },
         // Dashes after a bar line before its first note are padding, however many.
         { "padding", "|---0-0-0-0-0-0-0-0-|" },
-        // A two-digit fret, a bracketed fret and a slur take more characters, not more time.
+        // A two-digit fret and a bracketed fret take more characters, not more time; a slur
+        // letter stands for a dash.
         { "two-digit fret", "|-0-12-0-0-0-10-0-0-|" },
-        { "brackets and slurs", "|-0-(0)-0-2h-3-0-0-0-|" },
+        { "brackets and slurs", "|-0-(0)-0-2h3-0-0-0-|" },
     };
     const std::vector<int64_t> eighths { 0, 16, 32, 48, 64, 80, 96, 112 };
     for (const auto& c : cases)

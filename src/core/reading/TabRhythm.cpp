@@ -429,12 +429,22 @@ struct TStaffRows
 {
     std::vector<std::vector<TLetter>> Letters;
     std::vector<std::vector<int64_t>> Beats;
+    std::vector<std::pair<int64_t, TTimeSignature>> Signatures; // "3/4" over a bar: by column
 };
 
 TStaffRows ReadRows(const TRhythmStaff& staff)
 {
     TStaffRows rows;
     for (const std::string& row : staff.Rows) {
+        for (const TToken& token : Tokens(row)) {
+            const auto slash = token.Text.find('/');
+            if (slash == std::string::npos || token.Column > staff.End)
+                continue;
+            const std::string_view text = token.Text;
+            if (const auto signature = ReadTimeSignatureLine(text);
+                signature && text.find_first_not_of("0123456789/") == std::string_view::npos)
+                rows.Signatures.emplace_back(token.Column, *signature);
+        }
         if (auto letters = LetterRow(row, staff.Begin, staff.End + 1))
             rows.Letters.push_back(std::move(*letters));
         else if (auto beats = BeatRow(row, staff.Begin, staff.End + 1))
@@ -483,7 +493,7 @@ double Effective(const TRhythmStaff& staff, const TBar& bar, int64_t pad, int64_
 struct TPieceSpacing
 {
     int64_t Pad = 1;
-    double Span = 0; // the typical effective span of a bar
+    double Unit = 0; // the typical effective columns a pixel of a bar takes
 };
 
 // The padding of a bar whose first note stands lead columns after its bar line: all of them,
@@ -493,7 +503,8 @@ int64_t Padding(const TPieceSpacing& spacing, int64_t lead)
     return lead <= spacing.Pad + 2 ? lead : spacing.Pad;
 }
 
-TPieceSpacing PieceSpacing(const std::vector<TRhythmStaff>& staffs)
+TPieceSpacing PieceSpacing(
+    const std::vector<TRhythmStaff>& staffs, const std::vector<std::vector<double>>& barLengths)
 {
     std::map<int64_t, int64_t> leads;
     for (const TRhythmStaff& staff : staffs)
@@ -507,16 +518,21 @@ TPieceSpacing PieceSpacing(const std::vector<TRhythmStaff>& staffs)
             most = count;
             spacing.Pad = std::min<int64_t>(lead, 3);
         }
-    std::vector<double> spans;
-    for (const TRhythmStaff& staff : staffs)
-        for (const TBar& bar : Bars(staff))
-            if (bar.EndStart > bar.FirstStart)
-                spans.push_back(Effective(staff, bar,
-                    Padding(spacing, staff.Starts[bar.FirstStart].Column - bar.From), bar.To));
-    if (!spans.empty()) {
+    std::vector<double> units;
+    for (size_t s = 0; s < staffs.size(); ++s) {
+        const std::vector<TBar> bars = Bars(staffs[s]);
+        for (size_t b = 0; b < bars.size(); ++b)
+            if (bars[b].EndStart > bars[b].FirstStart)
+                units.push_back(Effective(staffs[s], bars[b],
+                                    Padding(spacing,
+                                        staffs[s].Starts[bars[b].FirstStart].Column - bars[b].From),
+                                    bars[b].To)
+                    / barLengths[s][b]);
+    }
+    if (!units.empty()) {
         std::nth_element(
-            spans.begin(), spans.begin() + static_cast<long>(spans.size() / 2), spans.end());
-        spacing.Span = spans[spans.size() / 2];
+            units.begin(), units.begin() + static_cast<long>(units.size() / 2), units.end());
+        spacing.Unit = units[units.size() / 2];
     }
     return spacing;
 }
@@ -537,7 +553,9 @@ bool LetterTimes(const TRhythmStaff& staff, const TStaffRows& rows, const TBar& 
         }
         length = std::max(length, time);
     }
-    if (anchors.empty())
+    // Letters over a few of the bar's notes only mark exceptions to a rule the tab states in
+    // words ("notes are eighths unless marked"): the spacing knows better.
+    if (anchors.empty() || anchors.size() * 2 < bar.EndStart - bar.FirstStart)
         return false;
     std::sort(anchors.begin(), anchors.end());
     for (size_t i = bar.FirstStart; i < bar.EndStart; ++i) {
@@ -623,21 +641,22 @@ void SpacingTimes(const TRhythmStaff& staff, const TPieceSpacing& spacing, const
     if (bar.EndStart == bar.FirstStart) {
         // A bar without notes lasts as long as its width says.
         const double span = static_cast<double>(bar.To - bar.From);
-        length = spacing.Span > 0 && span >= spacing.Span * 0.75 ? barLength
-            : spacing.Span > 0 ? std::round(barLength * span / spacing.Span / 8) * 8
-                               : span * 8;
+        const double typical = spacing.Unit * barLength;
+        length = typical > 0 && span >= typical * 0.75 ? barLength
+            : typical > 0 ? std::round(barLength * span / typical / 8) * 8
+                          : span * 8;
         return;
     }
     const int64_t pad = Padding(spacing, staff.Starts[bar.FirstStart].Column - bar.From);
     const double span = std::max(1.0, Effective(staff, bar, pad, bar.To));
-    const double typical = spacing.Span > 0 ? spacing.Span : span;
+    const double typical = spacing.Unit > 0 ? spacing.Unit * barLength : span;
     const double ratio = span / typical;
     const bool full = ratio >= 0.45 && ratio <= 1.8;
     const double scale = barLength / (full ? span : typical);
     double last = -1;
     for (size_t i = bar.FirstStart; i < bar.EndStart; ++i) {
         double time = Effective(staff, bar, pad, staff.Starts[i].Column) * scale;
-        time = SnapToBeat(time / PixelsPerQuarter * 2) * PixelsPerQuarter / 2;
+        time = SnapToBeat(time / PixelsPerQuarter) * PixelsPerQuarter;
         time = std::max(time, last + 1);
         times.push_back(time);
         last = time;
@@ -689,6 +708,26 @@ TTabRhythm EstimateRhythm(std::string_view header, const std::vector<TRhythmStaf
             signature = TTimeSignature { static_cast<int>(beats), 8 };
     }
     rhythm.Signature = signature.value_or(TTimeSignature {});
+    // Each bar's length: the signature stated over it or over a bar before it, else the tab's.
+    std::vector<std::vector<double>> barLengths;
+    std::vector<std::vector<std::optional<TTimeSignature>>> barChanges;
+    {
+        TTimeSignature current = rhythm.Signature;
+        for (size_t s = 0; s < staffs.size(); ++s) {
+            barLengths.emplace_back();
+            barChanges.emplace_back();
+            for (const TBar& bar : Bars(staffs[s])) {
+                std::optional<TTimeSignature> change;
+                for (const auto& [column, stated] : rows[s].Signatures)
+                    if (column >= bar.From - 2 && column < bar.To - 1)
+                        change = stated;
+                if (change)
+                    current = *change;
+                barChanges.back().push_back(change);
+                barLengths.back().push_back(static_cast<double>(BarPixels(current)));
+            }
+        }
+    }
     const double barLength = static_cast<double>(BarPixels(rhythm.Signature));
     // A beat row's pulse: the bar over the marks a full bar most often holds.
     std::map<size_t, int64_t> markCounts;
@@ -709,7 +748,7 @@ TTabRhythm EstimateRhythm(std::string_view header, const std::vector<TRhythmStaf
                 pulse = barLength / static_cast<double>(n);
             }
     }
-    const TPieceSpacing spacing = PieceSpacing(staffs);
+    const TPieceSpacing spacing = PieceSpacing(staffs, barLengths);
     std::array<int64_t, 3> sources {};
     for (size_t s = 0; s < staffs.size(); ++s) {
         const TRhythmStaff& staff = staffs[s];
@@ -718,7 +757,11 @@ TTabRhythm EstimateRhythm(std::string_view header, const std::vector<TRhythmStaf
         std::vector<std::pair<int64_t, double>> barStarts; // column where a bar starts, its time
         double time = 0;
         std::array<int64_t, 3> used {};
-        for (const TBar& bar : Bars(staff)) {
+        const std::vector<TBar> bars = Bars(staff);
+        for (size_t b = 0; b < bars.size(); ++b) {
+            const TBar& bar = bars[b];
+            if (barChanges[s][b])
+                out.Signatures.push_back({ std::llround(time), *barChanges[s][b] });
             std::vector<double> times;
             double length = 0;
             ERhythmSource source = ERhythmSource::Letters;
@@ -728,7 +771,7 @@ TTabRhythm EstimateRhythm(std::string_view header, const std::vector<TRhythmStaf
                 if (!BeatTimes(staff, rows[s], bar, pulse, times, length)) {
                     times.clear();
                     source = ERhythmSource::Spacing;
-                    SpacingTimes(staff, spacing, bar, barLength, times, length);
+                    SpacingTimes(staff, spacing, bar, barLengths[s][b], times, length);
                 }
             }
             if (bar.EndStart > bar.FirstStart)

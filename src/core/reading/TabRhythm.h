@@ -28,7 +28,9 @@ constexpr int64_t BarPixels(TTimeSignature signature)
 }
 
 // A note start of a staff: its first character's column in the staff's lines (code points from
-// the line's start) and how many characters it takes ("12" 2, "(0)" 3, "7h" 2, "5" 1).
+// the line's start) and how many characters its frets take: digits and brackets ("5" 1, "12" 2,
+// "(0)" 3, "<12>" 4). A slur or slide letter after a fret ("5h7") is no part of it: most tabs
+// write it in the place of a dash.
 struct TRhythmStart
 {
     int64_t Column = 0;
@@ -49,12 +51,21 @@ struct TRhythmStaff
 // How a staff's rhythm was found, most trusted first.
 enum class ERhythmSource : uint8_t { Letters, BeatRow, Spacing };
 
+// A time signature from a time on.
+struct TSignatureAt
+{
+    int64_t Time = 0;
+    TTimeSignature Signature;
+    bool operator==(const TSignatureAt&) const = default;
+};
+
 // When a staff's notes start, in pixels from the staff's start.
 struct TStaffTimes
 {
     std::vector<int64_t> Starts; // one per TRhythmStaff::Starts, ascending
     std::vector<int64_t> Bars; // one per TRhythmStaff::Bars
     int64_t Length = 0; // where the next staff starts
+    std::vector<TSignatureAt> Signatures; // those written over its bars ("3/4"), where they start
     ERhythmSource Source = ERhythmSource::Spacing;
 };
 
