@@ -126,6 +126,19 @@ TEST(TabRhythm, BarsLastTheStatedSignature)
     EXPECT_EQ(rhythm.Tempo, 120);
 }
 
+TEST(TabRhythm, SignatureFittedFromTheSpacing)
+{
+    // Notes on thirds of every bar: three beats; on quarters and eighths: four.
+    const TTabRhythm triple = EstimateRhythm(
+        {}, { StaffOf("|-0---0---0---|-0---0---0---|-0-------0---|-0---0---0---|-0---0---0---|") });
+    EXPECT_EQ(triple.Signature, (TTimeSignature { 3, 4 }));
+    EXPECT_EQ(triple.Staffs.at(0).Starts.at(3), 96);
+    const TTabRhythm duple = EstimateRhythm(
+        {}, { StaffOf("|-0-0-0-0-0-0-0-0-|-0---0---0-0-0-0-|-0-0-0-0-0-------|") });
+    EXPECT_EQ(duple.Signature, (TTimeSignature { 4, 4 }));
+    EXPECT_EQ(duple.Staffs.at(0).Starts.at(8), 128);
+}
+
 TEST(TabRhythm, TempoLines)
 {
     const struct

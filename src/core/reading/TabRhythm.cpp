@@ -537,6 +537,39 @@ TPieceSpacing PieceSpacing(
     return spacing;
 }
 
+// Three beats a bar when the notes of full bars fall on twelfths of them clearly closer than on
+// sixteenths (3/4), else none.
+std::optional<TTimeSignature> FittedSignature(const std::vector<TRhythmStaff>& staffs)
+{
+    std::vector<std::vector<double>> ones;
+    for (const TRhythmStaff& staff : staffs)
+        ones.emplace_back(Bars(staff).size(), 1.0);
+    const TPieceSpacing spacing = PieceSpacing(staffs, ones);
+    std::vector<double> places;
+    for (const TRhythmStaff& staff : staffs)
+        for (const TBar& bar : Bars(staff)) {
+            if (bar.EndStart - bar.FirstStart < 2)
+                continue;
+            const int64_t pad = Padding(spacing, staff.Starts[bar.FirstStart].Column - bar.From);
+            const double span = Effective(staff, bar, pad, bar.To);
+            if (span < spacing.Unit * 0.75 || span > spacing.Unit * 1.34)
+                continue;
+            for (size_t i = bar.FirstStart + 1; i < bar.EndStart; ++i)
+                places.push_back(Effective(staff, bar, pad, staff.Starts[i].Column) / span);
+        }
+    if (places.size() < 8)
+        return std::nullopt;
+    const auto miss = [&places](double parts) {
+        double sum = 0;
+        for (const double place : places)
+            sum += std::abs(place * parts - std::round(place * parts));
+        return sum / static_cast<double>(places.size());
+    };
+    if (miss(12) < miss(16) * 0.85)
+        return TTimeSignature { 3, 4 };
+    return std::nullopt;
+}
+
 // Times of a bar's notes from the letter rows; its length; false when no row has letters in it.
 bool LetterTimes(const TRhythmStaff& staff, const TStaffRows& rows, const TBar& bar,
     std::vector<double>& times, double& length)
@@ -706,6 +739,8 @@ TTabRhythm EstimateRhythm(std::string_view header, const std::vector<TRhythmStaf
             signature = TTimeSignature { static_cast<int>(beats), 4 };
         else if (beats == 6 || beats == 9 || beats == 12)
             signature = TTimeSignature { static_cast<int>(beats), 8 };
+        else if (counts.empty())
+            signature = FittedSignature(staffs);
     }
     rhythm.Signature = signature.value_or(TTimeSignature {});
     // Each bar's length: the signature stated over it or over a bar before it, else the tab's.
