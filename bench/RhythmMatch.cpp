@@ -688,6 +688,7 @@ int main(int argc, char** argv)
     size_t piecesWithSteps = 0;
     size_t rightPieces = 0;
     size_t estimatedStaffs = 0;
+    size_t staffCount = 0;
     std::map<std::string, size_t> notes;
     for (const fs::path& tabPath : tabs) {
         fs::path midiPath = tabPath;
@@ -725,6 +726,7 @@ int main(int argc, char** argv)
         const uint8_t capo = ReadTabHeader(text).Capo.value_or(0);
         const TTabTimes times = TabTimes(text, reading, frets, !columns);
         estimatedStaffs += static_cast<size_t>(times.StaffsEstimated);
+        staffCount += reading.StaffList.size();
         ++notes[times.Note];
         const std::vector<TGroup> tabGroups
             = TabGroups(text, reading, readNotes, times, tuning, capo);
@@ -762,6 +764,10 @@ int main(int argc, char** argv)
         Percent(static_cast<double>(rightSteps), static_cast<double>(steps)), steps,
         Percent(static_cast<double>(rightPieces), static_cast<double>(piecesWithSteps)),
         piecesWithSteps);
-    (void)estimatedStaffs;
+    if (!columns)
+        std::printf(
+            "%zu of %zu staffs found again in the text and estimated; the others keep their "
+            "columns' timing\n",
+            estimatedStaffs, staffCount);
     return 0;
 }

@@ -59,6 +59,8 @@ TEST(TabRhythm, RowsAroundTheStaffPlayAsWritten)
         ERhythmSource Source;
     } cases[] = {
         // One mark a beat (four in a 4/4 bar); a note halfway between two marks is an eighth.
+        { "comma marks", "  |   ,   |   ,", "|-0---0-0-0-----|", { 0, 32, 48, 64 },
+            ERhythmSource::BeatRow },
         { "beat row", "  |   |   |   |", "|-0---0-0-0-----|", { 0, 32, 48, 64 },
             ERhythmSource::BeatRow },
         // Eight marks in a 4/4 bar are eighths.
@@ -82,12 +84,14 @@ TEST(TabRhythm, RowsAroundTheStaffPlayAsWritten)
     }
 }
 
-TEST(TabRhythm, FingeringRowsAreNoBeatRows)
+TEST(TabRhythm, FingeringAndStaccatoRowsAreNoBeatRows)
 {
-    // Digits under the notes that do not count 1 2 3 4: the spacing gives the rhythm.
-    const TTabRhythm rhythm = EstimateRhythm({}, { StaffOf("|-0---2-3-1---|", { "  3   2 4 1" }) });
-    EXPECT_EQ(rhythm.Staffs.at(0).Source, ERhythmSource::Spacing);
-    EXPECT_EQ(rhythm.Note, "rhythm estimated from the spacing");
+    // Digits that do not count 1 2 3 4, dots under some notes only: the spacing gives the rhythm.
+    for (const char* row : { "  3   2 4 1     2", "  .   . .       ." }) {
+        const TTabRhythm rhythm = EstimateRhythm({}, { StaffOf("|-0---2-3-1-----0-|", { row }) });
+        EXPECT_EQ(rhythm.Staffs.at(0).Source, ERhythmSource::Spacing) << row;
+        EXPECT_EQ(rhythm.Note, "rhythm estimated from the spacing") << row;
+    }
 }
 
 TEST(TabRhythm, SpacingTakesNoTimeForPaddingOrWideFrets)

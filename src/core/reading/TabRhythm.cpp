@@ -337,11 +337,12 @@ std::optional<std::vector<TLetter>> LetterRow(std::string_view row, int64_t begi
 }
 
 // The beat marks of a row within [begin, end), if it is a beat row: single characters of
-// "|.+&*x", counts and "e" "a", regularly spaced.
+// "|.,+&*x", counts and "e" "a"; counts and rows of dots alone regularly spaced.
 std::optional<std::vector<int64_t>> BeatRow(std::string_view row, int64_t begin, int64_t end)
 {
     std::vector<int64_t> marks;
     bool pulseMark = false;
+    bool dotsOnly = true;
     int64_t counting = 0;
     int64_t digits = 0;
     char lastDigit = 0;
@@ -360,7 +361,8 @@ std::optional<std::vector<int64_t>> BeatRow(std::string_view row, int64_t begin,
             return std::nullopt;
         }
         const char c = token.Text[0];
-        if (std::strchr("|.+&*x", c) != nullptr) {
+        dotsOnly = dotsOnly && c == '.';
+        if (std::strchr("|.,+&*x", c) != nullptr) {
             pulseMark = true;
         } else if (std::isdigit(static_cast<unsigned char>(c))) {
             // Counts go up by one and back to 1; fingerings do not.
@@ -385,8 +387,10 @@ std::optional<std::vector<int64_t>> BeatRow(std::string_view row, int64_t begin,
     const int64_t median = sorted[sorted.size() / 2];
     const auto regular = std::count_if(
         gaps.begin(), gaps.end(), [median](int64_t gap) { return std::abs(gap - median) <= 1; });
-    // Counts must be regular, as fingerings seldom are; marks alone may follow the notes' spacing.
-    if (median < 1 || (digits > 0 && regular * 10 < static_cast<long>(gaps.size()) * 6))
+    // Counts must be regular, as fingerings seldom are, and dots, as staccato dots seldom are;
+    // other marks may follow the notes' spacing.
+    if (median < 1
+        || ((digits > 0 || dotsOnly) && regular * 10 < static_cast<long>(gaps.size()) * 6))
         return std::nullopt;
     return marks;
 }

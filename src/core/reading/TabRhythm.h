@@ -79,19 +79,23 @@ struct TTabRhythm
 };
 
 // The tempo a line of text states in quarter notes a minute: "Tempo: 120", "120 bpm", "q = 90",
-// "♩ = 90", "(♩.=60)" (a dotted quarter: 90), or an Italian term (Largo 50, Adagio 70, Andante 90,
-// Moderato 110, Allegretto 116, Allegro 132, Vivace 160, Presto 180); none for any other line.
+// "♩ = 90", "(♩.=60)" (a dotted quarter: 90), "h = 50" (100), or an Italian term as a word (Largo
+// 50, Lento 52, Larghetto 63, Adagio 70, Andante 90, Andantino 96, Moderato 110, Allegretto 116,
+// Allegro 132, Vivace 160, Presto 180); none for any other line.
 std::optional<int> ReadTempoLine(std::string_view line);
 
 // The time signature a line states: "Time: 3/4", "Time signature: 6/8", "3/4 time", "3/4" alone.
 std::optional<TTimeSignature> ReadTimeSignatureLine(std::string_view line);
 
 // The rhythm of a tab's staffs, in order; header is the text the tempo and signature are read
-// from (its first line that states one wins). Each staff is read from its rows of note letters
-// (w h q e s t, dots, triplets marked 3), else its beat row (| . 1 + 2 + marks regularly spaced,
-// notes between two marks snapped to 1/2, 1/3, 1/4, 1/6 or 1/8 of it), else from its spacing:
-// every full bar lasts the signature's bar (the one stated, else the one the beat rows or the
-// bars' spacing fit best), its notes placed by their distances snapped to sixteenths or
-// triplets; the dashes after a bar line before its first note and the characters a note start
-// takes beyond its first are no time.
+// from (its first line stating a tempo by number wins, else its first tempo term, else 120). Each
+// bar is read from the rows of note letters over at least half its notes (w h q e s t, dots,
+// triplets marked 3; a letter over no note a rest), else its beat row (| . , + & marks, or counts
+// 1 + 2 + and 1 e + a; the notes between two marks snapped to 1/2, 1/3, 1/4, 1/6 or 1/8 of a beat),
+// else from its spacing: a full bar lasts its signature's bar (the one stated in the header or
+// written over a bar before it, else the one the beat rows' marks give, else 3/4 when the notes
+// fall on thirds of the bars, else 4/4), its notes placed by their distances and snapped to
+// sixteenths or triplets; the dashes after a bar line before its first note (up to two more than
+// the tab's usual) and the characters a fret takes beyond its first are no time. A staff's source
+// is the most trusted one any of its bars used; the note names the one most staffs used.
 TTabRhythm EstimateRhythm(std::string_view header, const std::vector<TRhythmStaff>& staffs);
