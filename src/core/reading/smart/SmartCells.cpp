@@ -1,5 +1,7 @@
 #include "SmartCells.h"
 
+#include "Utf8.h"
+
 namespace {
 
 // The cell of one code point: dashes and box-drawing horizontals become '-', a no-break space
@@ -16,23 +18,18 @@ char CellOf(uint32_t codePoint)
 
 void Normalize(std::string_view line, std::string& cells, std::vector<uint32_t>& byteOf)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
     const size_t size = line.size();
     for (size_t i = 0; i < size;) {
         size_t next = i + 1;
-        while (next < size && (bytes[next] & 0xC0) == 0x80)
+        while (next < size && IsContinuationByte(line[next]))
             ++next;
         byteOf.push_back(static_cast<uint32_t>(i));
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80)
-            cells += static_cast<char>(lead);
-        else if ((lead & 0xE0) == 0xC0 && next == i + 2)
-            cells += CellOf((lead & 0x1Fu) << 6 | (bytes[i + 1] & 0x3Fu));
-        else if ((lead & 0xF0) == 0xE0 && next == i + 3)
-            cells += CellOf(
-                (lead & 0x0Fu) << 12 | (bytes[i + 1] & 0x3Fu) << 6 | (bytes[i + 2] & 0x3Fu));
-        else
-            cells += NonAscii;
+        if (!(line[i] & 0x80)) {
+            cells += line[i];
+        } else {
+            const auto [length, code] = NextCharacter(line.substr(i, next - i));
+            cells += code && length == next - i ? CellOf(*code) : NonAscii;
+        }
         i = next;
     }
     byteOf.push_back(static_cast<uint32_t>(size));
