@@ -60,9 +60,10 @@ bool SameShape(const TColumnPool& bars, const TPart& a, const TPart& b)
             return false;
     return true;
 }
+
 // Whether the parts partNo of six lines are aligned with each other, and how many of their
-// pairs have the very same shape.
-bool StaffAligned(
+// pairs have the very same shape. Inline: ChooseStaffs asks it at every line of a block.
+inline bool StaffAligned(
     const TColumnPool& bars, const TLine* lines, size_t partNo, int64_t* sameShapes = nullptr)
 {
     // Most staffs are six lines of the very same shape.
