@@ -22,10 +22,9 @@ std::pair<size_t, std::optional<uint32_t>> NextCharacter(std::string_view text)
     if (text.size() < length)
         return { 1, std::nullopt };
     for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80)
+        if (!IsContinuationByte(text[i]))
             return { 1, std::nullopt };
-        code = code << 6 | (next & 0x3Fu);
+        code = code << 6 | (static_cast<unsigned char>(text[i]) & 0x3Fu);
     }
     // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
     const uint32_t least[] = { 0, 0, 0x80, 0x800, 0x10000 };

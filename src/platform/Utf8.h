@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,3 +11,23 @@
 // that does not start a valid sequence (overlong forms, surrogates and code points past U+10FFFF
 // included) gives the length 1 and no code point.
 std::pair<size_t, std::optional<uint32_t>> NextCharacter(std::string_view text);
+
+// Whether byte continues a UTF-8 sequence (10xxxxxx): it belongs to the character before it, so
+// every other byte starts a character.
+constexpr bool IsContinuationByte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The number of characters in UTF-8 text: the bytes that start one.
+inline size_t CharacterCount(std::string_view text)
+{
+    return static_cast<size_t>(std::count_if(
+        text.begin(), text.end(), [](char byte) { return !IsContinuationByte(byte); }));
+}
+
+// Whether c is an ASCII decimal digit, '0' to '9' (no locale, unlike std::isdigit).
+constexpr bool IsDigit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}

@@ -2,6 +2,7 @@
 #include "MidiOut.h"
 #include "SongSource.h"
 #include "TabText.h"
+#include "TuningPhrases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "IntText.h"
 
 #include "Errors.h"
+#include "Utf8.h"
 
 #include <charconv>
 #include <optional>
@@ -38,7 +39,7 @@ std::optional<int32_t> ReadHexadecimal(std::string_view digits)
     uint64_t value = 0;
     for (const char c : digits) {
         int digit;
-        if (c >= '0' && c <= '9')
+        if (IsDigit(c))
             digit = c - '0';
         else if (c >= 'a' && c <= 'f')
             digit = c - 'a' + 10;

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "IntText.h"
+#include "Utf8.h"
 
 #include <array>
 
@@ -25,10 +26,9 @@ bool ReadDigits(std::string_view text, size_t& at, uint32_t& value)
 {
     const size_t start = at;
     value = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 5)
+    while (at < text.size() && IsDigit(text[at]) && at - start < 5)
         value = value * 10 + static_cast<uint32_t>(text[at++] - '0');
-    return at > start && value <= 0xFFFF
-        && !(at < text.size() && text[at] >= '0' && text[at] <= '9');
+    return at > start && value <= 0xFFFF && !(at < text.size() && IsDigit(text[at]));
 }
 
 // Reads "x" or a fret, the fret optionally in "<>" or "[]"; false when there is none.
@@ -124,7 +124,7 @@ TMarkedFret ParseFretText(std::string_view text)
             bent = true;
             unsigned semitones = 2;
             const bool round = at < text.size() && text[at] == '(';
-            if (round || (at < text.size() && text[at] >= '0' && text[at] <= '9')) {
+            if (round || (at < text.size() && IsDigit(text[at]))) {
                 at += round ? 1 : 0;
                 uint32_t target = 0;
                 if (!ReadDigits(text, at, target) || target <= fret.Fret

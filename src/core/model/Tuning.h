@@ -1,18 +1,13 @@
 #pragma once
 
+#include "NamedTunings.h"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-
-// The six open strings' notes as MIDI note numbers (60 is C4), string 1 (the top line of a staff)
-// first.
-using TTuning = std::array<uint8_t, 6>;
-
-// E4 B3 G3 D3 A2 E2.
-constexpr TTuning StandardTuning { 64, 59, 55, 50, 45, 40 };
 
 // The highest capo fret a song can have; 0 is no capo.
 constexpr uint8_t MaxCapo = 12;
@@ -32,10 +27,18 @@ struct TNoteName
 // The note name that is the whole of text (blanks around it allowed), or none.
 std::optional<TNoteName> ParseNoteName(std::string_view text);
 
+// The length of the note name text starts with (letter, sharp or flat, octave digit), 0 for none;
+// name, when given, receives it.
+size_t NoteNameLength(std::string_view text, TNoteName* name = nullptr);
+
 // The note a name stands for on a string (1 to 6): its own octave when it has one, else the octave
 // that puts it from 7 semitones below to 4 above the standard string's note (D on string 6 is D2,
 // B on string 6 is B1). None for a note outside 0 to 127 or a string outside 1 to 6.
 std::optional<uint8_t> NoteOnString(const TNoteName& name, uint16_t stringNo);
+
+// The note the name that is the whole of text stands for on a string, as above; none when text
+// is no note name.
+std::optional<uint8_t> NoteOnString(std::string_view text, uint16_t stringNo);
 
 // A note's name with sharps ("C", "F#"), with its octave when asked ("F#3", "C-1").
 std::string NoteName(uint8_t note, bool withOctave);
@@ -43,19 +46,6 @@ std::string NoteName(uint8_t note, bool withOctave);
 // The name a string is known by: the note without octave when a reader puts it back in the same
 // octave (NoteOnString), else with it.
 std::string StringName(const TTuning& tuning, uint16_t stringNo);
-
-// A tuning people know by name.
-struct TNamedTuning
-{
-    std::string_view Name; // as it reads inside a sentence: "standard", "drop D", "DADGAD"
-    TTuning Notes;
-};
-
-// Standard, drop D, half step down, whole step down, DADGAD, open G, open D, open C and lute.
-std::span<const TNamedTuning> CommonTunings();
-
-// The name of the common tuning that is exactly this one, or "".
-std::string_view TuningName(const TTuning& tuning);
 
 // The string names from string 6 to string 1, as people write a tuning: "D A D G B E".
 std::string TuningNotesText(const TTuning& tuning);
@@ -68,28 +58,6 @@ std::string TuningDescription(const TTuning& tuning, uint8_t capo);
 // "Capo 2", each ending in "\n"), which ReadTabHeader reads back; "" for standard tuning without a
 // capo.
 std::string TabHeaderText(const TTuning& tuning, uint8_t capo);
-
-// What the lines of a tab text before its first staff say about tuning and capo.
-struct TTabHeader
-{
-    std::optional<TTuning> Tuning; // none when no line states one
-    std::optional<uint8_t> Capo; // none when no line states one; 0 for "no capo"
-};
-
-// Reads the lines before the first staff line (a line holding "--", or a string name followed by
-// "|"). Tuning lines add up in order, each on top of the ones before ("Drop D", "6 = D", "5 = G",
-// "Tuning: D A D G B E", "Half step down", "Eb tuning", "tuning: -1", "Open G", "DADGAD"); lists
-// of notes run from string 6 to string 1. The first capo line counts: a line of at most 40
-// characters besides blanks naming one fret after "capo" ("Capo 2", "capo on the 3rd fret",
-// "Capo II"), or "no capo"; a fret above MaxCapo does not count.
-TTabHeader ReadTabHeader(std::string_view text);
-
-// The tuning of one header line added to tuning; false, and tuning unchanged, when the line states
-// no tuning.
-bool ReadTuningLine(std::string_view line, TTuning& tuning);
-
-// The capo fret one line states, or none.
-std::optional<uint8_t> ReadCapoLine(std::string_view line);
 
 // The tuning of a staff whose strings are named as written (string 1 first: "e", "D", "F#", ""
 // when missing): each name that parses and stands for another note than the standard string's

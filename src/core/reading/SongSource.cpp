@@ -12,6 +12,7 @@
 #include "TabRepeats.h"
 #include "TextLines.h"
 #include "Tuning.h"
+#include "TuningPhrases.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -140,17 +141,6 @@ void CheckTabText(std::string_view bytes, const std::string& path)
                 + "): nothing was loaded");
         i += length;
     }
-}
-
-namespace {
-
-// The characters of UTF-8 text: every byte but the continuation bytes.
-size_t CharacterCount(std::string_view text)
-{
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(),
-        [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
-}
-
 }
 
 size_t LongestLineLength(std::string_view text)

@@ -1,35 +1,25 @@
 #include "TabReader.h"
 
 #include "TextLines.h"
+#include "Utf8.h"
 
 namespace {
 
 constexpr uint16_t StringsPerStaff = 6;
 
-bool IsDigit(unsigned char c)
-{
-    return static_cast<unsigned char>(c - '0') < 10;
-}
-
-// A UTF-8 continuation byte belongs to the character before it.
-bool IsContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
 // Reads one tablature line at column totalLength; returns its length in characters.
 int64_t ReadLine(std::string_view line, int64_t totalLength, uint16_t stringNo, TFretSink onFret)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    const char* const bytes = line.data();
     const size_t size = line.size();
     // The first character is the string's name and never read. A character's index is its byte
     // offset less the continuation bytes before it; the first character's own count from here.
     size_t i = 1;
-    while (i < size && IsContinuation(bytes[i]))
+    while (i < size && IsContinuationByte(bytes[i]))
         ++i;
     size_t continuations = i - 1;
     for (; i < size; ++i) {
-        const unsigned char c = bytes[i];
+        const char c = bytes[i];
         if (IsDigit(c)) {
             const int64_t column = totalLength + static_cast<int64_t>(i - continuations);
             const auto units = static_cast<uint16_t>(c - '0');
@@ -39,7 +29,7 @@ int64_t ReadLine(std::string_view line, int64_t totalLength, uint16_t stringNo, 
             } else {
                 onFret(column, stringNo, units);
             }
-        } else if (IsContinuation(c)) {
+        } else if (IsContinuationByte(c)) {
             ++continuations;
         }
     }

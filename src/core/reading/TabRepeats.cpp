@@ -1,6 +1,7 @@
 #include "TabRepeats.h"
 
 #include "Errors.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,11 +10,6 @@
 namespace {
 
 constexpr int MaxRepeat = 99;
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // The text of a staff's tails, all six lines.
 std::vector<std::string_view> TailsOf(std::string_view text, const TSmartStaff& staff)

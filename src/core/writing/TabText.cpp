@@ -5,6 +5,7 @@
 #include "IntText.h"
 #include "NoteMarks.h"
 #include "Tuning.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -225,7 +226,7 @@ std::string MarkedText(uint16_t fret, TNoteMarks marks, int nextFret, size_t& be
 int OpenEnd(const std::string& text)
 {
     size_t start = text.size();
-    while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9')
+    while (start > 0 && IsDigit(text[start - 1]))
         --start;
     return start == text.size() ? -1 : OpenLastDigit(text.substr(start));
 }
@@ -274,7 +275,7 @@ std::vector<TPlacedFret> PlaceString(const TFretList& list, const TStaffLayout& 
                     && std::string_view("hpr").find(digits[0]) == std::string_view::npos)))
             ++column;
         // Digits touch only within a part of a staff: a bar line stands between parts.
-        if (column == free && !layout.PartStart(column) && digits[0] >= '0' && digits[0] <= '9'
+        if (column == free && !layout.PartStart(column) && IsDigit(digits[0])
             && Joins(open, digits[0]))
             ++column;
         const auto width = static_cast<int64_t>(digits.size());
