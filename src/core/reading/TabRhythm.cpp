@@ -24,7 +24,7 @@ std::optional<int> NumberAt(std::string_view text, size_t at)
 {
     int value = 0;
     size_t digits = 0;
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && digits < 4) {
+    while (at < text.size() && IsDigit(text[at]) && digits < 4) {
         value = value * 10 + (text[at] - '0');
         ++at;
         ++digits;
@@ -79,7 +79,7 @@ std::optional<int> NumberedTempo(std::string_view line)
         while (before > 0 && lower[before - 1] == ' ')
             --before;
         size_t digits = before;
-        while (digits > 0 && std::isdigit(static_cast<unsigned char>(lower[digits - 1])))
+        while (digits > 0 && IsDigit(lower[digits - 1]))
             --digits;
         if (digits < before)
             if (const auto tempo = Plausible(NumberAt(lower, digits)))
@@ -180,10 +180,10 @@ std::optional<TTimeSignature> ReadTimeSignatureLine(std::string_view line)
     for (size_t slash = lower.find('/'); slash != std::string::npos;
          slash = lower.find('/', slash + 1)) {
         size_t first = slash;
-        while (first > 0 && std::isdigit(static_cast<unsigned char>(lower[first - 1])))
+        while (first > 0 && IsDigit(lower[first - 1]))
             --first;
         size_t last = slash + 1;
-        while (last < lower.size() && std::isdigit(static_cast<unsigned char>(lower[last])))
+        while (last < lower.size() && IsDigit(lower[last]))
             ++last;
         if (first == slash || last == slash + 1 || slash - first > 2 || last - slash > 3)
             continue;
@@ -316,7 +316,7 @@ std::optional<std::vector<TLetter>> LetterRow(std::string_view row, int64_t begi
         } else if (IsTripletMark(token.Text)) {
             triplets.push_back(token.Column + static_cast<int64_t>(token.Text.find('3')));
         } else if (token.Text.find_first_not_of("|") != std::string::npos
-            && !(letters.empty() && std::isdigit(static_cast<unsigned char>(token.Text[0])))) {
+            && !(letters.empty() && IsDigit(token.Text[0]))) {
             ++others;
         }
     }
@@ -351,7 +351,7 @@ std::optional<std::vector<int64_t>> BeatRow(std::string_view row, int64_t begin,
             continue;
         if (token.Text.size() != 1) {
             // "1+" or "2&" counts are two marks.
-            if (token.Text.size() == 2 && std::isdigit(static_cast<unsigned char>(token.Text[0]))
+            if (token.Text.size() == 2 && IsDigit(token.Text[0])
                 && (token.Text[1] == '+' || token.Text[1] == '&')) {
                 marks.push_back(token.Column);
                 marks.push_back(token.Column + 1);
@@ -364,7 +364,7 @@ std::optional<std::vector<int64_t>> BeatRow(std::string_view row, int64_t begin,
         dotsOnly = dotsOnly && c == '.';
         if (std::strchr("|.,+&*x", c) != nullptr) {
             pulseMark = true;
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+        } else if (IsDigit(c)) {
             // Counts go up by one and back to 1; fingerings do not.
             if (lastDigit != 0)
                 counting += (c == lastDigit + 1 || (c == '1' && lastDigit >= '2')) ? 1 : -9;
