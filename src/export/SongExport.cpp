@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "FileIO.h"
 #include "MidiFile.h"
+#include "Performer.h"
 #include "SongFile.h"
 #include "SoundFonts.h"
 #include "TabText.h"
@@ -32,7 +33,7 @@ class TSongWaveEvents : public TWaveEvents
 {
 public:
     TSongWaveEvents(const TGuitar& song, int speedPercent)
-        : Stream(song.FStrings, speedPercent, song.FTuning, song.FCapo)
+        : Stream(song.Performer().Events(speedPercent))
         , SpeedPercent(speedPercent)
     { }
     int64_t LastFrame() const override { return FrameOf(Stream.LastTime()); }

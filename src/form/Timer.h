@@ -69,7 +69,8 @@ public:
     // Runs OnTimer as a tick does.
     void Tick() const;
 
-    // The system tick: 1/64 s.
+    // The system tick: 1/64 s, one board pixel at full speed (checked against BoardTime.h where
+    // both are seen).
     static constexpr int64_t SystemTickNs = 15'625'000;
     // How late a tick may still be taken: what the sound output's latency leaves for it.
     static constexpr int64_t CatchUpNs = 40'000'000;

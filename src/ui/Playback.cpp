@@ -3,6 +3,7 @@
 #include "BoardGeometry.h"
 #include "BoardTime.h"
 #include "Errors.h"
+#include "Timer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +14,10 @@ namespace {
 constexpr int LoopMarkWidth = 3;
 // One notch of a mouse wheel turns 120 eighths of a degree and scrolls the board this far.
 constexpr int WheelNotch = 120;
-constexpr int WheelNotchPixels = 64;
+constexpr int WheelNotchPixels = PixelsPerSecond; // a second of the song at full speed
+
+// The window's timer restates the board's tick, since the form layer sees no core header.
+static_assert(TTimer::SystemTickNs * PixelsPerSecond == 1'000'000'000);
 
 // Tenths of a second as "m:ss.t".
 QString TimeText(int64_t tenths)

@@ -2,11 +2,21 @@
 
 #include <cstdint>
 
-// The board's time base. A board position is a pixel; playback moves one pixel a tick, 64 ticks a
-// second at 100 % speed, so a tablature column of 8 pixels lasts 1/8 s.
+// The board's time base, the one home of every rule that turns positions into time. A board
+// position is a pixel; playback moves one pixel a tick, 64 ticks a second at 100 % speed, so a
+// tablature column of 8 pixels lasts 1/8 s and a quarter note of 4 columns 1/2 s.
 
 constexpr int64_t PixelsPerSecond = 64;
 constexpr int64_t PixelsPerColumn = 8;
+constexpr int64_t ColumnsPerQuarterNote = 4;
+constexpr int64_t PixelsPerQuarterNote = PixelsPerColumn * ColumnsPerQuarterNote;
+
+// Performance events are timed this many to a board pixel, so that pitch curves stay smooth at any
+// speed.
+constexpr int64_t EventTicksPerPixel = 16;
+
+// Ticks per quarter note in the MIDI files the program writes: one tick a board pixel.
+constexpr int MidiDivision = PixelsPerQuarterNote;
 
 // The position of a tablature column.
 constexpr int64_t ColumnPosition(int64_t column)
@@ -37,6 +47,21 @@ constexpr int64_t PixelToFrame(int64_t pixel, int64_t sampleRate, int speedPerce
 {
     const int64_t divisor = PixelsPerSecond * speedPercent;
     return (pixel * sampleRate * 100 + divisor / 2) / divisor;
+}
+
+// The frame of an event time (in 1/EventTicksPerPixel pixel) in audio at sampleRate frames a
+// second and speed percent, rounded: the frame of its pixel (PixelToFrame) for a time on a whole
+// pixel.
+constexpr int64_t EventTimeToFrame(int64_t time, int64_t sampleRate, int speedPercent)
+{
+    const int64_t divisor = PixelsPerSecond * EventTicksPerPixel * speedPercent;
+    return (time * sampleRate * 100 + divisor / 2) / divisor;
+}
+
+// Pixels playback covers in a real-time span of milliseconds at speed percent, unrounded.
+constexpr double PixelsOf(int milliseconds, int speedPercent)
+{
+    return static_cast<double>(milliseconds) * PixelsPerSecond * speedPercent / 100'000;
 }
 
 // Microseconds per quarter note of a MIDI file whose quarter note is ticksPerQuarter pixels, at

@@ -5,11 +5,10 @@
 #include "IntText.h"
 #include "KeyCompare.h"
 #include "MidiMessage.h"
+#include "Performer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -107,7 +106,12 @@ void TFretList::Clear()
     Marked = 0;
 }
 
-TGuitar::TGuitar() = default;
+TGuitar::TGuitar()
+    : FPerformer(std::make_unique<TPerformer>(FStrings, FTuning, FCapo))
+{
+    // The window's live play lets plain notes ring.
+    FPerformer->PlainNoteOffs = false;
+}
 
 TGuitar::~TGuitar()
 {
@@ -274,9 +278,7 @@ bool TGuitar::Open()
             &FHandle, FDeviceID, MidiCallback, reinterpret_cast<uintptr_t>(FCallbackBlock)));
         result = true;
         FState = TMidiState::Open;
-        ChannelsReady = false;
-        Sounds = {};
-        LastPlayed = INT64_MIN;
+        FPerformer->Restart();
         SendShortMsg(ProgramChange, GuitarProgram, 0);
     } catch (const Exception&) {
         // Open reports only through its result.
@@ -333,122 +335,14 @@ void TGuitar::SendChannelMsg(TShortMsg message)
 
 void TGuitar::PlayPosition()
 {
-    if (HasMarks(FStrings) || LastPlayed != INT64_MIN) {
-        PlayMarkedPosition();
-        return;
-    }
-    for (uint16_t stringNo = 1; stringNo <= FStrings.size(); ++stringNo) {
-        const int index = FindFret(stringNo, FPosition);
-        if (index >= 0)
-            PlayNote(stringNo, SoundedFret(FStrings[stringNo - 1u].At(index).Fret));
-    }
-}
-
-TPlayContext TGuitar::PlayContext(uint16_t stringNo) const
-{
-    return { stringNo, FTuning, FCapo, std::clamp(FSpeedPercent, 1, 10'000) };
-}
-
-void TGuitar::SilenceStrings()
-{
-    for (uint16_t stringNo = 1; stringNo <= Sounds.size(); ++stringNo) {
-        TStringSound& sound = Sounds[stringNo - 1u];
-        const uint8_t channel = StringChannel(stringNo);
-        if (sound.Sounding)
-            SendChannelMsg({ static_cast<uint8_t>(MidiNoteOff | channel), sound.Plan.Key, 0 });
-        sound.Sounding = false;
-        if (sound.Wheel != PitchBendValue(0)) {
-            sound.Wheel = PitchBendValue(0);
-            SendChannelMsg({ static_cast<uint8_t>(MidiPitchBend | channel), 0x00, 0x40 });
-        }
-    }
-}
-
-void TGuitar::PlayMarkedPosition()
-{
-    const int32_t position = FPosition;
-    if (!ChannelsReady) {
-        for (uint16_t stringNo = 1; stringNo <= Sounds.size(); ++stringNo)
-            for (const TShortMsg& message : ChannelSetup(stringNo))
-                SendChannelMsg(message);
-        ChannelsReady = true;
-    }
-    if (LastPlayed != INT64_MIN && position != LastPlayed + 1)
-        SilenceStrings();
-    LastPlayed = position;
-    // Once the song has no marks and nothing sounds, playback goes back to its plain way.
-    const bool marked = HasMarks(FStrings);
-
-    for (uint16_t stringNo = 1; stringNo <= Sounds.size(); ++stringNo) {
-        TStringSound& sound = Sounds[stringNo - 1u];
-        if (!sound.Sounding)
-            continue;
-        const uint8_t channel = StringChannel(stringNo);
-        const TNotePlan& plan = sound.Plan;
-        // A sound that carries on waits for its next note, unless that note is gone.
-        if (position >= std::floor(plan.End) && (!plan.CarriesOn || position > plan.End)) {
-            SendChannelMsg({ static_cast<uint8_t>(MidiNoteOff | channel), plan.Key, 0 });
-            sound.Sounding = false;
-        } else if (PlanMoves(plan) && position > plan.Start) {
-            const uint16_t wheel
-                = PitchBendValue(PlanPitchAt(plan, position, PlayContext(stringNo).SpeedPercent));
-            if (wheel != sound.Wheel) {
-                sound.Wheel = wheel;
-                SendChannelMsg({ static_cast<uint8_t>(MidiPitchBend | channel),
-                    static_cast<uint8_t>(wheel & 0x7F), static_cast<uint8_t>(wheel >> 7) });
-            }
-        }
-    }
-
-    for (uint16_t stringNo = 1; stringNo <= Sounds.size(); ++stringNo) {
-        const TFretList& list = FStrings[stringNo - 1u];
-        const int index = list.Find(position);
-        if (index < 0)
-            continue;
-        const TPlayContext context = PlayContext(stringNo);
-        const TFret fret = list.At(index).Fret;
-        const TPlayedNote note { position, SoundedFret(fret), fret.Marks };
-        // The next note on the string within 2 s, the longest a note rings.
-        std::optional<TPlayedNote> next;
-        const int64_t longest = PixelsInTwoSeconds(context.SpeedPercent);
-        for (int64_t at = int64_t { position } + 1; at <= position + longest && at <= MaxPosition;
-             ++at) {
-            const int found = list.Find(static_cast<int32_t>(at));
-            if (found >= 0) {
-                const TFret nextFret = list.At(found).Fret;
-                next = TPlayedNote { static_cast<int32_t>(at), SoundedFret(nextFret),
-                    nextFret.Marks };
-                break;
-            }
-        }
-        TStringSound& sound = Sounds[stringNo - 1u];
-        const TNotePlan* before = sound.Sounding ? &sound.Plan : nullptr;
-        const TNotePlan plan = PlanNote(before, note, next ? &*next : nullptr, context);
-        if (!plan.Audible)
-            continue;
-        const uint8_t channel = StringChannel(stringNo);
-        if (plan.Velocity > 0) {
-            if (sound.Sounding)
-                SendChannelMsg({ static_cast<uint8_t>(MidiNoteOff | channel), sound.Plan.Key, 0 });
-            if (plan.Program != sound.Program) {
-                sound.Program = plan.Program;
-                SendChannelMsg(
-                    { static_cast<uint8_t>(MidiProgramChange | channel), plan.Program, 0 });
-            }
-            const uint16_t wheel
-                = PitchBendValue(PlanPitchAt(plan, position, context.SpeedPercent));
-            if (wheel != sound.Wheel) {
-                sound.Wheel = wheel;
-                SendChannelMsg({ static_cast<uint8_t>(MidiPitchBend | channel),
-                    static_cast<uint8_t>(wheel & 0x7F), static_cast<uint8_t>(wheel >> 7) });
-            }
-            SendChannelMsg({ static_cast<uint8_t>(MidiNoteOn | channel), plan.Key, plan.Velocity });
-        }
-        sound.Plan = plan;
-        sound.Sounding = true;
-    }
-    if (!marked && std::none_of(Sounds.begin(), Sounds.end(), [](const TStringSound& sound) {
-            return sound.Sounding;
-        }))
-        LastPlayed = INT64_MIN;
+    struct TOutput final : TMessageSink
+    {
+        explicit TOutput(TGuitar& guitar)
+            : Guitar(guitar)
+        { }
+        void Send(TShortMsg message) override { Guitar.SendChannelMsg(message); }
+        TGuitar& Guitar;
+    } output(*this);
+    FPerformer->SpeedPercent = FSpeedPercent;
+    FPerformer->PlayAt(FPosition, output);
 }

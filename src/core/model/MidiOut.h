@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -110,6 +111,8 @@ inline uint8_t SoundedFret(TFret fret)
     return static_cast<uint8_t>(fret.Fret & 0xFF);
 }
 
+class TPerformer;
+
 // The song (six strings of fret entries and the play position) and the guitar voice it is
 // played with on a MIDI output device.
 class TGuitar
@@ -127,12 +130,11 @@ public:
     void SendShortMsg(uint8_t status, uint8_t data1, uint8_t data2);
     // Sounds the note of the fret on the string in FTuning with FCapo (SoundingNote).
     void PlayNote(uint16_t stringNo, uint8_t fret);
-    // Sounds every entry at FPosition, string 1 first, as it always has while the song has no
-    // marks. With marks it plays once a tick as NotePlay plans: each string on its own channel
-    // (readied by ChannelSetup at the first such tick after Open), the sound before on a string
-    // ended, pitch curves moved on a step, notes ended where their plan ends; a position that does
-    // not follow the last one played ends every sound first.
+    // Sends what the performer has due at FPosition at FSpeedPercent (TPerformer::PlayAt): while
+    // the song has no marks, a note-on for every entry there, string 1 first, and no note-off.
     void PlayPosition();
+    // The performer of the song, which the exports take their events from as live play does.
+    const TPerformer& Performer() const { return *FPerformer; }
 
     // Store. String numbers are 1 to 6; any other throws EListError and changes nothing. AddFret
     // throws EListError "Position out of range (%d)" for a position above MaxPosition.
@@ -184,19 +186,6 @@ private:
     const TFretList& Strings(uint16_t stringNo) const;
     // Sends a channel message on the channel it names.
     void SendChannelMsg(TShortMsg message);
-    void PlayMarkedPosition();
-    void SilenceStrings();
-    TPlayContext PlayContext(uint16_t stringNo) const;
 
-    // What a string sounds live in a song with marks.
-    struct TStringSound
-    {
-        TNotePlan Plan;
-        bool Sounding = false; // struck and not yet ended
-        uint8_t Program = GuitarProgram;
-        uint16_t Wheel = 0x2000;
-    };
-    std::array<TStringSound, 6> Sounds;
-    bool ChannelsReady = false;
-    int64_t LastPlayed = INT64_MIN;
+    std::unique_ptr<TPerformer> FPerformer;
 };

@@ -31,11 +31,6 @@ int KeyOf(const TPlayedNote& note, const TPlayContext& context)
 
 }
 
-double PixelsOf(int milliseconds, int speedPercent)
-{
-    return static_cast<double>(milliseconds) * PixelsPerSecond * speedPercent / 100'000;
-}
-
 TNotePlan PlanNote(const TNotePlan* before, const TPlayedNote& note, const TPlayedNote* next,
     const TPlayContext& context)
 {
@@ -43,7 +38,7 @@ TNotePlan PlanNote(const TNotePlan* before, const TPlayedNote& note, const TPlay
     TNotePlan plan;
     plan.Start = note.Position;
     // As SongNotes: a note rings 2 s at most, rounded to whole pixels.
-    const auto longest = static_cast<double>((int64_t { 128 } * context.SpeedPercent + 50) / 100);
+    const auto longest = static_cast<double>(PixelsInTwoSeconds(context.SpeedPercent));
     plan.End = plan.Start + longest;
     if (next)
         plan.End = std::min(plan.End, static_cast<double>(next->Position));

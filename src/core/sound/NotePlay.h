@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardTime.h"
 #include "GuitarVoice.h"
 #include "MidiMessage.h"
 #include "NoteMarks.h"
@@ -73,9 +74,6 @@ struct TPlayContext
     uint8_t Capo = 0;
     int SpeedPercent = 100;
 };
-
-// Pixels of a real-time span at the context's speed.
-double PixelsOf(int milliseconds, int speedPercent);
 
 // Plans note, given the plan of the note before it on the string (null for none) and the next
 // note on the string (null for none within 2 s).

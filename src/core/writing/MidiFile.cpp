@@ -45,8 +45,8 @@ std::string WriteMidiFile(
 
     std::string track;
     track.reserve(events.size() * 4 + 16);
-    // Microseconds per quarter note of 32 pixels.
-    const auto tempo = static_cast<uint32_t>(QuarterNoteMicroseconds(32, speedPercent));
+    const auto tempo
+        = static_cast<uint32_t>(QuarterNoteMicroseconds(PixelsPerQuarterNote, speedPercent));
     track += '\0';
     track += "\xFF\x51\x03";
     PutBigEndian(track, tempo, 3);
