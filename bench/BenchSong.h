@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MidiOut.h"
 #include "NoteMarks.h"
+#include "Song.h"
 
 #include <cstdint>
 #include <iterator>
@@ -28,7 +28,7 @@ inline constexpr TNoteMarks MarksInTurn[] = {
 // note at none).
 inline TSongStrings BenchSong(int count, int columnPixels, bool marked)
 {
-    TGuitar guitar;
+    TSong song;
     for (int i = 0; i < count; ++i) {
         const TNoteMarks marks = marked
             ? MarksInTurn[static_cast<size_t>(i / 6) % std::size(MarksInTurn)]
@@ -38,8 +38,8 @@ inline TSongStrings BenchSong(int count, int columnPixels, bool marked)
             fret = 12;
         else if (marks.Has(ETechnique::Muted))
             fret = 0;
-        guitar.AddFret(columnPixels * (i + 1), static_cast<uint16_t>(1 + i % 6),
+        song.AddFret(columnPixels * (i + 1), static_cast<uint16_t>(1 + i % 6),
             static_cast<uint16_t>(fret), false, marks);
     }
-    return std::move(guitar.FStrings);
+    return std::move(song.Strings);
 }

@@ -70,8 +70,8 @@ double ResidentMB()
 void ExportWave(benchmark::State& state, TSongStrings strings)
 {
     const double seconds = 60.0 * static_cast<double>(state.range(0));
-    TGuitar song;
-    song.FStrings = std::move(strings);
+    TSong song;
+    song.Strings = std::move(strings);
     const std::string path = (std::filesystem::temp_directory_path()
         / ("strumlet-bench-" + std::to_string(getpid()) + ".wav"))
                                  .string();

@@ -22,13 +22,13 @@ uint16_t FretOf(int32_t column)
 void BM_AddFretInColumnOrderThenWalk(benchmark::State& state)
 {
     for (auto _ : state) {
-        TGuitar guitar;
+        TSong song;
         for (int32_t column = 0; column < Columns; ++column)
-            guitar.AddFret(column, 1, FretOf(column), true);
+            song.AddFret(column, 1, FretOf(column), true);
         int32_t position = 0;
         std::string fret;
-        for (int n = 0; n < guitar.FretCount(1); ++n) {
-            guitar.GetFret(1, n, position, fret);
+        for (int n = 0; n < song.FretCount(1); ++n) {
+            song.GetFret(1, n, position, fret);
             benchmark::DoNotOptimize(position);
         }
     }
@@ -65,11 +65,13 @@ BENCHMARK(BM_NaiveSortedArrayAddThenWalk)->Unit(benchmark::kMillisecond);
 void BM_PlayPosition(benchmark::State& state)
 {
     TFakeMidiService service;
+    TSong song;
     TGuitar guitar;
+    guitar.FSong = &song;
     guitar.Open();
     for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo)
         for (int32_t column = 0; column < Columns; ++column)
-            guitar.AddFret(column, stringNo, FretOf(column), true);
+            song.AddFret(column, stringNo, FretOf(column), true);
     guitar.PlayPosition();
     const int32_t offset = state.range(0) == 0 ? 0 : 3;
     int32_t column = 0;

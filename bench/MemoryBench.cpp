@@ -41,9 +41,11 @@ void BM_ClearLargeBoard(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         before = ResidentMB();
-        for (int i = 0; i < entries; ++i)
-            form->Guitar->AddFret(
-                i / 2, static_cast<uint16_t>(1 + i % 6), static_cast<uint16_t>(i % 13), true);
+        form->ArrangeSong([&](TSong& song) {
+            for (int i = 0; i < entries; ++i)
+                song.AddFret(
+                    i / 2, static_cast<uint16_t>(1 + i % 6), static_cast<uint16_t>(i % 13), true);
+        });
         form->ShowFrets();
         full = ResidentMB();
         state.ResumeTiming();
@@ -67,11 +69,11 @@ void BM_OpenSmallOverLarge(benchmark::State& state)
     TFakeMidiService service;
     const std::string folder = std::filesystem::temp_directory_path() / "strumlet-bench-open";
     std::filesystem::create_directories(folder);
-    TGuitar large;
+    TSong large;
     for (int32_t i = 0; i < entries; ++i)
         large.AddFret(
             i * 2, static_cast<uint16_t>(1 + i % 6), static_cast<uint16_t>(i % 13), false);
-    std::ofstream(folder + "/large.slt", std::ios::binary) << WriteSong(large.FStrings);
+    std::ofstream(folder + "/large.slt", std::ios::binary) << WriteSong(large.Strings);
     std::ofstream(folder + "/small.slt", std::ios::binary) << "|16-3:8-0:||24-2:|||";
     large.ClearFrets();
     double withLarge = 0, afterSmall = 0, undoMs = 0, redoMs = 0;

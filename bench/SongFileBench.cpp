@@ -15,7 +15,7 @@ namespace {
 constexpr int EntryCount = 100000;
 
 // A long song: one fret per tablature column, the strings taken in turn.
-void FillSong(TGuitar& song)
+void FillSong(TSong& song)
 {
     for (int32_t column = 0; column < EntryCount; ++column)
         song.AddFret(column * 8, static_cast<uint16_t>(column % 6 + 1),
@@ -33,12 +33,12 @@ std::string TemporaryDirectory()
 
 void BM_SaveSong(benchmark::State& state)
 {
-    TGuitar song;
+    TSong song;
     FillSong(song);
     const std::string directory = TemporaryDirectory();
     const std::string path = directory + "/song.slt";
     for (auto _ : state)
-        WriteFileAtomically(path, WriteSong(song.FStrings));
+        WriteFileAtomically(path, WriteSong(song.Strings));
     state.SetItemsProcessed(state.iterations() * EntryCount);
     std::filesystem::remove_all(directory);
 }
@@ -47,11 +47,11 @@ BENCHMARK(BM_SaveSong)->Unit(benchmark::kMillisecond);
 // Includes the first read of every string, which puts the added entries in order.
 void BM_OpenSong(benchmark::State& state)
 {
-    TGuitar source;
+    TSong source;
     FillSong(source);
     const std::string directory = TemporaryDirectory();
     const std::string path = directory + "/song.slt";
-    WriteFileAtomically(path, WriteSong(source.FStrings));
+    WriteFileAtomically(path, WriteSong(source.Strings));
     for (auto _ : state) {
         const TSong song = ReadSong(ReadFileBytes(path));
         for (const TFretList& list : song.Strings)
@@ -65,9 +65,9 @@ BENCHMARK(BM_OpenSong)->Unit(benchmark::kMillisecond);
 // The reader alone, from bytes in memory, leaving the entries in the order they were added.
 void BM_ReadSong(benchmark::State& state)
 {
-    TGuitar source;
+    TSong source;
     FillSong(source);
-    const std::string bytes = WriteSong(source.FStrings);
+    const std::string bytes = WriteSong(source.Strings);
     for (auto _ : state) {
         benchmark::DoNotOptimize(ReadSong(bytes));
     }

@@ -179,13 +179,15 @@ void BM_SoundPlaysOnTheBeat(benchmark::State& state)
     TPrivatePulse& pulse = rig.Pulse;
     TBuiltinSynth& synth = rig.Synth;
     for (auto _ : state) {
+        TSong song;
         TGuitar guitar;
+        guitar.FSong = &song;
         rig.OpenGuitar(guitar);
         // A wood block every 16 ticks (a quarter second) for 15 seconds: its sharp attack marks
         // the beat in the recording. The guitar plays a note between two beats.
         const int notes = 60, spacing = 16;
         for (int i = 0; i < notes; ++i)
-            guitar.AddFret(
+            song.AddFret(
                 spacing * (i + 1) + spacing / 2, uint16_t(1 + i % 2), uint16_t(i % 5), false);
         pulse.StartRecording();
         RunEventLoop(1000);
@@ -257,10 +259,12 @@ void BM_SoundSongCpu(benchmark::State& state)
     }
     const bool marked = state.range(0) != 0;
     for (auto _ : state) {
+        TSong song;
         TGuitar guitar;
+        guitar.FSong = &song;
         rig.OpenGuitar(guitar);
         const int notes = 20 * 8, spacing = 8;
-        guitar.FStrings = BenchSong(notes, spacing, marked);
+        song.Strings = BenchSong(notes, spacing, marked);
         RunEventLoop(1000);
 
         TTimer timer;

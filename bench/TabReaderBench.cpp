@@ -40,20 +40,20 @@ void BM_ReadSmartTablature(benchmark::State& state)
 }
 BENCHMARK(BM_ReadSmartTablature)->Unit(benchmark::kMillisecond);
 
-void AddAll(TGuitar& guitar, const std::string& text)
+void AddAll(TSong& song, const std::string& text)
 {
-    guitar.ClearFrets();
+    song.ClearFrets();
     ReadTablature(text, [&](int64_t column, uint16_t stringNo, uint16_t fret) {
-        guitar.AddFret(static_cast<int32_t>(column), stringNo, fret, true);
+        song.AddFret(static_cast<int32_t>(column), stringNo, fret, true);
     });
 }
 
 void BM_ReadTablatureIntoGuitar(benchmark::State& state)
 {
     const std::string text = MegabyteOfTablature();
-    TGuitar guitar;
+    TSong song;
     for (auto _ : state)
-        AddAll(guitar, text);
+        AddAll(song, text);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadTablatureIntoGuitar)->Unit(benchmark::kMillisecond);
@@ -62,11 +62,11 @@ BENCHMARK(BM_ReadTablatureIntoGuitar)->Unit(benchmark::kMillisecond);
 void BM_ReadTablatureIntoGuitarAndSort(benchmark::State& state)
 {
     const std::string text = MegabyteOfTablature();
-    TGuitar guitar;
+    TSong song;
     for (auto _ : state) {
-        AddAll(guitar, text);
+        AddAll(song, text);
         for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo)
-            benchmark::DoNotOptimize(guitar.FindFret(stringNo, 0));
+            benchmark::DoNotOptimize(song.FindFret(stringNo, 0));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }

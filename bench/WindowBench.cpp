@@ -68,16 +68,18 @@ struct TBoard
                   TNoteMarks().With(ETechnique::Harmonic), TNoteMarks().With(ETechnique::PalmMute),
                   TNoteMarks().With(ETechnique::Tapped), TNoteMarks().With(ETechnique::LetRing) };
         constexpr int kindCount = static_cast<int>(std::size(kinds));
-        for (int i = 0; i < Entries; ++i) {
-            const TNoteMarks marks
-                = Marked && i % 3 == 0 ? kinds[(i / 3) % kindCount] : TNoteMarks();
-            Form->Guitar->AddFret(i / 2, static_cast<uint16_t>(1 + i % 6),
-                static_cast<uint16_t>(marks.Has(ETechnique::Muted) ? 0 : i % 13), true, marks);
-        }
-        Form->Bars.clear();
-        if (Marked)
-            for (int column = 0; column < Entries / 2; column += 16)
-                Form->Bars.push_back(static_cast<int32_t>(ColumnPosition(column)));
+        Form->ArrangeSong([&](TSong& song) {
+            for (int i = 0; i < Entries; ++i) {
+                const TNoteMarks marks
+                    = Marked && i % 3 == 0 ? kinds[(i / 3) % kindCount] : TNoteMarks();
+                song.AddFret(i / 2, static_cast<uint16_t>(1 + i % 6),
+                    static_cast<uint16_t>(marks.Has(ETechnique::Muted) ? 0 : i % 13), true, marks);
+            }
+            song.Bars.clear();
+            if (Marked)
+                for (int column = 0; column < Entries / 2; column += 16)
+                    song.Bars.push_back(static_cast<int32_t>(ColumnPosition(column)));
+        });
     }
 };
 
@@ -89,7 +91,7 @@ void BM_ShowFrets(benchmark::State& state)
         board.Form->ClearBoard();
         board.Fill();
         if (state.range(0))
-            board.Form->Guitar->FindFret(1, 0); // sorts the store: labels alone are timed
+            board.Form->Song().FindFret(1, 0); // sorts the store: labels alone are timed
         state.ResumeTiming();
         board.Form->ShowFrets();
         PaintPending();
@@ -298,7 +300,7 @@ void BM_UndoRedoLoad(benchmark::State& state)
     }
     int loaded = 0;
     for (uint16_t s = 1; s <= 6; ++s)
-        loaded += form.Guitar->FretCount(s);
+        loaded += form.Song().FretCount(s);
     state.counters["loaded"] = loaded;
 }
 BENCHMARK(BM_UndoRedoLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

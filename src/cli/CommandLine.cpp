@@ -227,22 +227,17 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             break;
         case TCommandLine::TAction::Export: {
             const TExportKind kind = ExportKindOf(command.Out);
-            TGuitar song;
-            std::vector<int32_t> bars;
+            TSong song;
             try {
-                TSong read = ReadSongSource(command.File, command.Smart);
-                if (!IsSongFileName(command.File) && !HasFrets(read.Strings))
+                song = ReadSongSource(command.File, command.Smart);
+                if (!IsSongFileName(command.File) && !HasFrets(song.Strings))
                     throw Exception("no frets found");
-                song.FStrings = std::move(read.Strings);
-                song.FTuning = read.Tuning;
-                song.FCapo = read.Capo;
-                bars = std::move(read.Bars);
             } catch (const Exception& error) {
                 throw AboutFile(command.File, error.Message);
             }
             try {
                 TProgressLine progress(err, isatty(STDERR_FILENO) == 1);
-                ExportSong(song, command.Out, kind, command.Speed, progress.Callback(), bars);
+                ExportSong(song, command.Out, kind, command.Speed, progress.Callback());
             } catch (const Exception& error) {
                 throw AboutFile(command.Out, error.Message);
             }

@@ -32,8 +32,8 @@ std::string LowerExtension(const std::string& path)
 class TSongWaveEvents : public TWaveEvents
 {
 public:
-    TSongWaveEvents(const TGuitar& song, int speedPercent)
-        : Stream(song.Performer().Events(speedPercent))
+    TSongWaveEvents(const TSong& song, int speedPercent)
+        : Stream(TPerformer(song).Events(speedPercent))
         , SpeedPercent(speedPercent)
     { }
     int64_t LastFrame() const override { return FrameOf(Stream.LastTime()); }
@@ -71,7 +71,7 @@ private:
 };
 
 TExportResult ExportWave(
-    const TGuitar& song, const std::string& path, int speedPercent, const TExportProgress& progress)
+    const TSong& song, const std::string& path, int speedPercent, const TExportProgress& progress)
 {
     TSongWaveEvents events(song, speedPercent);
     TAtomicFile file(path);
@@ -103,22 +103,22 @@ TExportKind ExportKindOf(const std::string& path)
         + "': the name must end in .mid, .wav, .txt or .slt");
 }
 
-TExportResult ExportSong(const TGuitar& song, const std::string& path, TExportKind kind,
-    int speedPercent, const TExportProgress& progress, const std::vector<int32_t>& bars)
+TExportResult ExportSong(const TSong& song, const std::string& path, TExportKind kind,
+    int speedPercent, const TExportProgress& progress)
 {
     CheckSpeed(speedPercent);
     std::string bytes;
     switch (kind) {
     case TExportKind::Midi:
-        bytes = WriteMidiFile(song.FStrings, speedPercent, song.FTuning, song.FCapo);
+        bytes = WriteMidiFile(song.Strings, speedPercent, song.Tuning, song.Capo);
         break;
     case TExportKind::Wave:
         return ExportWave(song, path, speedPercent, progress);
     case TExportKind::TabText:
-        bytes = WriteTabText(song.FStrings, song.FTuning, song.FCapo, bars);
+        bytes = WriteTabText(song.Strings, song.Tuning, song.Capo, song.Bars);
         break;
     case TExportKind::Song:
-        bytes = WriteSong(song.FStrings, song.FTuning, song.FCapo, bars);
+        bytes = WriteSong(song.Strings, song.Tuning, song.Capo, song.Bars);
         break;
     }
     WriteFileAtomically(path, bytes);

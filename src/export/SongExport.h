@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Song.h"
 #include "SongNotes.h"
 #include "Tuning.h"
-
-class TGuitar;
 
 // The file types a song can be exported to, by the output file's extension.
 enum class TExportKind { Midi, Wave, TabText, Song };
@@ -31,5 +30,5 @@ enum class TExportResult { Written, Cancelled };
 // report nothing). Tab text and song files also carry the song's bar lines (TSong::Bars). Throws
 // the program's exceptions; a failed or cancelled export leaves no file and an existing one as it
 // was.
-TExportResult ExportSong(const TGuitar& song, const std::string& path, TExportKind kind,
-    int speedPercent, const TExportProgress& progress = {}, const std::vector<int32_t>& bars = {});
+TExportResult ExportSong(const TSong& song, const std::string& path, TExportKind kind,
+    int speedPercent, const TExportProgress& progress = {});

@@ -32,24 +32,25 @@ TfrmMain::TfrmMain(TTimerClock& clock)
 
 TfrmMain::TfrmMain(TTimerClock* clock)
     : Timer(clock)
-    , Guitar(State.Guitar)
-    , Dragging(State.Dragging)
-    , DownString(State.DownString)
-    , UpString(State.UpString)
-    , DownIndex(State.DownIndex)
-    , TotalLength(State.TotalLength)
-    , LastScrollPos(State.LastScrollPos)
-    , EditLabelIndex(State.EditLabelIndex)
-    , Bars(State.Bars)
+    , Guitar(std::make_unique<TGuitar>())
+    , Dragging(BoardState.Dragging)
+    , DownString(BoardState.DownString)
+    , UpString(BoardState.UpString)
+    , DownIndex(BoardState.DownIndex)
+    , LastScrollPos(BoardState.LastScrollPos)
+    , EditLabelIndex(BoardState.EditLabelIndex)
 {
     CreateControls();
-    Board = std::make_unique<TBoardView>(*this, *ScrollBar, State);
+    Document = std::make_unique<TSongDocument>(this);
+    const TSong& song = Document->Song();
+    Board = std::make_unique<TBoardView>(*this, *ScrollBar, song, BoardState);
+    Document->ShowIn(*Board);
+    Guitar->FSong = &song;
     Playback = std::make_unique<TPlayback>(*this,
         TPlaybackControls {
             &Timer, Line, ScrollBar, spnSpeed, chkLoop, lblTime, shpLoopA, shpLoopB },
-        State, [this] { ScrollBarChange(); });
-    Document = std::make_unique<TSongDocument>(State, *Board, this);
-    FretEditor = std::make_unique<TFretEditor>(*this, *edtFret, *Board, *Document, State);
+        *Guitar, song, BoardState, [this] { ScrollBarChange(); });
+    FretEditor = std::make_unique<TFretEditor>(*this, *edtFret, *Board, *Document, BoardState);
     TuningControls = std::make_unique<TTuningControls>(
         *this, std::array { Edit1, Edit2, Edit3, Edit4, Edit5, Edit6 }, *btnTuning, *Document);
     Drops = new TFileDrops(
@@ -193,8 +194,6 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::FormCreate()
 {
-    Guitar = std::make_unique<TGuitar>();
-    TotalLength = 0;
     Playback->ShowTime();
     TuningControls->Show();
     try {
@@ -229,7 +228,17 @@ void TfrmMain::ShowFrets()
 
 void TfrmMain::ClearBoard()
 {
-    Board->ClearBoard();
+    Document->ClearBoard();
+}
+
+const TSong& TfrmMain::Song() const
+{
+    return Document->Song();
+}
+
+void TfrmMain::ArrangeSong(const std::function<void(TSong&)>& change)
+{
+    Document->Arrange(change);
 }
 
 void TfrmMain::ScrollBarChange()

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "BoardState.h"
 #include "Forms.h"
-#include "MainState.h"
+#include "MidiOut.h"
+#include "Song.h"
 #include "SongExport.h"
 
 #include <QMenu>
 #include <QMenuBar>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <vector>
 
 class TBoardView;
 class TFileDrops;
@@ -133,22 +135,26 @@ public:
     // by drops.
     void OpenFile(const QString& fileName);
 
-    // One label per store entry, string by string in the store's order.
+    // One label per song entry, string by string in the store's order.
     void ShowFrets();
     // Rewinds, destroys every fret label, parks the fret box and empties the song.
     void ClearBoard();
 
-    // What the handlers share: the song and its voice, its bar lines, and the board's drag,
-    // edit and scroll state (see TMainState).
-    std::unique_ptr<TGuitar>& Guitar;
+    // The song on the board, as the document holds it.
+    const TSong& Song() const;
+    // Changes the song with no step to undo and nothing shown, as tests and benchmarks set a
+    // board up before ShowFrets (TSongDocument::Arrange).
+    void ArrangeSong(const std::function<void(TSong&)>& change);
+
+    // The voice the song plays with, made with the window and playing the document's song.
+    std::unique_ptr<TGuitar> Guitar;
+    // The board's drag, edit and scroll state the handlers share (see TBoardState).
     bool& Dragging;
     uint16_t& DownString;
     uint16_t& UpString;
     int32_t& DownIndex;
-    int32_t& TotalLength;
     int32_t& LastScrollPos;
     int32_t& EditLabelIndex;
-    std::vector<int32_t>& Bars;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -178,10 +184,11 @@ private:
     // Asks for a file name in the dialog and writes the song on the board there as kind.
     void ExportTo(TFileDialog* dialog, TExportKind kind);
 
-    TMainState State;
+    TBoardState BoardState;
+    // The document holds the song the others read: it goes after them.
+    std::unique_ptr<TSongDocument> Document;
     std::unique_ptr<TBoardView> Board;
     std::unique_ptr<TPlayback> Playback;
-    std::unique_ptr<TSongDocument> Document;
     std::unique_ptr<TFretEditor> FretEditor;
     std::unique_ptr<TTuningControls> TuningControls;
     TFileDrops* Drops = nullptr;

@@ -3,6 +3,8 @@
 #include "BoardGeometry.h"
 #include "BoardTime.h"
 #include "Errors.h"
+#include "MidiOut.h"
+#include "Song.h"
 #include "Timer.h"
 
 #include <algorithm>
@@ -30,10 +32,12 @@ QString TimeText(int64_t tenths)
 
 }
 
-TPlayback::TPlayback(TForm& form, const TPlaybackControls& controls, TMainState& state,
-    std::function<void()> onScrollChange)
+TPlayback::TPlayback(TForm& form, const TPlaybackControls& controls, TGuitar& guitar,
+    const TSong& song, TBoardState& state, std::function<void()> onScrollChange)
     : Form(form)
     , Controls(controls)
+    , Guitar(guitar)
+    , Song(song)
     , State(state)
     , OnScrollChange(std::move(onScrollChange))
 { }
@@ -57,7 +61,7 @@ void TPlayback::Reset()
     }
     Controls.Timer->SetEnabled(false);
     AttachScrollHandler(true);
-    State.Guitar->FPosition = 0;
+    Guitar.FPosition = 0;
     Controls.Line->SetLeft(0);
     Controls.ScrollBar->SetPosition(0);
     State.LastScrollPos = 0;
@@ -69,7 +73,7 @@ void TPlayback::Play()
     if (Controls.Line->Left() >= BoardRight)
         Reset(); // the last playback ran to the end: start again from the beginning
     if (const std::optional<int32_t> start
-        = Marks.PlayFrom(State.Guitar->FPosition, Controls.Loop->isChecked()))
+        = Marks.PlayFrom(Guitar.FPosition, Controls.Loop->isChecked()))
         MoveCursorTo(*start);
     Controls.Timer->SetEnabled(true);
     AttachScrollHandler(false);
@@ -91,9 +95,9 @@ void TPlayback::Tick()
         Form.ShiftLabels(-1);
         scrollBar.SetPosition(scrollBar.Position() + 1);
     }
-    ++State.Guitar->FPosition;
+    ++Guitar.FPosition;
     try {
-        State.Guitar->PlayPosition();
+        Guitar.PlayPosition();
     } catch (const EMidiOutputError&) {
         // One box, not one per tick: playback waits on Pause while the user reads it.
         Pause();
@@ -113,7 +117,7 @@ void TPlayback::Tick()
 std::optional<int32_t> TPlayback::LoopTarget() const
 {
     return Marks.Target(
-        State.Guitar->FPosition, Controls.Line->Left() == BoardRight, Controls.Loop->isChecked());
+        Guitar.FPosition, Controls.Line->Left() == BoardRight, Controls.Loop->isChecked());
 }
 
 void TPlayback::MoveCursorTo(int32_t position)
@@ -125,24 +129,24 @@ void TPlayback::MoveCursorTo(int32_t position)
         Form.ShiftLabels(scrollBar.Position() - scroll);
     Controls.Line->SetLeft(position - scroll);
     scrollBar.SetPosition(scroll);
-    State.Guitar->FPosition = position;
+    Guitar.FPosition = position;
 }
 
 void TPlayback::FollowScroll()
 {
-    State.Guitar->FPosition = Controls.Line->Left() + Controls.ScrollBar->Position();
+    Guitar.FPosition = Controls.Line->Left() + Controls.ScrollBar->Position();
     ShowTime();
 }
 
 void TPlayback::MarkStart()
 {
-    Marks.MarkStart(State.Guitar->FPosition);
+    Marks.MarkStart(Guitar.FPosition);
     PlaceLoopMarks();
 }
 
 void TPlayback::MarkEnd()
 {
-    Marks.MarkEnd(State.Guitar->FPosition);
+    Marks.MarkEnd(Guitar.FPosition);
     PlaceLoopMarks();
 }
 
@@ -166,7 +170,7 @@ void TPlayback::SpeedChanged()
 {
     Controls.Timer->SetSpeed(Controls.Speed->value());
     // Bends, vibrato and short notes keep their lengths in real time.
-    State.Guitar->FSpeedPercent = Controls.Speed->value();
+    Guitar.FSpeedPercent = Controls.Speed->value();
     ShowTime();
 }
 
@@ -174,7 +178,7 @@ void TPlayback::ShowTime()
 {
     // A playback from the start runs to BoardRight plus the scroll range.
     const int speed = Controls.Speed->value();
-    const std::pair shown { PixelsToTenths(State.Guitar->FPosition, speed),
+    const std::pair shown { PixelsToTenths(Guitar.FPosition, speed),
         PixelsToTenths(BoardRight + int64_t { Controls.ScrollBar->Max() }, speed) };
     if (shown == ShownTime)
         return; // the text changes ten times a second, not on every tick
@@ -210,7 +214,7 @@ void TPlayback::BoardMouseDown(TMouseButton button, Qt::KeyboardModifiers shift,
 bool TPlayback::DragSpanTo(QPoint point)
 {
     Marks = LoopDrag->Before;
-    const bool marked = Marks.MarkSpan(State.Bars, LoopDrag->From, PositionAt(point));
+    const bool marked = Marks.MarkSpan(Song.Bars, LoopDrag->From, PositionAt(point));
     PlaceLoopMarks();
     return marked;
 }
@@ -246,7 +250,7 @@ void TPlayback::BoardDoubleClick(TMouseButton button, QPoint point)
         return;
     // With Shift held, the double click's press began a drag: the bar is what it marks.
     LoopDrag.reset();
-    if (!Marks.MarkBar(State.Bars, PositionAt(point), SongEnd()))
+    if (!Marks.MarkBar(Song.Bars, PositionAt(point), SongEnd()))
         return;
     PlaceLoopMarks();
     Controls.Loop->setChecked(true);

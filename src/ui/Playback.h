@@ -1,12 +1,15 @@
 #pragma once
 
+#include "BoardState.h"
 #include "Forms.h"
-#include "MainState.h"
 #include "PlayLoop.h"
 
 #include <functional>
 #include <optional>
 #include <utility>
+
+class TGuitar;
+struct TSong;
 
 // The controls playback and practice work with.
 struct TPlaybackControls
@@ -27,9 +30,11 @@ struct TPlaybackControls
 class TPlayback
 {
 public:
-    // onScrollChange is the scroll bar's change handler, detached while playback runs.
-    TPlayback(TForm& form, const TPlaybackControls& controls, TMainState& state,
-        std::function<void()> onScrollChange);
+    // Plays song on guitar (both outlive playback); its loop follows the song's bar lines, and
+    // the board's scroll position goes in state. onScrollChange is the scroll bar's change
+    // handler, detached while playback runs.
+    TPlayback(TForm& form, const TPlaybackControls& controls, TGuitar& guitar, const TSong& song,
+        TBoardState& state, std::function<void()> onScrollChange);
 
     bool Playing() const;
     // Starts playback from the cursor, or from the start when the last playback ran to the end.
@@ -88,7 +93,9 @@ private:
 
     TForm& Form;
     TPlaybackControls Controls;
-    TMainState& State;
+    TGuitar& Guitar;
+    const TSong& Song;
+    TBoardState& State;
     std::function<void()> OnScrollChange;
     TPlayLoop Marks;
     // A Shift-drag marking a loop: the board position it was pressed at, and the marks before.

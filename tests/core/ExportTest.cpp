@@ -141,10 +141,10 @@ TParsedMidi ParseMidi(const std::string& bytes)
 
 TSongStrings Song(const std::vector<std::tuple<uint16_t, int32_t, uint16_t>>& entries)
 {
-    TGuitar guitar;
+    TSong song;
     for (const auto& [stringNo, position, fret] : entries)
-        guitar.AddFret(position, stringNo, fret, false);
-    return std::move(guitar.FStrings);
+        song.AddFret(position, stringNo, fret, false);
+    return std::move(song.Strings);
 }
 
 TEST(MidiFile, ParsesBackToTheNotesTimesAndProgramPlaybackSounds)
@@ -430,18 +430,18 @@ TEST(TabText, GeneratedSongsReadBack)
     };
     for (const TShape& shape : shapes) {
         for (int round = 0; round < 4; ++round) {
-            TGuitar guitar;
+            TSong song;
             for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo) {
                 std::set<int32_t> positions;
                 while (static_cast<int>(positions.size()) < shape.Entries)
                     positions.insert(std::uniform_int_distribution<int32_t>(0, shape.Span)(random));
                 for (const int32_t position : positions)
-                    guitar.AddFret(position, stringNo,
+                    song.AddFret(position, stringNo,
                         std::uniform_int_distribution<uint16_t>(0, shape.MaxFret)(random), false);
             }
             SCOPED_TRACE(testing::Message()
                 << shape.Entries << " frets a string over " << shape.Span << ", round " << round);
-            ExpectReadsBack(guitar.FStrings, WriteTabText(guitar.FStrings));
+            ExpectReadsBack(song.Strings, WriteTabText(song.Strings));
         }
     }
 }
@@ -486,18 +486,18 @@ TEST(TabText, MarksReadBack)
         TNoteMarks {}.WithBend(2), TNoteMarks {}.WithBend(1).With(T::Vibrato).With(T::HammerOn),
         TNoteMarks {}.With(T::Harmonic).With(T::PullOff).With(T::LetRing) };
     // The worked example: each kind once on the G string.
-    TGuitar example;
+    TSong example;
     for (size_t n = 0; n < kinds.size(); ++n)
         example.AddFret(static_cast<int32_t>(8 + n * 48), 3,
             kinds[n].Has(T::Muted) ? 0 : static_cast<uint16_t>(5 + n % 3), false, kinds[n]);
-    const std::string text = WriteTabText(example.FStrings);
+    const std::string text = WriteTabText(example.Strings);
     EXPECT_NE(
         text.find("|5----h6----p7----r5-----6/----7~----5t----6L---<7>---(5)----x----(x)----5--"),
         std::string::npos)
         << text;
     EXPECT_NE(text.find("|6b8h7b8~p<5>L--"), std::string::npos) << text;
     EXPECT_EQ(text.find("PM"), text.find_first_not_of(' ')) << text;
-    ExpectMarksReadBack(example.FStrings, text);
+    ExpectMarksReadBack(example.Strings, text);
 
     // A marking row covers every string below it: palm mutes read back where they are alone.
     std::vector<TNoteMarks> apart = kinds;
@@ -507,7 +507,7 @@ TEST(TabText, MarksReadBack)
     std::mt19937 random(20240612);
     for (const auto& [entries, span] : { std::pair { 60, 160 * 8 }, std::pair { 30, 2000 * 8 } }) {
         for (int round = 0; round < 4; ++round) {
-            TGuitar guitar;
+            TSong song;
             for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo) {
                 std::set<int32_t> positions;
                 while (static_cast<int>(positions.size()) < entries)
@@ -518,11 +518,11 @@ TEST(TabText, MarksReadBack)
                     const auto fret = marks.Has(T::Muted)
                         ? uint16_t { 0 }
                         : std::uniform_int_distribution<uint16_t>(0, 20)(random);
-                    guitar.AddFret(position, stringNo, fret, false, marks);
+                    song.AddFret(position, stringNo, fret, false, marks);
                 }
             }
             SCOPED_TRACE(testing::Message() << entries << " frets, round " << round);
-            ExpectMarksReadBack(guitar.FStrings, WriteTabText(guitar.FStrings));
+            ExpectMarksReadBack(song.Strings, WriteTabText(song.Strings));
         }
     }
 }
@@ -604,7 +604,6 @@ TEST(TabText, BarLinesStandInEveryLine)
                  bar < 8 * 600;
                  bar += 8 * std::uniform_int_distribution<int32_t>(2, spacing)(random))
                 made.Bars.push_back(bar);
-            TGuitar guitar;
             for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo) {
                 std::set<int32_t> positions;
                 while (static_cast<int>(positions.size()) < entries)
@@ -612,14 +611,13 @@ TEST(TabText, BarLinesStandInEveryLine)
                 for (const int32_t position : positions) {
                     const TNoteMarks marks
                         = kinds[std::uniform_int_distribution<size_t>(0, kinds.size() - 1)(random)];
-                    guitar.AddFret(position, stringNo,
+                    made.AddFret(position, stringNo,
                         marks.Has(T::Muted)
                             ? 0
                             : std::uniform_int_distribution<uint16_t>(0, 20)(random),
                         false, marks);
                 }
             }
-            made.Strings = std::move(guitar.FStrings);
             SCOPED_TRACE(
                 testing::Message() << "bars up to " << spacing << " apart, round " << round);
             ExpectBarsReadBack(made);
@@ -653,18 +651,18 @@ TEST(TabText, EveryTuningReadsBack)
         { 13, 27, 42, 58, 75, 93 }, // no two strings in the same octave
     };
     tunings.insert(tunings.end(), extremes.begin(), extremes.end());
-    TGuitar song;
+    TSong song;
     song.AddFret(16, 1, 0, false);
     song.AddFret(32, 3, 12, false);
     song.AddFret(48, 6, 5, false);
     for (const TTuning& tuning : tunings) {
         for (const uint8_t capo : { uint8_t { 0 }, uint8_t { 2 } }) {
-            const std::string text = WriteTabText(song.FStrings, tuning, capo);
+            const std::string text = WriteTabText(song.Strings, tuning, capo);
             SCOPED_TRACE(text);
             const TLoadedTab read = LoadTablature(text, true);
             EXPECT_EQ(read.Song.Tuning, tuning);
             EXPECT_EQ(read.Song.Capo, capo);
-            EXPECT_EQ(FretEntries(read.Song.Strings), FretEntries(song.FStrings));
+            EXPECT_EQ(FretEntries(read.Song.Strings), FretEntries(song.Strings));
             // No digit stands in a staff's names, where a reader could take it for a fret.
             for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
                  start = end + 1) {

@@ -36,21 +36,21 @@ constexpr int64_t At(double pixels)
 
 // String 2: a bend up a tone at 8, its release at 40, a pull-off at 56; string 1 picked at 8;
 // string 6 a muted note at 24 and a harmonic at 12th fret at 64.
-TGuitar& MarkedSong(TGuitar& guitar)
+TSong& MarkedSong(TSong& song)
 {
-    guitar.AddFret(8, 2, 7, false, TNoteMarks {}.WithBend(2));
-    guitar.AddFret(40, 2, 7, false, TNoteMarks {}.With(T::Release));
-    guitar.AddFret(56, 2, 5, false, TNoteMarks {}.With(T::PullOff));
-    guitar.AddFret(8, 1, 0, false);
-    guitar.AddFret(24, 6, 0, false, TNoteMarks {}.With(T::Muted));
-    guitar.AddFret(64, 6, 12, false, TNoteMarks {}.With(T::Harmonic));
-    return guitar;
+    song.AddFret(8, 2, 7, false, TNoteMarks {}.WithBend(2));
+    song.AddFret(40, 2, 7, false, TNoteMarks {}.With(T::Release));
+    song.AddFret(56, 2, 5, false, TNoteMarks {}.With(T::PullOff));
+    song.AddFret(8, 1, 0, false);
+    song.AddFret(24, 6, 0, false, TNoteMarks {}.With(T::Muted));
+    song.AddFret(64, 6, 12, false, TNoteMarks {}.With(T::Harmonic));
+    return song;
 }
 
 TEST(MarkedSound, EachStringGetsItsChannelVoiceAndBendRange)
 {
-    TGuitar guitar;
-    const std::vector<TSongEvent> events = SongEvents(MarkedSong(guitar).FStrings, 100);
+    TSong song;
+    const std::vector<TSongEvent> events = SongEvents(MarkedSong(song).Strings, 100);
     for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo) {
         const int channel = 9 + stringNo;
         std::vector<uint32_t> setup;
@@ -76,8 +76,8 @@ TEST(MarkedSound, BendRisesAndHoldsReleaseReturnsPullOffIsSoft)
 {
     for (const int speed : { 100, 50, 200 }) {
         SCOPED_TRACE(speed);
-        TGuitar guitar;
-        const std::vector<TSongEvent> events = SongEvents(MarkedSong(guitar).FStrings, speed);
+        TSong song;
+        const std::vector<TSongEvent> events = SongEvents(MarkedSong(song).Strings, speed);
         const std::vector<TSongEvent> bends = Of(events, 11, MidiPitchBend);
         const double ramp = std::min(32.0 / 3, 0.15 * 64 * speed / 100);
         // Up from the middle to a tone (a sixth of the range) within the ramp, never down.
@@ -115,8 +115,8 @@ TEST(MarkedSound, BendRisesAndHoldsReleaseReturnsPullOffIsSoft)
 
 TEST(MarkedSound, MutedNotesAreShortAndHarmonicsSoundTheirPitch)
 {
-    TGuitar guitar;
-    const std::vector<TSongEvent> events = SongEvents(MarkedSong(guitar).FStrings, 100);
+    TSong song;
+    const std::vector<TSongEvent> events = SongEvents(MarkedSong(song).Strings, 100);
     std::vector<uint32_t> low;
     for (const TSongEvent& event : events)
         if (event.Message.Channel() == 15 && event.Time > 0)
@@ -134,11 +134,11 @@ TEST(MarkedSound, ANoteGlidingOrReleasedAboveTheKeyboardStillEnds)
 {
     // Fret 60 on string 1 sounds key 124; fret 64 would be 128, which no synth plays.
     for (const TNoteMarks marks : { TNoteMarks {}.With(T::Slide), TNoteMarks {} }) {
-        TGuitar guitar;
-        guitar.AddFret(8, 1, 60, false, marks);
-        guitar.AddFret(
+        TSong song;
+        song.AddFret(8, 1, 60, false, marks);
+        song.AddFret(
             24, 1, 64, false, marks.Has(T::Slide) ? TNoteMarks {} : TNoteMarks {}.With(T::Release));
-        const std::vector<TSongEvent> events = SongEvents(guitar.FStrings, 100);
+        const std::vector<TSongEvent> events = SongEvents(song.Strings, 100);
         const int channel = StringChannel(1);
         const std::vector<TSongEvent> on = Of(events, channel, MidiNoteOn);
         const std::vector<TSongEvent> off = Of(events, channel, MidiNoteOff);
@@ -151,11 +151,11 @@ TEST(MarkedSound, ANoteGlidingOrReleasedAboveTheKeyboardStillEnds)
 
 TEST(MarkedSound, MidiFileHoldsTheEventsOnFinerTicks)
 {
-    TGuitar guitar;
-    const std::string file = WriteMidiFile(MarkedSong(guitar).FStrings, 100);
+    TSong song;
+    const std::string file = WriteMidiFile(MarkedSong(song).Strings, 100);
     EXPECT_EQ(file.substr(12, 2), std::string("\x02\x00", 2)); // 512 ticks a quarter note
     // Every pitch bend of the events is in the file, as three bytes.
-    for (const TSongEvent& event : Of(SongEvents(guitar.FStrings, 100), 11, MidiPitchBend)) {
+    for (const TSongEvent& event : Of(SongEvents(song.Strings, 100), 11, MidiPitchBend)) {
         const std::string bytes { static_cast<char>(event.Message.Status),
             static_cast<char>(event.Message.Data1), static_cast<char>(event.Message.Data2) };
         EXPECT_NE(file.find(bytes), std::string::npos);
@@ -165,10 +165,12 @@ TEST(MarkedSound, MidiFileHoldsTheEventsOnFinerTicks)
 TEST(MarkedSound, LivePlaybackBendsTickByTick)
 {
     TFakeMidiService service;
+    TSong song;
     TGuitar guitar;
-    guitar.AddFret(8, 3, 5, false, TNoteMarks {}.WithBend(2));
-    guitar.AddFret(40, 3, 7, false);
-    guitar.AddFret(40, 1, 0, false);
+    guitar.FSong = &song;
+    song.AddFret(8, 3, 5, false, TNoteMarks {}.WithBend(2));
+    song.AddFret(40, 3, 7, false);
+    song.AddFret(40, 1, 0, false);
     ASSERT_TRUE(guitar.Open());
     std::vector<std::vector<uint32_t>> ticks;
     for (guitar.FPosition = 1; guitar.FPosition <= 41; ++guitar.FPosition) {
@@ -209,14 +211,14 @@ TEST(MarkedSound, LivePlaybackBendsTickByTick)
 // and gives every string's events in time order.
 TEST(MarkedSound, TheEventStreamKnowsItsLastTimeAndMergesTheStringsInTimeOrder)
 {
-    TGuitar marked;
+    TSong marked;
     MarkedSong(marked).AddFret(72, 1, 3, false, TNoteMarks {}.With(T::Vibrato));
-    TGuitar plain;
+    TSong plain;
     plain.AddFret(8, 1, 0, false);
     plain.AddFret(20, 3, 2, false);
-    for (const TGuitar* song : { &marked, &plain })
+    for (const TSong* song : { &marked, &plain })
         for (const int speed : { 37, 100 }) {
-            TSongEventStream stream(song->FStrings, speed);
+            TSongEventStream stream(song->Strings, speed);
             const int64_t last = stream.LastTime();
             std::vector<TSongEvent> events;
             TSongEvent event {};
@@ -231,23 +233,23 @@ TEST(MarkedSound, TheEventStreamKnowsItsLastTimeAndMergesTheStringsInTimeOrder)
 
 TEST(MarkedSound, MarksGoThroughSaveAndOpen)
 {
-    TGuitar guitar;
-    MarkedSong(guitar);
-    const std::string bytes = WriteSong(guitar.FStrings, StandardTuning, 0);
+    TSong written;
+    MarkedSong(written);
+    const std::string bytes = WriteSong(written.Strings, StandardTuning, 0);
     EXPECT_EQ(bytes.substr(bytes.find('\n')),
         "\nStrumlet song 2\nmarks 2 40 r\nmarks 2 56 p\nmarks 2 8 b2\nmarks 6 24 x\nmarks 6 64 "
         "n\n");
     const TSong song = ReadSong(bytes);
-    EXPECT_EQ(FretEntries(song.Strings), FretEntries(guitar.FStrings));
+    EXPECT_EQ(FretEntries(song.Strings), FretEntries(written.Strings));
     // Without marks the file is as before: version 1 for a capo, nothing after the sections else.
-    guitar.SetMarks(2, guitar.FindFret(2, 8), {});
+    written.SetMarks(2, written.FindFret(2, 8), {});
     for (const auto& [stringNo, position] :
         { std::pair { 2, 40 }, { 2, 56 }, { 6, 24 }, { 6, 64 } })
-        guitar.SetMarks(static_cast<uint16_t>(stringNo),
-            guitar.FindFret(static_cast<uint16_t>(stringNo), position), {});
-    EXPECT_EQ(WriteSong(guitar.FStrings, StandardTuning, 0), WriteSong(guitar.FStrings));
-    EXPECT_EQ(WriteSong(guitar.FStrings, StandardTuning, 2),
-        WriteSong(guitar.FStrings) + "\nStrumlet song 1\ncapo 2\n");
+        written.SetMarks(static_cast<uint16_t>(stringNo),
+            written.FindFret(static_cast<uint16_t>(stringNo), position), {});
+    EXPECT_EQ(WriteSong(written.Strings, StandardTuning, 0), WriteSong(written.Strings));
+    EXPECT_EQ(WriteSong(written.Strings, StandardTuning, 2),
+        WriteSong(written.Strings) + "\nStrumlet song 1\ncapo 2\n");
 }
 
 }

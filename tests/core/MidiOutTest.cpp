@@ -207,11 +207,13 @@ TEST(MidiOut, PlayNoteMessages)
 TEST(MidiOut, PlayPositionSoundsEachStringAtThePosition)
 {
     TFakeMidiService service;
+    TSong song;
     TGuitar guitar;
+    guitar.FSong = &song;
     ASSERT_TRUE(guitar.Open());
-    guitar.AddFret(40, 5, 2, false);
-    guitar.AddFret(40, 2, 1, false);
-    guitar.AddFret(48, 1, 300, false); // low byte 44: note 108
+    song.AddFret(40, 5, 2, false);
+    song.AddFret(40, 2, 1, false);
+    song.AddFret(48, 1, 300, false); // low byte 44: note 108
     service.Calls.clear();
 
     guitar.FPosition = 40;
@@ -238,9 +240,11 @@ TEST(MidiOut, PlayPositionSoundsEachStringAtThePosition)
 TEST(MidiOut, PlayNoteAndPlayPositionSoundTheTuningAndCapo)
 {
     TFakeMidiService service;
+    TSong song;
     TGuitar guitar;
-    guitar.FTuning = { 62, 57, 55, 50, 45, 38 }; // DADGAD
-    guitar.FCapo = 2;
+    guitar.FSong = &song;
+    song.Tuning = { 62, 57, 55, 50, 45, 38 }; // DADGAD
+    song.Capo = 2;
     ASSERT_TRUE(guitar.Open());
     const struct
     {
@@ -256,12 +260,41 @@ TEST(MidiOut, PlayNoteAndPlayPositionSoundTheTuningAndCapo)
             << "string " << c.String << " fret " << int { c.Fret };
     }
 
-    guitar.AddFret(40, 6, 0, false);
-    guitar.AddFret(40, 3, 5, false);
+    song.AddFret(40, 6, 0, false);
+    song.AddFret(40, 3, 5, false);
     guitar.FPosition = 40;
     service.Calls.clear();
     guitar.PlayPosition();
     EXPECT_EQ(service.Messages(), (std::vector<uint32_t> { 0x00783E9A, 0x0078289A }));
+}
+
+// The guitar reads the song it is given as it is when it plays, and plays nothing without one.
+TEST(MidiOut, PlaysTheSongItIsGivenAsItIsNow)
+{
+    TFakeMidiService service;
+    TGuitar guitar;
+    ASSERT_TRUE(guitar.Open());
+    guitar.FPosition = 40;
+    service.Calls.clear();
+    guitar.PlayPosition();
+    guitar.PlayNote(1, 0); // standard tuning, no capo
+    EXPECT_EQ(service.Messages(), std::vector<uint32_t> { 0x0078409A });
+
+    TSong song;
+    song.AddFret(40, 2, 1, false);
+    guitar.FSong = &song;
+    service.Calls.clear();
+    guitar.PlayPosition();
+    EXPECT_EQ(service.Messages(), std::vector<uint32_t> { 0x00783C9A });
+
+    // A song replaced in place, as the document replaces its song, is the one heard next.
+    TSong next;
+    next.AddFret(40, 6, 0, false);
+    next.Capo = 3;
+    song = std::move(next);
+    service.Calls.clear();
+    guitar.PlayPosition();
+    EXPECT_EQ(service.Messages(), std::vector<uint32_t> { 0x00782B9A });
 }
 
 TEST(MidiCommon, ErrorTextFallsBackForUnknownCodes)

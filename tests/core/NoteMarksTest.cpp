@@ -79,40 +79,39 @@ TEST(NoteMarks, HarmonicsSoundTheirIntervals)
 TEST(FretStore, MarksMoveWithTheirEntryAndSetFretKeepsThem)
 {
     static_assert(sizeof(TFretList::TEntry) == 16);
-    TGuitar guitar;
-    guitar.AddFret(16, 2, 7, false, Marks({ T::Vibrato }, 2));
-    guitar.AddFret(8, 2, 5, false);
-    EXPECT_EQ(guitar.FStrings[1].MarkedCount(), 1);
-    const int bent = guitar.FindFret(2, 16);
-    EXPECT_EQ(guitar.GetMarks(2, bent), Marks({ T::Vibrato }, 2));
-    EXPECT_EQ(guitar.GetFretText(2, bent), "7b9~");
+    TSong song;
+    song.AddFret(16, 2, 7, false, Marks({ T::Vibrato }, 2));
+    song.AddFret(8, 2, 5, false);
+    EXPECT_EQ(song.Strings[1].MarkedCount(), 1);
+    const int bent = song.FindFret(2, 16);
+    EXPECT_EQ(song.GetMarks(2, bent), Marks({ T::Vibrato }, 2));
+    EXPECT_EQ(song.GetFretText(2, bent), "7b9~");
 
-    guitar.SetFret(2, bent, "8"); // the fret changes, the marks stay
-    EXPECT_EQ(guitar.GetFretText(2, bent), "8b10~");
+    song.SetFret(2, bent, "8"); // the fret changes, the marks stay
+    EXPECT_EQ(song.GetFretText(2, bent), "8b10~");
     int32_t position;
     std::string plain;
-    guitar.GetFret(2, bent, position, plain);
+    song.GetFret(2, bent, position, plain);
     EXPECT_EQ(plain, "8");
 
     // A drag: read the marks, delete, add elsewhere with them.
-    const TNoteMarks carried = guitar.GetMarks(2, bent);
-    guitar.DeleteFret(2, bent);
-    EXPECT_FALSE(HasMarks(guitar.FStrings));
-    guitar.AddFret(40, 3, 8, false, carried);
-    EXPECT_EQ(guitar.GetFretText(3, guitar.FindFret(3, 40)), "8b10~");
+    const TNoteMarks carried = song.GetMarks(2, bent);
+    song.DeleteFret(2, bent);
+    EXPECT_FALSE(HasMarks(song.Strings));
+    song.AddFret(40, 3, 8, false, carried);
+    EXPECT_EQ(song.GetFretText(3, song.FindFret(3, 40)), "8b10~");
 
-    guitar.SetFretText(3, 0, "x");
-    EXPECT_EQ(guitar.GetMarks(3, 0), Marks({ T::Muted }));
-    guitar.SetFretText(3, 0, "9"); // a plain number clears them
-    EXPECT_TRUE(guitar.GetMarks(3, 0).Empty());
-    EXPECT_FALSE(HasMarks(guitar.FStrings));
-    guitar.SetMarks(2, 0, Marks({ T::Ghost }));
-    EXPECT_TRUE(HasMarks(guitar.FStrings));
-    EXPECT_EQ(
-        ErrorOf([&] { guitar.SetFretText(3, 0, "9q"); }), "'9q' is not a valid integer value");
-    EXPECT_EQ(ErrorOf([&] { guitar.SetMarks(3, 1, {}); }), "List index out of bounds (1)");
-    guitar.ClearFrets();
-    EXPECT_FALSE(HasMarks(guitar.FStrings));
+    song.SetFretText(3, 0, "x");
+    EXPECT_EQ(song.GetMarks(3, 0), Marks({ T::Muted }));
+    song.SetFretText(3, 0, "9"); // a plain number clears them
+    EXPECT_TRUE(song.GetMarks(3, 0).Empty());
+    EXPECT_FALSE(HasMarks(song.Strings));
+    song.SetMarks(2, 0, Marks({ T::Ghost }));
+    EXPECT_TRUE(HasMarks(song.Strings));
+    EXPECT_EQ(ErrorOf([&] { song.SetFretText(3, 0, "9q"); }), "'9q' is not a valid integer value");
+    EXPECT_EQ(ErrorOf([&] { song.SetMarks(3, 1, {}); }), "List index out of bounds (1)");
+    song.ClearFrets();
+    EXPECT_FALSE(HasMarks(song.Strings));
 }
 
 }

@@ -74,11 +74,11 @@ TTicks Heard(const TTicks& sent)
 }
 
 // The export's events at the ticks live play would send them.
-TTicks ExportTicks(const TGuitar& song, int speed, bool withPlainNoteOffs = true)
+TTicks ExportTicks(const TSong& song, int speed, bool withPlainNoteOffs = true)
 {
     TTicks ticks;
-    for (const TSongEvent& event : SongEvents(song.FStrings, speed, song.FTuning, song.FCapo))
-        if (withPlainNoteOffs || HasMarks(song.FStrings) || event.Message.Kind() != MidiNoteOff)
+    for (const TSongEvent& event : SongEvents(song.Strings, speed, song.Tuning, song.Capo))
+        if (withPlainNoteOffs || HasMarks(song.Strings) || event.Message.Kind() != MidiNoteOff)
             ticks[TickOf(event.Time)][event.Message.Channel()].push_back(
                 PackShortMsg(event.Message));
     return ticks;
@@ -86,9 +86,11 @@ TTicks ExportTicks(const TGuitar& song, int speed, bool withPlainNoteOffs = true
 
 // What the window's live play sends: what Open sends, then one PlayPosition a position from 1
 // through to the tick of the export's last event.
-TTicks LiveTicks(TGuitar& song, int speed)
+TTicks LiveTicks(const TSong& played, int speed)
 {
     TFakeMidiService service;
+    TGuitar song;
+    song.FSong = &played;
     song.FSpeedPercent = speed;
     EXPECT_TRUE(song.Open());
     TTicks ticks;
@@ -108,9 +110,9 @@ TTicks LiveTicks(TGuitar& song, int speed)
 }
 
 // Plain notes: chords, a string's notes cut by the next, one ringing out its 2 s, a capo.
-void PlainSong(TGuitar& song)
+void PlainSong(TSong& song)
 {
-    song.FCapo = 2;
+    song.Capo = 2;
     for (const auto& [position, stringNo, fret] :
         std::vector<std::tuple<int32_t, uint16_t, uint16_t>> { { 8, 1, 0 }, { 8, 6, 3 },
             { 16, 1, 2 }, { 24, 3, 5 }, { 40, 1, 3 }, { 40, 3, 7 }, { 300, 2, 1 }, { 308, 2, 3 } })
@@ -119,7 +121,7 @@ void PlainSong(TGuitar& song)
 
 // Bends and their release, slides, hammer-ons and pull-offs, vibrato, muted and palm-muted
 // notes, a harmonic, and a plain chord among them.
-void MarkedSong(TGuitar& song)
+void MarkedSong(TSong& song)
 {
     song.AddFret(8, 2, 7, false, TNoteMarks {}.WithBend(2));
     song.AddFret(40, 2, 7, false, TNoteMarks {}.With(T::Release));
@@ -137,7 +139,7 @@ void MarkedSong(TGuitar& song)
 }
 
 // Tab text with bar lines, read as the plain reader places it.
-void BarredSong(TGuitar& song)
+void BarredSong(TSong& song)
 {
     ReadTablature("e|--0---3-|-5-----|--0--|\n"
                   "B|--1-----|---3---|-----|\n"
@@ -153,7 +155,7 @@ void BarredSong(TGuitar& song)
 struct TParityCase
 {
     const char* Name;
-    void (*Make)(TGuitar&);
+    void (*Make)(TSong&);
 };
 
 const TParityCase ParityCases[]
@@ -164,11 +166,11 @@ TEST(Performer, LivePlaySendsTheExportsEventsAtTheSameTimes)
     for (const TParityCase& song : ParityCases)
         for (const int speed : { 50, 100, 200 }) {
             SCOPED_TRACE(std::string(song.Name) + " at " + std::to_string(speed) + " %");
-            TGuitar guitar;
-            song.Make(guitar);
-            ASSERT_GT(SongEvents(guitar.FStrings, speed).size(), 4u);
+            TSong played;
+            song.Make(played);
+            ASSERT_GT(SongEvents(played.Strings, speed).size(), 4u);
             // The one difference: live play lets a plain song's notes ring.
-            EXPECT_EQ(Heard(LiveTicks(guitar, speed)), Heard(ExportTicks(guitar, speed, false)));
+            EXPECT_EQ(Heard(LiveTicks(played, speed)), Heard(ExportTicks(played, speed, false)));
         }
 }
 
@@ -183,9 +185,9 @@ TEST(Performer, WithPlainNoteOffsLivePlayOfAPlainSongIsTheExports)
 {
     for (const int speed : { 50, 100, 200 }) {
         SCOPED_TRACE(speed);
-        TGuitar song;
+        TSong song;
         PlainSong(song);
-        TPerformer performer(song.FStrings, song.FTuning, song.FCapo);
+        TPerformer performer(song);
         performer.PlainNoteOffs = true;
         performer.SpeedPercent = speed;
         TTicks live;

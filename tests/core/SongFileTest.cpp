@@ -18,11 +18,11 @@ const std::string WorkedExample = "|16-3:8-0:||24-2:|||";
 
 TEST(SongFile, WritesTheWorkedExample)
 {
-    TGuitar guitar;
-    guitar.AddFret(8, 1, 0, false);
-    guitar.AddFret(16, 1, 3, false);
-    guitar.AddFret(24, 3, 2, false);
-    EXPECT_EQ(WriteSong(guitar.FStrings), WorkedExample);
+    TSong song;
+    song.AddFret(8, 1, 0, false);
+    song.AddFret(16, 1, 3, false);
+    song.AddFret(24, 3, 2, false);
+    EXPECT_EQ(WriteSong(song.Strings), WorkedExample);
     EXPECT_EQ(WorkedExample.size(), 20u);
 }
 
@@ -35,8 +35,8 @@ TEST(SongFile, ReadsTheWorkedExample)
 
 TEST(SongFile, AnEmptySongIsSixBars)
 {
-    TGuitar empty;
-    EXPECT_EQ(WriteSong(empty.FStrings), "||||||");
+    TSong empty;
+    EXPECT_EQ(WriteSong(empty.Strings), "||||||");
 
     const TSong song = ReadSong("||||||");
     EXPECT_EQ(song.TotalLength, 0);
@@ -45,24 +45,24 @@ TEST(SongFile, AnEmptySongIsSixBars)
 
 TEST(SongFile, ASongComesBackAsItWasSaved)
 {
-    TGuitar song;
+    TSong song;
     for (int32_t column = 0; column < 300; ++column)
         song.AddFret(column * 8, static_cast<uint16_t>(column % 6 + 1),
             static_cast<uint16_t>(column % 25), false);
     song.AddFret(3, 2, 65535, false);
     song.AddFret(MaxPosition, 6, 7, false);
 
-    const TSong again = ReadSong(WriteSong(song.FStrings));
+    const TSong again = ReadSong(WriteSong(song.Strings));
     EXPECT_EQ(again.TotalLength, MaxPosition);
-    EXPECT_EQ(FretEntries(again.Strings), FretEntries(song.FStrings));
+    EXPECT_EQ(FretEntries(again.Strings), FretEntries(song.Strings));
 }
 
 TEST(SongFile, RefusesToWriteANegativePosition)
 {
-    TGuitar guitar;
-    guitar.AddFret(8, 1, 0, false);
-    guitar.AddFret(-5, 2, 3, false);
-    EXPECT_EQ(ErrorOf([&] { WriteSong(guitar.FStrings); }),
+    TSong song;
+    song.AddFret(8, 1, 0, false);
+    song.AddFret(-5, 2, 3, false);
+    EXPECT_EQ(ErrorOf([&] { WriteSong(song.Strings); }),
         "A fret at position -5 on string 2 lies before the start of the board and cannot be saved");
 }
 

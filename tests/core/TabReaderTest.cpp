@@ -26,7 +26,7 @@ TReading Read(std::string_view text)
 // The text the input box holds at start-up.
 const std::string StartUpText = Lines({
     "Instructions ...",
-    "1. Copy here the guitar tabs in following format",
+    "1. Copy here the song tabs in following format",
     "E-------------------------------------------------------------------------",
     "B-------------------------------------------------------------------------",
     "G------2-------3--2--3--2--3--2--3--2-------0-2-0----0---------------0--",
@@ -68,18 +68,18 @@ TEST(TabReader, ReadsTheStartUpText)
 
 TEST(TabReader, FillsTheFretStore)
 {
-    TGuitar guitar;
+    TSong song;
     ReadTablature(StartUpText, [&](int64_t column, uint16_t stringNo, uint16_t fret) {
-        guitar.AddFret(static_cast<int32_t>(column), stringNo, fret, true);
+        song.AddFret(static_cast<int32_t>(column), stringNo, fret, true);
     });
     std::array<int, 6> counts {};
     for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo)
-        counts[stringNo - 1u] = guitar.FretCount(stringNo);
+        counts[stringNo - 1u] = song.FretCount(stringNo);
     EXPECT_EQ(counts, (std::array<int, 6> { 0, 0, 14, 6, 2, 0 }));
-    EXPECT_EQ(guitar.FindFret(4, 3 * 8), 0);
+    EXPECT_EQ(song.FindFret(4, 3 * 8), 0);
     int32_t position;
     std::string fret;
-    guitar.GetFret(5, guitar.FindFret(5, 65 * 8), position, fret);
+    song.GetFret(5, song.FindFret(5, 65 * 8), position, fret);
     EXPECT_EQ(position, 520);
     EXPECT_EQ(fret, "0");
 }

@@ -319,14 +319,14 @@ TEST(Tuning, TabTextKeepsTuningAndCapo)
         { std::tuple { StandardTuning, uint8_t { 3 }, std::string("; capo 3") },
             std::tuple { lute, uint8_t { 0 }, std::string("; tuning E A D F# B E (lute)") },
             std::tuple { dropC, uint8_t { 2 }, std::string("; tuning C G C F A D, capo 2") } }) {
-        TGuitar song;
+        TSong song;
         song.AddFret(16, 1, 0, false);
         song.AddFret(32, 3, 12, false);
         song.AddFret(48, 6, 5, false);
-        const TLoadedTab read = LoadTablature(WriteTabText(song.FStrings, tuning, capo), true);
+        const TLoadedTab read = LoadTablature(WriteTabText(song.Strings, tuning, capo), true);
         EXPECT_EQ(read.Song.Tuning, tuning);
         EXPECT_EQ(read.Song.Capo, capo);
-        EXPECT_EQ(FretEntries(read.Song.Strings), FretEntries(song.FStrings));
+        EXPECT_EQ(FretEntries(read.Song.Strings), FretEntries(song.Strings));
         EXPECT_NE(read.Note.find(found), std::string::npos) << read.Note;
     }
 }

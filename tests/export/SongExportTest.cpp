@@ -92,7 +92,7 @@ protected:
     }
 
     std::string PathOf(const std::string& name) const { return Scratch.PathOf(name); }
-    std::string WaveOf(const TGuitar& song, int speedPercent = 100)
+    std::string WaveOf(const TSong& song, int speedPercent = 100)
     {
         EXPECT_EQ(ExportSong(song, PathOf("song.wav"), TExportKind::Wave, speedPercent),
             TExportResult::Written);
@@ -101,7 +101,7 @@ protected:
     std::vector<std::string> Names() const { return Scratch.Names(); }
 
     TScratchFolder Scratch { "strumlet-export" };
-    TGuitar Song;
+    TSong Song;
 };
 
 TEST_F(SongExport, AWaveFileIsWrittenWholeWithItsSizesInTheHeader)
@@ -147,7 +147,7 @@ TEST_F(SongExport, ACancelledExportLeavesNoFileAndTheOldOneAsItWas)
 TEST_F(SongExport, AFailedExportLeavesNoFileAndTheOldOneAsItWas)
 {
     std::ofstream(PathOf("old.wav")) << "old bytes";
-    TGuitar tooLong;
+    TSong tooLong;
     tooLong.AddFret(MaxPosition, 1, 0, false);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous;
@@ -207,7 +207,7 @@ TEST_F(SongExport, ASongWithoutMarksPlaysItsNotesWithTheGuitarVoiceAtTheirFrames
 // 4 s: after the bend's 150 ms it sounds a tone higher, E4.
 TEST_F(SongExport, ABentNoteRisesByItsBend)
 {
-    TGuitar song;
+    TSong song;
     song.AddFret(64, 3, 7, false);
     song.AddFret(256, 3, 7, false, TNoteMarks {}.WithBend(2));
     const std::string wave = WaveOf(song);
@@ -220,7 +220,7 @@ TEST_F(SongExport, ABentNoteRisesByItsBend)
 // A muted note stops within a fraction of a second where a picked one still rings.
 TEST_F(SongExport, AMutedNoteIsShort)
 {
-    TGuitar song;
+    TSong song;
     song.AddFret(64, 3, 7, false);
     song.AddFret(320, 3, 0, false, TNoteMarks {}.With(ETechnique::Muted));
     const std::string wave = WaveOf(song);

@@ -63,8 +63,10 @@ class BoardPaintTest : public TWindowTest
     void LayMarked(std::initializer_list<TMarkedEntry> entries)
     {
         Form->ClearBoard();
-        for (const auto& [position, stringNo, fret, marks] : entries)
-            Form->Guitar->AddFret(position, stringNo, fret, false, marks);
+        Form->ArrangeSong([&](TSong& song) {
+            for (const auto& [position, stringNo, fret, marks] : entries)
+                song.AddFret(position, stringNo, fret, false, marks);
+        });
         Form->ShowFrets();
         Form->ScrollBar->SetMax(2000);
     }
@@ -74,7 +76,7 @@ private slots:
     {
         LaySong(*Form, { { 40, 1, 3 }, { 300, 2, 5 } }, 2000);
         const QImage plain = Painted();
-        Form->Bars = { 0, 128, 256 };
+        SetBars(*Form, { 0, 128, 256 });
         const QImage barred = Painted();
         const int x = 128;
         // Across the string band, on a string bar and between two, one pixel wide.
@@ -124,7 +126,7 @@ private slots:
         QCOMPARE(Form->edtFret->text(), QString("x"));
         QTest::keyClick(Form->edtFret, Qt::Key_Return);
         QCOMPARE(label->Caption(), QString("x"));
-        const TNoteMarks kept = Form->Guitar->GetMarks(3, Form->Guitar->FindFret(3, 56));
+        const TNoteMarks kept = Form->Song().GetMarks(3, Form->Song().FindFret(3, 56));
         QVERIFY(kept.Has(ETechnique::Muted));
     }
 
@@ -187,7 +189,7 @@ private slots:
             { 160, 3, 5, Marks(ETechnique::PalmMute) }, { 184, 5, 3, Marks(ETechnique::PalmMute) },
             { 208, 6, 3, Marks(ETechnique::PalmMute) }, { 260, 1, 7, TNoteMarks().WithBend(2) },
             { 300, 6, 0, Marks(ETechnique::LetRing).With(ETechnique::Vibrato) } });
-        Form->Bars = { 0, 64, 256 };
+        SetBars(*Form, { 0, 64, 256 });
         Form->ScrollBar->setValue(5);
         const QImage whole = Painted();
         for (int left = BoardLeft + 1; left < 400; left += 7) {
@@ -202,7 +204,7 @@ private slots:
     void aScrollRepaintsBarNumbersAndMarksAboveTheLabels()
     {
         LayMarked({ { 200, 4, 5, Marks(ETechnique::PalmMute) } });
-        Form->Bars = { 0, 128, 256 };
+        SetBars(*Form, { 0, 128, 256 });
         RunPendingEvents();
         TPaintWatch watch;
         Form->Surface()->installEventFilter(&watch);
@@ -222,7 +224,7 @@ private slots:
         Form->shpLoopA->SetLeft(130);
         Form->shpLoopB->SetLeft(259);
         const QImage plain = Painted();
-        Form->Bars = { 0, 128, 256, 384 };
+        SetBars(*Form, { 0, 128, 256, 384 });
         const QImage barred = Painted();
         QVERIFY(Dark(barred, 256, StringBarTop(4) - 6));
         for (const TShape* shape : { Form->Line, Form->shpLoopA, Form->shpLoopB }) {
@@ -241,7 +243,7 @@ private slots:
                 LaySong(*Form, { { 40, 1, 3 } }, 2000);
             else
                 LaySong(*Form, {}, 2000);
-            Form->Bars = { 0, 128, 256, 384 };
+            SetBars(*Form, { 0, 128, 256, 384 });
             RunPendingEvents();
             TPaintWatch watch;
             Form->Surface()->installEventFilter(&watch);

@@ -10,7 +10,7 @@ class ExportProgressTest : public TWindowTest
     Q_OBJECT
 
     // Ten minutes of eight notes a second: seconds of rendering, even in a fast build.
-    static void LongSong(TGuitar& song)
+    static void LongSong(TSong& song)
     {
         for (int i = 1; i <= 4800; ++i)
             song.AddFret(
@@ -29,7 +29,7 @@ private slots:
     // window's own timers keep running, and Cancel leaves no file and the old one as it was.
     void cancelLeavesNoFileAndTheOldOneAsItWas()
     {
-        TGuitar song;
+        TSong song;
         LongSong(song);
         WriteAll(PathOf("old.wav"), "old bytes");
         for (const QString name : { "new.wav", "old.wav" }) {
@@ -69,7 +69,7 @@ private slots:
     // A quick export shows no dialog and writes its file; a failed one throws here.
     void quickExportsShowNoDialogAndFailuresThrow()
     {
-        TGuitar song;
+        TSong song;
         song.AddFret(8, 1, 3, false);
         bool shown = false;
         QTimer poll;

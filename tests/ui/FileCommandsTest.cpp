@@ -121,12 +121,12 @@ private slots:
         const std::vector<std::pair<QPoint, QString>> expected = { { QPoint(16, 278), "3" },
             { QPoint(8, 278), "0" }, { QPoint(24, 326), "2" }, { QPoint(1000, 374), "5" } };
         QCOMPARE(LabelsInOrder(), expected);
-        QCOMPARE(Form->TotalLength, 1000);
+        QCOMPARE(Form->Song().TotalLength, 1000);
         QCOMPARE(Form->ScrollBar->Max(), 220);
         QCOMPARE(Form->ScrollBar->Position(), 0);
         QCOMPARE(Form->LastScrollPos, 0);
         QCOMPARE(Form->Guitar->FPosition, 0);
-        QCOMPARE(Form->Guitar->FretCount(2), 0);
+        QCOMPARE(Form->Song().FretCount(2), 0);
         QVERIFY(Form->ScrollBar->OnChange);
 
         // An empty song: six bars, an empty board, no scrolling.
@@ -148,7 +148,7 @@ private slots:
             Form->mnuOpen->trigger();
         };
         const auto reachesTheClosingBar = [this] {
-            QCOMPARE(Form->TotalLength, 1608);
+            QCOMPARE(Form->Song().TotalLength, 1608);
             QCOMPARE(Form->ScrollBar->Max(), 1608 - ViewLength);
             QCOMPARE(Form->lblTime->text(), QString("0:00.0 / 0:25.4"));
         };
@@ -162,12 +162,12 @@ private slots:
 
         // A song without bar lines ends at its last note, as it always did.
         open("plain.slt");
-        QCOMPARE(Form->TotalLength, 16);
+        QCOMPARE(Form->Song().TotalLength, 16);
         QCOMPARE(Form->ScrollBar->Max(), 0);
         Form->mnuUndo->trigger();
         reachesTheClosingBar();
         Form->mnuRedo->trigger();
-        QCOMPARE(Form->TotalLength, 16);
+        QCOMPARE(Form->Song().TotalLength, 16);
         Form->mnuUndo->trigger();
         reachesTheClosingBar();
     }
@@ -241,8 +241,8 @@ private slots:
         QCOMPARE(Form->ScrollBar->Max(), 300);
         QCOMPARE(Form->ScrollBar->Position(), 30);
         QVERIFY(Form->Timer.Enabled());
-        QCOMPARE(Form->Guitar->FindFret(2, 40), 0);
-        QCOMPARE(Form->Guitar->FindFret(5, 320), 0);
+        QCOMPARE(Form->Song().FindFret(2, 40), 0);
+        QCOMPARE(Form->Song().FindFret(5, 320), 0);
     }
 
     void aFailedSaveSaysWhyAndKeepsTheOldFile()

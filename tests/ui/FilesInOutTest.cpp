@@ -43,7 +43,7 @@ class FilesInOutTest : public TWindowTest
     }
 
     // Every entry, string by string in the store's order.
-    std::vector<TFretEntry> Song() const { return FretEntries(Form->Guitar->FStrings); }
+    std::vector<TFretEntry> Song() const { return FretEntries(Form->Song().Strings); }
     using TEntries = std::vector<TFretEntry>;
 
 private slots:
@@ -224,12 +224,12 @@ private slots:
         Form->mnuExportMidi->trigger();
         QCOMPARE(FretAt(1, 8), QString("7"));
         QCOMPARE(ReadAll(PathOf("song.mid")),
-            QByteArray::fromStdString(WriteMidiFile(Form->Guitar->FStrings, 100)));
+            QByteArray::fromStdString(WriteMidiFile(Form->Song().Strings, 100)));
 
         AnswerDialogWith(PathOf("song"));
         Form->mnuExportTabText->trigger();
         QCOMPARE(ReadAll(PathOf("song.txt")),
-            QByteArray::fromStdString(WriteTabText(Form->Guitar->FStrings)));
+            QByteArray::fromStdString(WriteTabText(Form->Song().Strings)));
 
         AnswerDialogWith(PathOf("song"));
         Form->mnuExportAudio->trigger();
@@ -240,7 +240,7 @@ private slots:
         AnswerDialogWith(PathOf("slow"));
         Form->mnuExportMidi->trigger();
         QCOMPARE(ReadAll(PathOf("slow.mid")),
-            QByteArray::fromStdString(WriteMidiFile(Form->Guitar->FStrings, 50)));
+            QByteArray::fromStdString(WriteMidiFile(Form->Song().Strings, 50)));
         QVERIFY(ReadAll(PathOf("slow.mid")) != ReadAll(PathOf("song.mid")));
 
         // Cancelled: nothing is written.

@@ -15,7 +15,7 @@ class FretEditingTest : public TWindowTest
         LaySong(*Form, { { 56, 3, 5 }, { 200, 3, 12 }, { 120, 1, 0 } }, 400);
     }
 
-    int EntryCount() const { return static_cast<int>(FretEntries(Form->Guitar->FStrings).size()); }
+    int EntryCount() const { return static_cast<int>(FretEntries(Form->Song().Strings).size()); }
 
     // Click into the fret box, type, and leave it with Tab.
     void TypeIntoFretBox(const QString& text)
@@ -93,7 +93,7 @@ private slots:
         QVERIFY(label);
         QTest::mouseClick(
             Form->Surface(), Qt::LeftButton, {}, QPoint(31, 331)); // grip point: no jump
-        QCOMPARE(Form->DownIndex, Form->Guitar->FindFret(3, 56));
+        QCOMPARE(Form->DownIndex, Form->Song().FindFret(3, 56));
         QCOMPARE(label->Left(), 16);
         QCOMPARE(FretAt(3, 56), QString("5"));
         QCOMPARE(EntryCount(), 3);
@@ -206,7 +206,7 @@ private slots:
         QVERIFY(watcher.Boxes.empty());
         QCOMPARE(label->BoundsRect().topLeft(), QPoint(56, 326));
         QCOMPARE(FretAt(3, 56), QString("5"));
-        QCOMPARE(Form->Guitar->FretCount(6), 0);
+        QCOMPARE(Form->Song().FretCount(6), 0);
 
         // On a scrolled board a Left below 0 is still a position of the song.
         Form->ScrollBar->setValue(40);
@@ -230,7 +230,7 @@ private slots:
         // After the board was laid out anew, the box is just parked.
         RightClick(LabelAt(200, 326));
         Form->ClearBoard();
-        Form->Guitar->AddFret(200, 3, 1, false);
+        Form->ArrangeSong([](TSong& song) { song.AddFret(200, 3, 1, false); });
         Form->ShowFrets();
         TBoxWatcher watcher;
         TypeIntoFretBox("4");
@@ -252,19 +252,19 @@ private slots:
         QCOMPARE(LabelAt(16, 398)->Caption(), QString("x"));
         // Dragged to string 2, the note keeps its bend.
         Drag(bend, QPoint(15, 5), QPoint(15 + 100, 302 + 5));
-        QCOMPARE(Form->Guitar->GetFretText(2, Form->Guitar->FindFret(2, 100)), std::string("5b7"));
+        QCOMPARE(Form->Song().GetFretText(2, Form->Song().FindFret(2, 100)), std::string("5b7"));
         // The box shows the marks and takes new ones; a plain number drops them.
         RightClick(LabelAt(100, 302));
         QCOMPARE(Form->edtFret->text(), QString("5b7"));
         TypeIntoFretBox("5h");
-        QCOMPARE(Form->Guitar->GetFretText(2, Form->Guitar->FindFret(2, 100)), std::string("5h"));
+        QCOMPARE(Form->Song().GetFretText(2, Form->Song().FindFret(2, 100)), std::string("5h"));
         RightClick(LabelAt(100, 302));
         TypeIntoFretBox("6");
-        const int index = Form->Guitar->FindFret(2, 100);
-        QVERIFY(Form->Guitar->GetMarks(2, index).Empty());
+        const int index = Form->Song().FindFret(2, 100);
+        QVERIFY(Form->Song().GetMarks(2, index).Empty());
         // Undo brings the marks back with the number.
         QTest::keyClick(Form.get(), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(Form->Guitar->GetFretText(2, Form->Guitar->FindFret(2, 100)), std::string("5h"));
+        QCOMPARE(Form->Song().GetFretText(2, Form->Song().FindFret(2, 100)), std::string("5h"));
     }
 
     void aCommitWithoutAnOpenBoxDoesNothing()

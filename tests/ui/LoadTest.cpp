@@ -30,8 +30,8 @@ private slots:
         const QString text = Form->edtInput->toPlainText();
         ClickLoad();
         QCOMPARE(LabelsPerTop(), (std::map<int, int> { { 326, 14 }, { 350, 6 }, { 374, 2 } }));
-        QCOMPARE(Form->Guitar->FretCount(3), 14);
-        QCOMPARE(Form->TotalLength, 74);
+        QCOMPARE(Form->Song().FretCount(3), 14);
+        QCOMPARE(Form->Song().TotalLength, 74);
         QCOMPARE(Form->ScrollBar->Max(), 0);
         QCOMPARE(Form->LastScrollPos, 0);
         QCOMPARE(Form->edtInput->toPlainText(), text);
@@ -55,7 +55,7 @@ private slots:
             = { { { 48, 302 }, "1" }, { { 40, 326 }, "2" }, { { 24, 350 }, "12" },
                   { { 16, 374 }, "3" }, { { 72, 278 }, "0" }, { { 80, 398 }, "5" } };
         QCOMPARE(Board(), expected);
-        QCOMPARE(Form->TotalLength, 12);
+        QCOMPARE(Form->Song().TotalLength, 12);
         QCOMPARE(Form->ScrollBar->Max(), 0);
     }
 
@@ -68,9 +68,9 @@ private slots:
                 text += QString(line) + QString(28, '-') + "\n";
         Form->edtInput->setPlainText(text);
         ClickLoad();
-        QCOMPARE(Form->TotalLength, 4 * 41);
+        QCOMPARE(Form->Song().TotalLength, 4 * 41);
         QCOMPARE(Form->ScrollBar->Max(), 164 * 8 - 780);
-        QCOMPARE(Form->Guitar->FretCount(1), 12);
+        QCOMPARE(Form->Song().FretCount(1), 12);
 
         Form->btnPlayClick();
         for (int i = 0; i < 300; ++i)
@@ -89,7 +89,7 @@ private slots:
         Form->edtInput->setPlainText("no tab here\nB-1-\n");
         ClickLoad();
         QVERIFY(Board().empty());
-        QCOMPARE(Form->TotalLength, 0);
+        QCOMPARE(Form->Song().TotalLength, 0);
         QCOMPARE(Form->ScrollBar->Max(), 0);
     }
 
@@ -107,7 +107,7 @@ private slots:
         Form->mnuOpen->trigger();
         QCOMPARE(Board(), board);
         // Open measures the song by its last position, not by the staffs' width.
-        QCOMPARE(Form->TotalLength, 69 * 8);
+        QCOMPARE(Form->Song().TotalLength, 69 * 8);
         QCOMPARE(Form->ScrollBar->Max(), 0);
     }
 
@@ -170,7 +170,7 @@ private slots:
         }
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(Form->Guitar->FretCount(1), staffs);
+        QCOMPARE(Form->Song().FretCount(1), staffs);
         QVERIFY(!Form->lblReadNote->text().isEmpty());
     }
 };

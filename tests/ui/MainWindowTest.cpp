@@ -227,17 +227,17 @@ private slots:
         QCOMPARE(Form->ScrollBar->Max(), 0);
 
         FillBoard();
-        Form->TotalLength = 99;
+        Form->ArrangeSong([](TSong& song) { song.TotalLength = 99; });
         Form->ScrollBar->setValue(30);
         QCOMPARE(Form->ComponentCount(), designed + 4);
         Form->ClearBoard();
         QCOMPARE(Form->ComponentCount(), designed);
         QVERIFY(FretLabels(*Form).empty());
         for (uint16_t s = 1; s <= 6; ++s)
-            QCOMPARE(Form->Guitar->FretCount(s), 0);
+            QCOMPARE(Form->Song().FretCount(s), 0);
         QCOMPARE(Form->ScrollBar->Max(), 0);
         QCOMPARE(Form->ScrollBar->Position(), 0);
-        QCOMPARE(Form->TotalLength, 0);
+        QCOMPARE(Form->Song().TotalLength, 0);
         QCOMPARE(Form->LastScrollPos, 0);
         QVERIFY(Form->Shape1->Owner() == Form.get());
     }

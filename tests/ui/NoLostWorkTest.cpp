@@ -25,7 +25,7 @@ class NoLostWorkTest : public TWindowTest
     QStringList Song() const
     {
         QStringList seen;
-        for (const TFretEntry& entry : FretEntries(Form->Guitar->FStrings))
+        for (const TFretEntry& entry : FretEntries(Form->Song().Strings))
             seen << QString("string %1: %2-%3")
                         .arg(entry.StringNo)
                         .arg(entry.Position)

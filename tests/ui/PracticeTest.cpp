@@ -296,7 +296,7 @@ private slots:
     void shiftDragMarksTheBarsNearestItsEnds()
     {
         LaySong(*Form, { { 150, 1, 0 }, { 700, 2, 2 } }, 400);
-        Form->Bars = { 100, 300, 500, 700, 900 };
+        SetBars(*Form, { 100, 300, 500, 700, 900 });
         Form->ScrollBar->SetPosition(100);
         // Right to left: the marks follow the pointer, then the release ticks Loop.
         QTest::mousePress(Form->Surface(), Qt::LeftButton, Qt::ShiftModifier, QPoint(480, 260));
@@ -373,7 +373,7 @@ private slots:
             { {}, 350, 350, 1000 }, // and one before it goes to the end
         };
         for (const auto& c : cases) {
-            Form->Bars = c.Bars;
+            SetBars(*Form, c.Bars);
             Form->chkLoop->setChecked(false);
             DoubleClickBoard(c.X);
             QCOMPARE(Marks(), QString("%1..%2").arg(c.A).arg(c.B));
@@ -381,7 +381,7 @@ private slots:
             QCOMPARE(Form->Guitar->FPosition, c.X);
         }
         // On a label the double click is the label's: no marks, no cursor, the label stays.
-        Form->Bars = { 100, 300, 500 };
+        SetBars(*Form, { 100, 300, 500 });
         QTest::mouseDClick(Form->Surface(), Qt::LeftButton, {}, QPoint(160, 282));
         QTest::mouseRelease(Form->Surface(), Qt::LeftButton, {}, QPoint(160, 282));
         QCOMPARE(Marks(), QString("350..1000"));
@@ -392,7 +392,7 @@ private slots:
     void playLoopsInTheBarMarkedByADoubleClick()
     {
         LaySong(*Form, { { 120, 1, 0 }, { 300, 2, 0 }, { 320, 3, 0 } }, 0);
-        Form->Bars = { 100, 300, 500 };
+        SetBars(*Form, { 100, 300, 500 });
         DoubleClickBoard(200);
         ClickBoard(400);
         Form->btnPlayClick(); // from outside the bar: at A

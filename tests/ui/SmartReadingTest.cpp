@@ -69,7 +69,7 @@ private slots:
         const std::map<std::pair<int, int>, QString> expected
             = { { { 16, 278 }, "0" }, { { 32, 302 }, "1" }, { { 16, 398 }, "3" } };
         QCOMPARE(Board(), expected);
-        QCOMPARE(Form->TotalLength, 6);
+        QCOMPARE(Form->Song().TotalLength, 6);
         QCOMPARE(Form->ScrollBar->Max(), 0);
         QCOMPARE(Form->LastScrollPos, 0);
         QCOMPARE(Form->lblReadNote->text(), QString("Read 3 frets in 1 staff"));
@@ -86,7 +86,7 @@ private slots:
         const std::map<std::pair<int, int>, QString> expected = { { { 72, 278 }, "2" },
             { { 24, 302 }, "0" }, { { 40, 326 }, "1" }, { { 112, 278 }, "3" } };
         QCOMPARE(Board(), expected);
-        QCOMPARE(Form->TotalLength, 11);
+        QCOMPARE(Form->Song().TotalLength, 11);
         QCOMPARE(Form->lblReadNote->text(),
             QString("Read 4 frets in 1 staff; this tab may be misread: try Smart reading"));
     }

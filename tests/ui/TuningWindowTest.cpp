@@ -151,7 +151,7 @@ private slots:
         SmartLoad("e|-----|\nB|-----|\nG|-----|\nD|-----|\nA|-----|\nE|-0---|\n");
         QVERIFY(UndoSteps()->IsClean());
         TypeName(Form->Edit6, "d");
-        QCOMPARE(Form->Guitar->FTuning[5], uint8_t { 38 });
+        QCOMPARE(Form->Song().Tuning[5], uint8_t { 38 });
         QCOMPARE(Form->Edit6->text(), QString("D"));
         QCOMPARE(Form->btnTuning->text(), QString("Drop D"));
         QCOMPARE(Form->mnuUndo->text(), QString("&Undo Change Tuning"));
@@ -159,11 +159,11 @@ private slots:
         QCOMPARE(KeysPlayed(2 * 8), (std::vector<int> { 38 }));
         // The next notes sound the new pitch while playing.
         TypeName(Form->Edit6, "C2");
-        QCOMPARE(Form->Guitar->FTuning[5], uint8_t { 36 });
+        QCOMPARE(Form->Song().Tuning[5], uint8_t { 36 });
         Form->mnuUndo->trigger();
         Form->mnuUndo->trigger();
         QCOMPARE(Form->Edit6->text(), QString("E"));
-        QCOMPARE(Form->Guitar->FTuning[5], uint8_t { 40 });
+        QCOMPARE(Form->Song().Tuning[5], uint8_t { 40 });
         QVERIFY(UndoSteps()->IsClean());
     }
 
@@ -174,7 +174,7 @@ private slots:
         QTRY_COMPARE(boxes.Boxes.size(), size_t { 1 });
         QVERIFY(boxes.Boxes[0].Text.startsWith("'X' is not a note name"));
         QCOMPARE(Form->Edit3->text(), QString("G"));
-        QCOMPARE(Form->Guitar->FTuning, StandardTuning);
+        QCOMPARE(Form->Song().Tuning, StandardTuning);
         QVERIFY(UndoSteps()->IsClean());
     }
 
@@ -200,8 +200,8 @@ private slots:
         answer.start();
         QTest::mouseClick(Form->btnTuning, Qt::LeftButton);
         QVERIFY(answered);
-        QCOMPARE(Form->Guitar->FTuning, (TTuning { 64, 59, 54, 50, 45, 40 }));
-        QCOMPARE(Form->Guitar->FCapo, uint8_t { 3 });
+        QCOMPARE(Form->Song().Tuning, (TTuning { 64, 59, 54, 50, 45, 40 }));
+        QCOMPARE(Form->Song().Capo, uint8_t { 3 });
         QCOMPARE(Form->Edit3->text(), QString("F#"));
         QCOMPARE(Form->btnTuning->text(), QString("Lute, capo 3"));
         QCOMPARE(Form->mnuUndo->text(), QString("&Undo Change Tuning"));
@@ -226,7 +226,7 @@ private slots:
         QTest::mouseClick(Form->btnTuning, Qt::LeftButton);
         QVERIFY(answered);
         // B8 and E1.
-        QCOMPARE(Form->Guitar->FTuning, (TTuning { 119, 59, 55, 50, 45, 28 }));
+        QCOMPARE(Form->Song().Tuning, (TTuning { 119, 59, 55, 50, 45, 28 }));
     }
 
     void tuningAndCapoGoThroughSaveAndOpen()

@@ -79,12 +79,12 @@ TLabel* TWindowTest::LabelAt(int left, int top) const
 
 QString TWindowTest::FretAt(uint16_t stringNo, int32_t position) const
 {
-    const int index = Form->Guitar->FindFret(stringNo, position);
+    const int index = Form->Song().FindFret(stringNo, position);
     if (index < 0)
         return {};
     int32_t p;
     std::string fret;
-    Form->Guitar->GetFret(stringNo, index, p, fret);
+    Form->Song().GetFret(stringNo, index, p, fret);
     return QString::fromStdString(fret);
 }
 

@@ -184,10 +184,18 @@ inline void LaySong(TfrmMain& form,
     std::initializer_list<std::tuple<int32_t, uint16_t, uint16_t>> entries, int scrollMax)
 {
     form.ClearBoard();
-    for (const auto& [position, stringNo, fret] : entries)
-        form.Guitar->AddFret(position, stringNo, fret, false);
+    form.ArrangeSong([&](TSong& song) {
+        for (const auto& [position, stringNo, fret] : entries)
+            song.AddFret(position, stringNo, fret, false);
+    });
     form.ShowFrets();
     form.ScrollBar->SetMax(scrollMax);
+}
+
+// Gives the song on the board these bar lines, as a song read with them holds them.
+inline void SetBars(TfrmMain& form, std::vector<int32_t> bars)
+{
+    form.ArrangeSong([&](TSong& song) { song.Bars = std::move(bars); });
 }
 
 // The fixture every window test derives from. Before each test function: a fresh main window

@@ -21,7 +21,7 @@
 #include <cstring>
 
 void AddFretAtColumn(
-    TGuitar& into, int64_t column, uint16_t stringNo, uint16_t fret, TNoteMarks marks)
+    TSong& into, int64_t column, uint16_t stringNo, uint16_t fret, TNoteMarks marks)
 {
     into.AddFret(
         static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)), stringNo, fret, true, marks);
@@ -81,8 +81,8 @@ std::string FoundTuningText(const TSong& song)
 
 TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
 {
-    // The guitar's store checks and files every fret as Load's AddFret does.
-    TGuitar store;
+    // The song model's store checks and files every fret as Load's AddFret does.
+    TSong store;
     int64_t frets = 0;
     const auto addFret = [&store, &frets](int64_t column, uint16_t stringNo, uint16_t fret) {
         AddFretAtColumn(store, column, stringNo, fret);
@@ -126,7 +126,7 @@ TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
         totalLength = ReadTablature(text, addFret);
         loaded.Note = PlainReadingNote(frets, LookAtTablature(text));
     }
-    loaded.Song.Strings = std::move(store.FStrings);
+    loaded.Song.Strings = std::move(store.Strings);
     loaded.Song.TotalLength = static_cast<int32_t>(std::min<int64_t>(totalLength, INT32_MAX));
     return loaded;
 }

@@ -8,12 +8,10 @@
 #include <string_view>
 #include <vector>
 
-class TGuitar;
-
 // Places one fret read from tablature at its column; a column past what the store can place
 // saturates, so AddFret says so.
 void AddFretAtColumn(
-    TGuitar& into, int64_t column, uint16_t stringNo, uint16_t fret, TNoteMarks marks = {});
+    TSong& into, int64_t column, uint16_t stringNo, uint16_t fret, TNoteMarks marks = {});
 
 // A song read from tab text, the one-line note on what the reading found, and the blocks of
 // lines smart reading left out, each with the reason.

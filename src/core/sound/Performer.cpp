@@ -166,11 +166,9 @@ struct TPerformer::TLiveString
     }
 };
 
-TPerformer::TPerformer(const TSongStrings& strings, const TTuning& tuning, const uint8_t& capo)
-    : Strings(strings)
-    , Tuning(tuning)
-    , Capo(capo)
-    , Live(strings.size())
+TPerformer::TPerformer(const TSong& song)
+    : FSong(&song)
+    , Live(song.Strings.size())
 {
     for (TLiveString& string : Live)
         string.Events.reserve(LivePlanEvents);
@@ -180,12 +178,12 @@ TPerformer::~TPerformer() = default;
 
 TSongEventStream TPerformer::Events(int speedPercent) const
 {
-    return TSongEventStream(Strings, speedPercent, Tuning, Capo);
+    return TSongEventStream(FSong->Strings, speedPercent, FSong->Tuning, FSong->Capo);
 }
 
 TPlayContext TPerformer::Context(uint16_t stringNo, int speedPercent) const
 {
-    return { stringNo, Tuning, Capo, speedPercent };
+    return { stringNo, FSong->Tuning, FSong->Capo, speedPercent };
 }
 
 void TPerformer::Restart()
@@ -203,7 +201,7 @@ void TPerformer::Restart()
 
 void TPerformer::PlayAt(int32_t position, TMessageSink& out)
 {
-    if (HasMarks(Strings) || LastPlayed != INT64_MIN)
+    if (HasMarks(FSong->Strings) || LastPlayed != INT64_MIN)
         PlayMarked(position, out);
     else
         PlayPlain(position, out);
@@ -215,12 +213,13 @@ void TPerformer::PlayPlain(int32_t position, TMessageSink& out)
     if (PlainNoteOffs)
         for (TLiveString& string : Live)
             string.SendDue(due, out);
-    for (uint16_t stringNo = 1; stringNo <= Strings.size(); ++stringNo) {
-        const TFretList& list = Strings[stringNo - 1u];
+    for (uint16_t stringNo = 1; stringNo <= FSong->Strings.size(); ++stringNo) {
+        const TFretList& list = FSong->Strings[stringNo - 1u];
         const int index = list.Find(position);
         if (index < 0)
             continue;
-        const uint8_t key = SoundingNote(Tuning, Capo, stringNo, SoundedFret(list.At(index).Fret));
+        const uint8_t key
+            = SoundingNote(FSong->Tuning, FSong->Capo, stringNo, SoundedFret(list.At(index).Fret));
         if (!PlainNoteOffs) {
             out.Send(PlainNoteOn(key));
             continue;
@@ -275,7 +274,7 @@ void TPerformer::PlayMarked(int32_t position, TMessageSink& out)
         Silence(out);
     LastPlayed = position;
     // Once the song has no marks and nothing sounds, live play goes back to its plain way.
-    const bool marked = HasMarks(Strings);
+    const bool marked = HasMarks(FSong->Strings);
     const int speed = std::clamp(SpeedPercent, 1, 10'000);
     const int64_t due = EventTimeOf(position);
 
@@ -294,7 +293,7 @@ void TPerformer::PlayMarked(int32_t position, TMessageSink& out)
     }
 
     for (uint16_t stringNo = 1; stringNo <= Live.size(); ++stringNo) {
-        const TFretList& list = Strings[stringNo - 1u];
+        const TFretList& list = FSong->Strings[stringNo - 1u];
         const std::optional<TPlayedNote> note = NoteAt(list, position);
         if (!note)
             continue;

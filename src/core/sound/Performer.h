@@ -2,8 +2,8 @@
 
 #include "BoardTime.h"
 #include "MidiMessage.h"
-#include "MidiOut.h"
 #include "NotePlay.h"
+#include "Song.h"
 #include "SongNotes.h"
 
 #include <array>
@@ -50,9 +50,9 @@ class TSongEventStream;
 class TPerformer
 {
 public:
-    // Performs strings in tuning with capo, which it reads (never copies) whenever it plays; they
-    // must outlive it.
-    TPerformer(const TSongStrings& strings, const TTuning& tuning, const uint8_t& capo);
+    // Performs song, which it reads (never copies) whenever it plays; the song must outlive it, or
+    // the song it is given next.
+    explicit TPerformer(const TSong& song);
     ~TPerformer();
     TPerformer(const TPerformer&) = delete;
     TPerformer& operator=(const TPerformer&) = delete;
@@ -71,6 +71,8 @@ public:
 
     // Forgets what sounds and that the channels were readied: the output was opened afresh.
     void Restart();
+    // Performs song from now on (the song given before may be gone).
+    void SetSong(const TSong& song) { FSong = &song; }
     // Sends the messages due at position to out. A song with marks (or one whose last marked
     // sounds still ring) is played a tick at a time: what a string sounds carries on from the
     // position before; a position that does not follow the last one played ends every sound and
@@ -85,9 +87,7 @@ private:
     void Silence(TMessageSink& out);
     TPlayContext Context(uint16_t stringNo, int speedPercent) const;
 
-    const TSongStrings& Strings;
-    const TTuning& Tuning;
-    const uint8_t& Capo;
+    const TSong* FSong;
     std::vector<TLiveString> Live;
     bool ChannelsReady = false;
     int64_t LastPlayed = INT64_MIN;

@@ -2,7 +2,7 @@
 
 #include "BoardTime.h"
 #include "MidiMessage.h"
-#include "MidiOut.h"
+#include "Song.h"
 
 #include <cstdint>
 #include <vector>

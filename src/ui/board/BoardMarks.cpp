@@ -225,9 +225,9 @@ std::string BendSize(unsigned semitones)
     return whole.empty() ? "1/2" : whole + " 1/2";
 }
 
-TBoardMarks::TBoardMarks(TForm& form, const TMainState& state, const TScrollBar& scrollBar)
+TBoardMarks::TBoardMarks(TForm& form, const TSong& song, const TScrollBar& scrollBar)
     : Form(form)
-    , State(state)
+    , Song(song)
     , ScrollBar(scrollBar)
 {
     Form.OnPaintUnderLabels
@@ -236,7 +236,7 @@ TBoardMarks::TBoardMarks(TForm& form, const TMainState& state, const TScrollBar&
         = [this](QPainter& painter, const QRect& area) { PaintMarks(painter, area); };
     Form.LabelPaintArea = &TBoardMarks::LabelArea;
     Form.LabelFace = &TBoardMarks::LabelFace;
-    Form.OwnScrollingArea = [this] { return State.Bars.empty() ? QRect() : BoardInside; };
+    Form.OwnScrollingArea = [this] { return Song.Bars.empty() ? QRect() : BoardInside; };
 }
 
 TBoardMarks::~TBoardMarks()
@@ -261,7 +261,7 @@ QString TBoardMarks::LabelFace(const QString& caption)
 
 void TBoardMarks::PaintBars(QPainter& painter, const QRect& area) const
 {
-    const std::vector<int32_t>& bars = State.Bars;
+    const std::vector<int32_t>& bars = Song.Bars;
     if (bars.empty())
         return;
     const int64_t scroll = ScrollBar.Position();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Forms.h"
-#include "MainState.h"
+#include "Song.h"
 
 #include <QRect>
 #include <QString>
@@ -17,8 +17,9 @@ class QPainter;
 class TBoardMarks
 {
 public:
-    // Paints through the form's hooks until it goes, at the scroll bar's position.
-    TBoardMarks(TForm& form, const TMainState& state, const TScrollBar& scrollBar);
+    // Paints song's bar lines and marks through the form's hooks until it goes, at the scroll
+    // bar's position.
+    TBoardMarks(TForm& form, const TSong& song, const TScrollBar& scrollBar);
     ~TBoardMarks();
     TBoardMarks(const TBoardMarks&) = delete;
     TBoardMarks& operator=(const TBoardMarks&) = delete;
@@ -37,7 +38,7 @@ public:
 
 private:
     TForm& Form;
-    const TMainState& State;
+    const TSong& Song;
     // Where the labels lie, playing or not: LastScrollPos waits while playback scrolls.
     const TScrollBar& ScrollBar;
 };

@@ -2,20 +2,18 @@
 
 #include "NoteMarks.h"
 
-#include <malloc.h>
 #include <unordered_map>
 
 namespace {
 
 constexpr uint32_t LabelColor = 8404992;
-// A board of at least this many entries leaves enough freed memory to hand back when cleared.
-constexpr int LargeBoard = 10000;
 
 }
 
-TBoardView::TBoardView(TForm& form, TScrollBar& scrollBar, TMainState& state)
+TBoardView::TBoardView(TForm& form, TScrollBar& scrollBar, const TSong& song, TBoardState& state)
     : Form(form)
     , ScrollBar(scrollBar)
+    , Song(song)
     , State(state)
 { }
 
@@ -24,7 +22,7 @@ void TBoardView::ShowFrets()
     TUpdateBatch batch(&Form);
     // A song repeats a few fret numbers many times: the labels share their caption texts.
     std::unordered_map<uint32_t, QString> captions;
-    for (const TFretEntry& entry : FretEntries(State.Guitar->FStrings)) {
+    for (const TFretEntry& entry : FretEntries(Song.Strings)) {
         // A marked note shows its marks with the number ("7b9", "5h", "x", "<12>").
         const uint32_t key = entry.Fret | uint32_t { entry.Marks.Bits() } << 16;
         auto caption = captions.find(key);
@@ -52,23 +50,12 @@ void TBoardView::ClearBoard()
         if (component->Kind() == TComponent::TKind::Label)
             Form.DestroyComponent(component);
     }
-    TGuitar& guitar = *State.Guitar;
-    const bool large = guitar.FretCount(1) + guitar.FretCount(2) + guitar.FretCount(3)
-            + guitar.FretCount(4) + guitar.FretCount(5) + guitar.FretCount(6)
-        >= LargeBoard;
-    guitar.ClearFrets();
     ScrollBar.SetMax(0);
-    State.TotalLength = 0;
     // Bar lines are drawn on the board itself, not by labels: their area is repainted.
-    if (!State.Bars.empty()) {
-        State.Bars.clear();
+    if (!Song.Bars.empty())
         Form.InvalidateRect(BoardArea);
-    }
     if (OnLengthChanged)
         OnLengthChanged();
-    // The allocator keeps freed memory for the process unless asked to hand it back.
-    if (large)
-        malloc_trim(0);
 }
 
 void TBoardView::ScrollBarChange()
@@ -108,7 +95,7 @@ void TBoardView::ClearSong()
 void TBoardView::ShowSong(int32_t scrollMax)
 {
     ShowFrets();
-    if (!State.Bars.empty())
+    if (!Song.Bars.empty())
         Form.InvalidateRect(BoardArea);
     ScrollBar.SetMax(scrollMax);
     State.LastScrollPos = 0;

@@ -2,8 +2,9 @@
 
 #include "BoardGeometry.h"
 #include "BoardMarks.h"
+#include "BoardState.h"
 #include "Forms.h"
-#include "MainState.h"
+#include "Song.h"
 #include "SongView.h"
 
 #include <functional>
@@ -14,7 +15,8 @@
 class TBoardView : public TSongView
 {
 public:
-    TBoardView(TForm& form, TScrollBar& scrollBar, TMainState& state);
+    // Shows song, which outlives the board; state is the window's, shared with the other units.
+    TBoardView(TForm& form, TScrollBar& scrollBar, const TSong& song, TBoardState& state);
 
     // Bound to every label ShowFrets makes: the window's mouse handlers.
     std::function<void(TGraphicControl*, TMouseButton, Qt::KeyboardModifiers, int, int)>
@@ -31,12 +33,9 @@ public:
     // The song's length or scroll range changed: the time shown follows.
     std::function<void()> OnLengthChanged;
 
-    // One label per store entry, string by string in the store's order, at the scroll position
+    // One label per song entry, string by string in the store's order, at the scroll position
     // the labels were last laid out for.
     void ShowFrets();
-    // Rewinds, destroys every fret label, parks the fret box and empties the store and the bar
-    // lines.
-    void ClearBoard();
     // The labels follow the scroll bar to its new position.
     void ScrollBarChange();
     // The label of the entry at position on a string, nullptr if none.
@@ -47,6 +46,7 @@ public:
     void PlaceLabel(TLabel* label, int32_t position, int top) const;
 
     // TSongView
+    void ClearBoard() override;
     void ClearSong() override;
     void ShowSong(int32_t scrollMax) override;
     int32_t ScrollMax() const override;
@@ -56,7 +56,8 @@ public:
 private:
     TForm& Form;
     TScrollBar& ScrollBar;
-    TMainState& State;
+    const TSong& Song;
+    TBoardState& State;
     // Bar lines and technique marks around the labels.
-    TBoardMarks Marks { Form, State, ScrollBar };
+    TBoardMarks Marks { Form, Song, ScrollBar };
 };

@@ -1,11 +1,10 @@
 #include "FretEditor.h"
 
 #include "Errors.h"
-#include "IntText.h"
 #include "SongDocument.h"
 
 TFretEditor::TFretEditor(
-    TForm& form, TEdit& fretBox, TBoardView& board, TSongDocument& document, TMainState& state)
+    TForm& form, TEdit& fretBox, TBoardView& board, TSongDocument& document, TBoardState& state)
     : Form(form)
     , FretBox(fretBox)
     , Board(board)
@@ -19,7 +18,7 @@ void TFretEditor::MouseDown(TGraphicControl* sender, TMouseButton button)
         State.Dragging = true;
     State.DownString = StringBand(sender->Top());
     const int32_t position = sender->Left() + Board.ScrollPosition();
-    State.DownIndex = State.Guitar->FindFret(State.DownString, position);
+    State.DownIndex = Document.Song().FindFret(State.DownString, position);
     DownPosition = position;
     DownTop = sender->Top();
 }
@@ -62,31 +61,23 @@ void TFretEditor::MouseUp(TGraphicControl* sender, TMouseButton button)
     } else {
         State.Dragging = false;
     }
-    TGuitar& guitar = *State.Guitar;
     State.UpString = StringBand(label->Top());
     int32_t oldPosition;
     std::string fretText;
-    guitar.GetFret(State.DownString, State.DownIndex, oldPosition, fretText);
+    Document.Song().GetFret(State.DownString, State.DownIndex, oldPosition, fretText);
     const int64_t newPosition = int64_t { label->Left() } + Board.ScrollPosition();
     if (newPosition < 0) {
         // A song file cannot hold a position left of the board's start.
         PutBack(label);
         return;
     }
-    const auto fret = static_cast<uint16_t>(StrToInt(fretText));
-    // The marks go with the note.
-    const TNoteMarks marks = guitar.GetMarks(State.DownString, State.DownIndex);
-    guitar.DeleteFret(State.DownString, State.DownIndex);
     try {
-        guitar.AddFret(static_cast<int32_t>(newPosition), State.UpString, fret, false, marks);
+        Document.MoveFret({ State.DownString, oldPosition, DownTop },
+            { State.UpString, static_cast<int32_t>(newPosition), label->Top() });
     } catch (const EListError&) {
-        guitar.AddFret(oldPosition, State.DownString, fret, false, marks);
         PutBack(label);
         throw;
     }
-    if (State.UpString != State.DownString || newPosition != oldPosition)
-        Document.FretMoved({ State.DownString, oldPosition, DownTop },
-            { State.UpString, static_cast<int32_t>(newPosition), label->Top() });
 }
 
 TLabel* TFretEditor::EditLabel() const
@@ -101,17 +92,13 @@ TLabel* TFretEditor::EditLabel() const
 void TFretEditor::FretBoxExit()
 {
     if (TLabel* label = EditLabel()) {
-        TGuitar& guitar = *State.Guitar;
         const uint16_t stringNo = StringBand(label->Top());
         const int32_t position = label->Left() + Board.ScrollPosition();
-        const int index = guitar.FindFret(stringNo, position);
-        if (index >= 0) {
+        if (Document.Song().FindFret(stringNo, position) >= 0) {
             // The box takes a number with marks ("7b9", "5h", "x"); a plain number drops them.
             const QString before = label->Caption();
-            guitar.SetFretText(stringNo, index, FretBox.text().toStdString());
+            Document.EditFret(stringNo, position, before, FretBox.text());
             label->SetCaption(FretBox.text());
-            if (label->Caption() != before)
-                Document.FretEdited(stringNo, position, before, label->Caption());
         }
     }
     Forget();

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "BoardState.h"
 #include "BoardView.h"
 #include "Forms.h"
-#include "MainState.h"
+#include "Song.h"
 
 class TSongDocument;
 
 // Editing the song on the board: dragging a fret label to another place or string, and the
-// fret box laid over a label to change its number.
+// fret box laid over a label to change its number. It reads the song and asks the document to
+// change it.
 class TFretEditor
 {
 public:
-    TFretEditor(
-        TForm& form, TEdit& fretBox, TBoardView& board, TSongDocument& document, TMainState& state);
+    TFretEditor(TForm& form, TEdit& fretBox, TBoardView& board, TSongDocument& document,
+        TBoardState& state);
 
     // A label pressed: a left press starts a drag; both buttons remember the label's entry.
     void MouseDown(TGraphicControl* sender, TMouseButton button);
@@ -45,7 +47,7 @@ private:
     TEdit& FretBox;
     TBoardView& Board;
     TSongDocument& Document;
-    TMainState& State;
+    TBoardState& State;
     // Where the pressed label and its entry were, to put back a drop the store refuses.
     int32_t DownPosition = 0;
     int DownTop = 0;

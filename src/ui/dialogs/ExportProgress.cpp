@@ -1,7 +1,6 @@
 #include "ExportProgress.h"
 
 #include "Application.h"
-#include "MidiOut.h"
 
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -20,14 +19,10 @@ constexpr int PollMilliseconds = 40;
 
 }
 
-TExportResult ExportWithProgress(QWidget* parent, const TGuitar& song, const std::string& path,
-    TExportKind kind, int speedPercent, const std::vector<int32_t>& bars)
+TExportResult ExportWithProgress(
+    QWidget* parent, const TSong& song, const std::string& path, TExportKind kind, int speedPercent)
 {
-    TGuitar copy;
-    copy.FStrings = song.FStrings;
-    copy.FTuning = song.FTuning;
-    copy.FCapo = song.FCapo;
-    const std::vector<int32_t> barsCopy = bars;
+    const TSong copy = song;
 
     QProgressDialog dialog(
         "Exporting " + QString::fromStdString(path) + "...", "Cancel", 0, Steps, parent);
@@ -57,13 +52,10 @@ TExportResult ExportWithProgress(QWidget* parent, const TGuitar& song, const std
 
     std::thread worker([&] {
         try {
-            result = ExportSong(
-                copy, path, kind, speedPercent,
-                [&](double fraction) {
-                    done = static_cast<int>(fraction * Steps);
-                    return !cancelled;
-                },
-                barsCopy);
+            result = ExportSong(copy, path, kind, speedPercent, [&](double fraction) {
+                done = static_cast<int>(fraction * Steps);
+                return !cancelled;
+            });
         } catch (...) {
             failure = std::current_exception();
         }

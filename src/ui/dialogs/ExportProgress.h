@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 class QWidget;
 
@@ -15,7 +14,7 @@ constexpr int ExportProgressDelay = 400;
 // Exports the song as ExportSong does, on a thread of its own, while the window keeps answering
 // and, for a long export, a modal progress dialog over parent shows how far it has come, with
 // Cancel. Gives Cancelled when the user cancelled: no file is written and an existing one stays
-// as it was. The export's exceptions are thrown again here, on the window's thread. The song and
-// its bar lines are copied first, so the window may change them meanwhile.
-TExportResult ExportWithProgress(QWidget* parent, const TGuitar& song, const std::string& path,
-    TExportKind kind, int speedPercent, const std::vector<int32_t>& bars = {});
+// as it was. The export's exceptions are thrown again here, on the window's thread. The song is
+// copied first, so the window may change it meanwhile.
+TExportResult ExportWithProgress(QWidget* parent, const TSong& song, const std::string& path,
+    TExportKind kind, int speedPercent);

@@ -1,29 +1,27 @@
 #include "SongCommands.h"
 
-#include "SongDocument.h"
-
 #include <utility>
 
-TSongCommand::TSongCommand(TSongDocument& document, const QString& text)
-    : Document(document)
+TSongCommand::TSongCommand(TSongEditor& editor, const QString& text)
+    : Editor(editor)
     , Name(text)
 { }
 
 TMoveFretCommand::TMoveFretCommand(
-    TSongDocument& document, const TFretPlace& from, const TFretPlace& to)
-    : TSongCommand(document, "Move Fret")
+    TSongEditor& editor, const TFretPlace& from, const TFretPlace& to)
+    : TSongCommand(editor, "Move Fret")
     , From(from)
     , To(to)
 { }
 
 void TMoveFretCommand::Apply(bool forward)
 {
-    Document.MoveFret(forward ? From : To, forward ? To : From);
+    Editor.MoveFret(forward ? From : To, forward ? To : From);
 }
 
-TEditFretCommand::TEditFretCommand(TSongDocument& document, uint16_t stringNo, int32_t position,
+TEditFretCommand::TEditFretCommand(TSongEditor& editor, uint16_t stringNo, int32_t position,
     const QString& before, const QString& after)
-    : TSongCommand(document, "Edit Fret")
+    : TSongCommand(editor, "Edit Fret")
     , StringNo(stringNo)
     , Position(position)
     , Before(before)
@@ -32,28 +30,28 @@ TEditFretCommand::TEditFretCommand(TSongDocument& document, uint16_t stringNo, i
 
 void TEditFretCommand::Apply(bool forward)
 {
-    Document.SetFret(StringNo, Position, forward ? After : Before);
+    Editor.SetFret(StringNo, Position, forward ? After : Before);
 }
 
 TReplaceSongCommand::TReplaceSongCommand(
-    TSongDocument& document, const QString& text, TBoardSong previous)
-    : TSongCommand(document, text)
+    TSongEditor& editor, const QString& text, TBoardSong previous)
+    : TSongCommand(editor, text)
     , Other(std::move(previous.Song))
     , OtherScrollMax(previous.ScrollMax)
 { }
 
 void TReplaceSongCommand::Apply(bool)
 {
-    TBoardSong current = Document.TakeSong();
-    Document.PutSong({ Other.Unpack(), OtherScrollMax });
+    TBoardSong current = Editor.TakeSong();
+    Editor.PutSong({ Other.Unpack(), OtherScrollMax });
     Other = TCompactSong(std::move(current.Song));
     OtherScrollMax = current.ScrollMax;
-    Document.ReleaseFreedMemory();
+    Editor.ReleaseFreedMemory();
 }
 
-TChangeTuningCommand::TChangeTuningCommand(TSongDocument& document, const TTuning& beforeTuning,
+TChangeTuningCommand::TChangeTuningCommand(TSongEditor& editor, const TTuning& beforeTuning,
     uint8_t beforeCapo, const TTuning& afterTuning, uint8_t afterCapo)
-    : TSongCommand(document, beforeTuning != afterTuning ? "Change Tuning" : "Change Capo")
+    : TSongCommand(editor, beforeTuning != afterTuning ? "Change Tuning" : "Change Capo")
     , BeforeTuning(beforeTuning)
     , BeforeCapo(beforeCapo)
     , AfterTuning(afterTuning)
@@ -62,5 +60,5 @@ TChangeTuningCommand::TChangeTuningCommand(TSongDocument& document, const TTunin
 
 void TChangeTuningCommand::Apply(bool forward)
 {
-    Document.SetTuning(forward ? AfterTuning : BeforeTuning, forward ? AfterCapo : BeforeCapo);
+    Editor.SetTuning(forward ? AfterTuning : BeforeTuning, forward ? AfterCapo : BeforeCapo);
 }

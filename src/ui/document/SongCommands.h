@@ -2,26 +2,19 @@
 
 #include "CompactSong.h"
 #include "Song.h"
+#include "SongEditor.h"
 #include "SongView.h"
 
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 
-class TSongDocument;
-
-// A whole song as the board holds it, with the scroll range it was laid out with.
-struct TBoardSong
-{
-    TSong Song;
-    int32_t ScrollMax = 0;
-};
-
-// The steps of the document's undo steps, each kept after its change is done.
+// The steps of the document's undo steps, each kept after its change is done. They replay their
+// change through the editor of the song and its board.
 class TSongCommand
 {
 public:
-    TSongCommand(TSongDocument& document, const QString& text);
+    TSongCommand(TSongEditor& editor, const QString& text);
     virtual ~TSongCommand() = default;
     TSongCommand(const TSongCommand&) = delete;
     TSongCommand& operator=(const TSongCommand&) = delete;
@@ -36,7 +29,7 @@ public:
 protected:
     // Puts the song in its state before the step (forward false) or after it (forward true).
     virtual void Apply(bool forward) = 0;
-    TSongDocument& Document;
+    TSongEditor& Editor;
 
 private:
     QString Name;
@@ -46,7 +39,7 @@ private:
 class TMoveFretCommand : public TSongCommand
 {
 public:
-    TMoveFretCommand(TSongDocument& document, const TFretPlace& from, const TFretPlace& to);
+    TMoveFretCommand(TSongEditor& editor, const TFretPlace& from, const TFretPlace& to);
 
 protected:
     void Apply(bool forward) override;
@@ -60,7 +53,7 @@ private:
 class TEditFretCommand : public TSongCommand
 {
 public:
-    TEditFretCommand(TSongDocument& document, uint16_t stringNo, int32_t position,
+    TEditFretCommand(TSongEditor& editor, uint16_t stringNo, int32_t position,
         const QString& before, const QString& after);
 
 protected:
@@ -78,7 +71,7 @@ private:
 class TReplaceSongCommand : public TSongCommand
 {
 public:
-    TReplaceSongCommand(TSongDocument& document, const QString& text, TBoardSong previous);
+    TReplaceSongCommand(TSongEditor& editor, const QString& text, TBoardSong previous);
     size_t HeldBytes() const override { return Other.Bytes(); }
 
 protected:
@@ -93,7 +86,7 @@ private:
 class TChangeTuningCommand : public TSongCommand
 {
 public:
-    TChangeTuningCommand(TSongDocument& document, const TTuning& beforeTuning, uint8_t beforeCapo,
+    TChangeTuningCommand(TSongEditor& editor, const TTuning& beforeTuning, uint8_t beforeCapo,
         const TTuning& afterTuning, uint8_t afterCapo);
 
 protected:

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QMessageBox>
 
-#include <malloc.h>
 #include <memory>
 #include <new>
 #include <utility>
@@ -34,12 +33,15 @@ std::string LocalPath(const QString& fileName)
 
 }
 
-TSongDocument::TSongDocument(TMainState& state, TSongView& view, QObject* parent)
-    : State(state)
-    , View(view)
+TSongDocument::TSongDocument(QObject* parent)
+    : Editor(Model,
+        [this] {
+            if (OnTuningChanged)
+                OnTuningChanged();
+        })
     , Steps(new TUndoSteps(parent))
 {
-    Steps->OnForget = [this] { ReleaseFreedMemory(); };
+    Steps->OnForget = [this] { Editor.ReleaseFreedMemory(); };
 }
 
 TSongDocument::~TSongDocument()
@@ -60,13 +62,13 @@ void TSongDocument::MarkClean()
 
 TLoadedTab TSongDocument::Load(QWidget* parent, std::string_view text, bool smart, bool repeats)
 {
-    TBoardSong previous = TakeSong();
+    TBoardSong previous = Editor.TakeSong();
     TLoadedTab loaded;
     try {
         ReadTabWithProgress(parent, text, smart, repeats, [&](TLoadedTab& read) {
             loaded = std::move(read);
             const int32_t scrollMax = ScrollMaxFor(ColumnPosition(loaded.Song.TotalLength));
-            PutSong({ std::move(loaded.Song), scrollMax });
+            Editor.PutSong({ std::move(loaded.Song), scrollMax });
         });
     } catch (const std::bad_alloc&) {
         RestoreSong(std::move(previous));
@@ -89,9 +91,9 @@ void TSongDocument::Open(const QString& fileName)
         throw NotEnoughMemory("open the song file");
     }
     const int32_t scrollMax = ScrollMaxFor(song.TotalLength);
-    TBoardSong previous = TakeSong();
+    TBoardSong previous = Editor.TakeSong();
     try {
-        PutSong({ std::move(song), scrollMax });
+        Editor.PutSong({ std::move(song), scrollMax });
     } catch (const std::bad_alloc&) {
         RestoreSong(std::move(previous));
         throw NotEnoughMemory("open the song file");
@@ -111,8 +113,7 @@ void TSongDocument::Save(const QString& fileName)
 {
     std::string bytes;
     try {
-        const TGuitar& guitar = *State.Guitar;
-        bytes = WriteSong(guitar.FStrings, guitar.FTuning, guitar.FCapo, State.Bars);
+        bytes = WriteSong(Model.Strings, Model.Tuning, Model.Capo, Model.Bars);
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory("save the song");
     }
@@ -124,7 +125,7 @@ void TSongDocument::Export(
     QWidget* parent, const QString& fileName, TExportKind kind, int speedPercent) const
 {
     // A cancelled export leaves nothing to say.
-    ExportWithProgress(parent, *State.Guitar, LocalPath(fileName), kind, speedPercent, State.Bars);
+    ExportWithProgress(parent, Model, LocalPath(fileName), kind, speedPercent);
 }
 
 bool TSongDocument::ConfirmDiscard(QWidget* parent, const std::function<bool()>& save) const
@@ -154,89 +155,41 @@ void TSongDocument::ChangeTuning(const TTuning& tuning, uint8_t capo)
     const uint8_t beforeCapo = Capo();
     if (tuning == before && capo == beforeCapo)
         return;
-    SetTuning(tuning, capo);
-    Push(new TChangeTuningCommand(*this, before, beforeCapo, tuning, capo));
-}
-
-void TSongDocument::SetTuning(const TTuning& tuning, uint8_t capo)
-{
-    State.Guitar->FTuning = tuning;
-    State.Guitar->FCapo = capo;
-    if (OnTuningChanged)
-        OnTuningChanged();
-}
-
-void TSongDocument::FretMoved(const TFretPlace& from, const TFretPlace& to)
-{
-    Push(new TMoveFretCommand(*this, from, to));
-}
-
-void TSongDocument::FretEdited(
-    uint16_t stringNo, int32_t position, const QString& before, const QString& after)
-{
-    Push(new TEditFretCommand(*this, stringNo, position, before, after));
+    Editor.SetTuning(tuning, capo);
+    Push(new TChangeTuningCommand(Editor, before, beforeCapo, tuning, capo));
 }
 
 void TSongDocument::MoveFret(const TFretPlace& from, const TFretPlace& to)
 {
-    TGuitar& guitar = *State.Guitar;
-    const int index = guitar.FindFret(from.StringNo, from.Position);
-    int32_t position;
-    std::string fretText;
-    guitar.GetFret(from.StringNo, index, position, fretText);
-    const TNoteMarks marks = guitar.GetMarks(from.StringNo, index);
-    guitar.DeleteFret(from.StringNo, index);
-    guitar.AddFret(
-        to.Position, to.StringNo, static_cast<uint16_t>(StrToInt(fretText)), false, marks);
-    View.MoveFretLabel(from, to);
+    // The label already stands where it was dropped.
+    Editor.MoveEntry(from, to);
+    if (to.StringNo != from.StringNo || to.Position != from.Position)
+        Push(new TMoveFretCommand(Editor, from, to));
 }
 
-void TSongDocument::SetFret(uint16_t stringNo, int32_t position, const QString& caption)
+void TSongDocument::EditFret(
+    uint16_t stringNo, int32_t position, const QString& before, const QString& after)
 {
-    // A caption is the text the entry's fret was last set from, so it gives the fret back.
-    TGuitar& guitar = *State.Guitar;
-    guitar.SetFretText(stringNo, guitar.FindFret(stringNo, position), caption.toStdString());
-    View.SetFretCaption(stringNo, position, caption);
+    Editor.SetFretText(stringNo, position, after);
+    if (after != before)
+        Push(new TEditFretCommand(Editor, stringNo, position, before, after));
 }
 
-TBoardSong TSongDocument::TakeSong()
+void TSongDocument::ClearBoard()
 {
-    TGuitar& guitar = *State.Guitar;
-    TBoardSong song { { std::move(guitar.FStrings), State.TotalLength, guitar.FTuning, guitar.FCapo,
-                          State.Bars },
-        View.ScrollMax() };
-    // Clearing the board empties the bar lines too, and repaints where they were.
-    View.ClearSong();
-    return song;
-}
-
-void TSongDocument::PutSong(TBoardSong song)
-{
-    TGuitar& guitar = *State.Guitar;
-    guitar.FStrings = std::move(song.Song.Strings);
-    State.TotalLength = song.Song.TotalLength;
-    State.Bars = std::move(song.Song.Bars);
-    View.ShowSong(song.ScrollMax);
-    SetTuning(song.Song.Tuning, song.Song.Capo);
+    Editor.ClearBoard();
 }
 
 void TSongDocument::RestoreSong(TBoardSong previous)
 {
     // The new song's labels and entries go first: they hold the memory the old song needs.
-    View.ClearSong();
-    PutSong(std::move(previous));
+    Editor.TakeSong();
+    Editor.PutSong(std::move(previous));
 }
 
 void TSongDocument::SongReplaced(const QString& step, TBoardSong previous)
 {
-    Push(new TReplaceSongCommand(*this, step, std::move(previous)));
+    Push(new TReplaceSongCommand(Editor, step, std::move(previous)));
     MarkClean();
-    ReleaseFreedMemory();
-}
-
-void TSongDocument::ReleaseFreedMemory() const
-{
-    // The allocator keeps freed memory for the process unless asked to hand it back; a song
-    // replaced or packed away leaves plenty of it.
-    malloc_trim(0);
+    Editor.ReleaseFreedMemory();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "MainState.h"
+#include "Song.h"
 #include "SongCommands.h"
+#include "SongEditor.h"
 #include "SongExport.h"
 #include "SongSource.h"
 #include "SongView.h"
@@ -15,14 +16,15 @@
 
 class QWidget;
 
-// The song as a document: the song the board shows (the guitar's store, TotalLength and Bars), the
-// steps to undo and redo, whether it has unsaved changes, and the commands that replace, write
-// and export it. It shows the song through a TSongView; every change it makes goes through there.
+// The song as a document: the song the board shows, the steps to undo and redo, whether it has
+// unsaved changes, and the commands that change, replace, write and export it. It holds the song
+// and is its one writer; it shows the song through a TSongView, and every change it makes goes
+// through there.
 class TSongDocument
 {
 public:
-    // The undo steps belong to parent (the window); the state and the view outlive the document.
-    TSongDocument(TMainState& state, TSongView& view, QObject* parent);
+    // The undo steps belong to parent (the window).
+    explicit TSongDocument(QObject* parent);
     ~TSongDocument();
     TSongDocument(const TSongDocument&) = delete;
     TSongDocument& operator=(const TSongDocument&) = delete;
@@ -54,31 +56,34 @@ public:
     // false when the user cancelled or the save did not happen. The question is a box on parent.
     bool ConfirmDiscard(QWidget* parent, const std::function<bool()>& save) const;
 
+    // The board that shows the song, made with the song to read (Song()); view outlives the
+    // document, and is given before any command runs.
+    void ShowIn(TSongView& view) { Editor.ShowIn(view); }
+    // The song, read only; it stays at this address as long as the document lives.
+    const TSong& Song() const { return Model; }
     // The tuning and capo the song sounds with now.
-    const TTuning& Tuning() const { return State.Guitar->FTuning; }
-    uint8_t Capo() const { return State.Guitar->FCapo; }
+    const TTuning& Tuning() const { return Model.Tuning; }
+    uint8_t Capo() const { return Model.Capo; }
     // Retunes the song or sets its capo as a step to undo; the next notes sound the new pitch.
     void ChangeTuning(const TTuning& tuning, uint8_t capo);
     // After the tuning or capo changed, also by Load, Open, undo and redo.
     std::function<void()> OnTuningChanged;
 
-    // Records changes the user made on the board as steps to undo.
-    void FretMoved(const TFretPlace& from, const TFretPlace& to);
-    void FretEdited(
-        uint16_t stringNo, int32_t position, const QString& before, const QString& after);
-
-    // What the steps replay. Moves the entry at from (and its label) to to.
+    // The user dropped a fret label at to: its entry moves there from from, with its marks, as
+    // a step to undo unless it stayed where it was. A place that is taken throws EListError and
+    // leaves the entry where it was.
     void MoveFret(const TFretPlace& from, const TFretPlace& to);
-    // Sets the fret of the entry at position on a string from its caption text, and its label's.
-    void SetFret(uint16_t stringNo, int32_t position, const QString& caption);
-    // Sets the tuning and capo the song sounds with.
-    void SetTuning(const TTuning& tuning, uint8_t capo);
-    // The song on the board, moved out; the board and the loop are cleared.
-    TBoardSong TakeSong();
-    // Lays out a song on the cleared board.
-    void PutSong(TBoardSong song);
-    // Hands the memory of a large song that went back to the system.
-    void ReleaseFreedMemory() const;
+    // The user typed text over the label of the entry at position on a string, whose caption was
+    // before: the entry takes the fret and marks it writes, as a step to undo when the caption
+    // changes. Text that is no fret throws and changes nothing.
+    void EditFret(uint16_t stringNo, int32_t position, const QString& before, const QString& after);
+
+    // Rewinds, destroys every fret label, parks the fret box and empties the song's entries,
+    // length and bar lines, with no step to undo.
+    void ClearBoard();
+    // Changes the song in place with no step to undo and nothing shown: for tests and benchmarks
+    // that set a board up, then lay it out (TBoardView::ShowFrets).
+    void Arrange(const std::function<void(TSong&)>& change) { change(Model); }
 
 private:
     // Puts back the song TakeSong gave when a command ran out of memory half-way.
@@ -92,7 +97,8 @@ private:
     // The state now matches a file or a freshly read song.
     void MarkClean();
 
-    TMainState& State;
-    TSongView& View;
+    TSong Model;
+    // What the undo steps and the commands change the song and the board through.
+    TSongEditor Editor;
     TUndoSteps* Steps;
 };

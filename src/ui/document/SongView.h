@@ -12,16 +12,19 @@ struct TFretPlace
     int Top; // the label's Top
 };
 
-// What the song document and its undo steps ask of the board that shows the song.
+// What the song document and its undo steps ask of the board that shows the song. The board reads
+// the song; the document alone changes it.
 class TSongView
 {
 public:
     virtual ~TSongView() = default;
 
-    // Rewinds playback, destroys every fret label, parks the fret box and empties the store and
-    // the bar lines, repainting them.
+    // Before the song is emptied: rewinds playback, destroys every fret label, parks the fret box
+    // and empties the scroll range, repainting where the song's bar lines stand.
+    virtual void ClearBoard() = 0;
+    // ClearBoard, and the loop's marks go.
     virtual void ClearSong() = 0;
-    // Lays out the store's entries and the bar lines on the cleared board, with a scroll range.
+    // Lays out the song's entries and bar lines on the cleared board, with a scroll range.
     virtual void ShowSong(int32_t scrollMax) = 0;
     // The scroll range the song was laid out with.
     virtual int32_t ScrollMax() const = 0;
