@@ -16,6 +16,7 @@ class TFileDrops;
 class TFretEditor;
 class TPlayback;
 class TSkippedLines;
+class TSoundFontMenu;
 class TSongDocument;
 class TTuningControls;
 
@@ -180,6 +181,8 @@ private:
     std::unique_ptr<TSongDocument> Document;
     std::unique_ptr<TFretEditor> FretEditor;
     std::unique_ptr<TTuningControls> TuningControls;
+    // The Sound menu and the SoundFont it chooses.
+    std::unique_ptr<TSoundFontMenu> SoundMenu;
     TFileDrops* Drops = nullptr;
     TSkippedLines* Skipped = nullptr;
 };
