@@ -129,6 +129,8 @@ BENCHMARK(BM_ExportWaveMarked)
 struct TChildRun
 {
     double Seconds = 0;
+    // Its processor time, user and system: steadier than Seconds on a busy machine.
+    double CpuSeconds = 0;
     double PeakMB = 0;
     int Status = -1;
 };
@@ -143,6 +145,10 @@ TChildRun WaitForChild(pid_t pid, std::chrono::steady_clock::time_point start)
         return run;
     run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.PeakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    run.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return run;
 }
 
@@ -163,11 +169,14 @@ TChildRun RunOurExport(const TGuitar& song, const std::string& soundFont, const 
     return pid < 0 ? TChildRun {} : WaitForChild(pid, start);
 }
 
-// FluidSynth's own command-line renderer: fluidsynth -ni -F out soundFont midi.
+// FluidSynth's own command-line renderer: fluidsynth -ni -F out soundFont midi, with its
+// dynamic sample loading when dynamic.
 TChildRun RunFluidSynth(
-    const std::string& soundFont, const std::string& midi, const std::string& out)
+    const std::string& soundFont, const std::string& midi, const std::string& out, bool dynamic)
 {
     std::vector<std::string> args { "fluidsynth", "-ni", "-q", "-F", out, soundFont, midi };
+    if (dynamic)
+        args.insert(args.begin() + 1, { "-o", "synth.dynamic-sample-loading=1" });
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -185,7 +194,8 @@ TChildRun RunFluidSynth(
 
 // The WAV export of a dense 6.6-minute song (sixteen marked notes a second) with FluidR3_GM (from
 // STRUMLET_BENCH_SOUNDFONT), side by side with FluidSynth's own renderer on the song's MIDI file
-// and the same SoundFont: each run's time and peak resident set, each in a process of its own.
+// and the same SoundFont, as it comes and with dynamic sample loading: each run's time and peak
+// resident set, each in a process of its own.
 void BM_ExportWaveAgainstFluidSynth(benchmark::State& state)
 {
     const char* soundFont = std::getenv("STRUMLET_BENCH_SOUNDFONT");
@@ -208,21 +218,28 @@ void BM_ExportWaveAgainstFluidSynth(benchmark::State& state)
     ExportSong(song, midi, TExportKind::Midi, 100);
     TChildRun ours;
     TChildRun theirs;
+    TChildRun theirsDynamic;
     for (auto _ : state) {
         ours = RunOurExport(song, soundFont, (folder / "ours.wav").string());
-        theirs = RunFluidSynth(soundFont, midi, (folder / "theirs.wav").string());
+        theirs = RunFluidSynth(soundFont, midi, (folder / "theirs.wav").string(), false);
+        theirsDynamic = RunFluidSynth(soundFont, midi, (folder / "theirs.wav").string(), true);
     }
     const auto seconds = static_cast<double>(fs::file_size(folder / "ours.wav")) / (44100.0 * 4);
     fs::remove_all(folder);
-    if (ours.Status != 0 || theirs.Status != 0) {
+    if (ours.Status != 0 || theirs.Status != 0 || theirsDynamic.Status != 0) {
         state.SkipWithError("a render failed");
         return;
     }
     state.counters["song_s"] = seconds;
     state.counters["ours_s"] = ours.Seconds;
+    state.counters["ours_cpu_s"] = ours.CpuSeconds;
     state.counters["ours_peak_MB"] = ours.PeakMB;
     state.counters["fluidsynth_s"] = theirs.Seconds;
+    state.counters["fluidsynth_cpu_s"] = theirs.CpuSeconds;
     state.counters["fluidsynth_peak_MB"] = theirs.PeakMB;
+    state.counters["fluidsynth_dynamic_s"] = theirsDynamic.Seconds;
+    state.counters["fluidsynth_dynamic_cpu_s"] = theirsDynamic.CpuSeconds;
+    state.counters["fluidsynth_dynamic_peak_MB"] = theirsDynamic.PeakMB;
 }
 BENCHMARK(BM_ExportWaveAgainstFluidSynth)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -133,7 +132,10 @@ bool RenderWave(TWaveEvents& events, const std::vector<std::string>& soundFonts,
             // Rounded, not dithered: silence stays digital silence.
             for (size_t i = 0; i < count; ++i) {
                 for (const float sample : { left[i], right[i] }) {
-                    const long value = std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f);
+                    // Rounded half away from zero, as lround does, without its call: in double,
+                    // where adding the half is exact.
+                    const double scaled = std::clamp(sample, -1.0f, 1.0f) * 32767.0f;
+                    const auto value = static_cast<int32_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
                     PutLittleEndian(out, static_cast<uint32_t>(value), BytesPerSample);
                     out += BytesPerSample;
                 }
