@@ -2,13 +2,19 @@
 #include "MidiFile.h"
 #include "MidiOut.h"
 #include "SongExport.h"
+#include "SoundFonts.h"
 #include "TabText.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -118,5 +124,123 @@ BENCHMARK(BM_ExportWaveMarked)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->MeasureProcessCPUTime();
+
+// A child process's time and peak resident set, as its parent sees them once it has ended.
+struct TChildRun
+{
+    double Seconds = 0;
+    // Its processor time, user and system: steadier than Seconds on a busy machine.
+    double CpuSeconds = 0;
+    double PeakMB = 0;
+    int Status = -1;
+};
+
+// Waits for the child pid, started at start.
+TChildRun WaitForChild(pid_t pid, std::chrono::steady_clock::time_point start)
+{
+    TChildRun run;
+    struct rusage usage
+    { };
+    if (wait4(pid, &run.Status, 0, &usage) != pid)
+        return run;
+    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.PeakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    run.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return run;
+}
+
+// Our WAV export in a process of its own, so that its peak is its alone.
+TChildRun RunOurExport(const TGuitar& song, const std::string& soundFont, const std::string& out)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 1;
+        try {
+            ChooseSoundFont(soundFont);
+            ExportSong(song, out, TExportKind::Wave, 100);
+            code = 0;
+        } catch (...) { }
+        _exit(code);
+    }
+    return pid < 0 ? TChildRun {} : WaitForChild(pid, start);
+}
+
+// FluidSynth's own command-line renderer: fluidsynth -ni -F out soundFont midi, with its
+// dynamic sample loading when dynamic.
+TChildRun RunFluidSynth(
+    const std::string& soundFont, const std::string& midi, const std::string& out, bool dynamic)
+{
+    std::vector<std::string> args { "fluidsynth", "-ni", "-q", "-F", out, soundFont, midi };
+    if (dynamic)
+        args.insert(args.begin() + 1, { "-o", "synth.dynamic-sample-loading=1" });
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, "fluidsynth", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? TChildRun {} : WaitForChild(pid, start);
+}
+
+// The WAV export of a dense 6.6-minute song (sixteen marked notes a second) with FluidR3_GM (from
+// STRUMLET_BENCH_SOUNDFONT), side by side with FluidSynth's own renderer on the song's MIDI file
+// and the same SoundFont, as it comes and with dynamic sample loading: each run's time and peak
+// resident set, each in a process of its own.
+void BM_ExportWaveAgainstFluidSynth(benchmark::State& state)
+{
+    const char* soundFont = std::getenv("STRUMLET_BENCH_SOUNDFONT");
+    if (!soundFont || !std::filesystem::exists(soundFont)) {
+        state.SkipWithError("STRUMLET_BENCH_SOUNDFONT does not name a SoundFont");
+        return;
+    }
+    if (std::system("fluidsynth --version >/dev/null 2>&1") != 0) {
+        state.SkipWithError("needs fluidsynth (the Debian package of that name)");
+        return;
+    }
+    constexpr double Minutes = 6.6;
+    TGuitar song;
+    song.FStrings = BenchSong(static_cast<int>(Minutes * 60 * 16), 4, true);
+    namespace fs = std::filesystem;
+    const fs::path folder
+        = fs::temp_directory_path() / ("strumlet-bench-render-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string midi = (folder / "song.mid").string();
+    ExportSong(song, midi, TExportKind::Midi, 100);
+    TChildRun ours;
+    TChildRun theirs;
+    TChildRun theirsDynamic;
+    for (auto _ : state) {
+        ours = RunOurExport(song, soundFont, (folder / "ours.wav").string());
+        theirs = RunFluidSynth(soundFont, midi, (folder / "theirs.wav").string(), false);
+        theirsDynamic = RunFluidSynth(soundFont, midi, (folder / "theirs.wav").string(), true);
+    }
+    const auto seconds = static_cast<double>(fs::file_size(folder / "ours.wav")) / (44100.0 * 4);
+    fs::remove_all(folder);
+    if (ours.Status != 0 || theirs.Status != 0 || theirsDynamic.Status != 0) {
+        state.SkipWithError("a render failed");
+        return;
+    }
+    state.counters["song_s"] = seconds;
+    state.counters["ours_s"] = ours.Seconds;
+    state.counters["ours_cpu_s"] = ours.CpuSeconds;
+    state.counters["ours_peak_MB"] = ours.PeakMB;
+    state.counters["fluidsynth_s"] = theirs.Seconds;
+    state.counters["fluidsynth_cpu_s"] = theirs.CpuSeconds;
+    state.counters["fluidsynth_peak_MB"] = theirs.PeakMB;
+    state.counters["fluidsynth_dynamic_s"] = theirsDynamic.Seconds;
+    state.counters["fluidsynth_dynamic_cpu_s"] = theirsDynamic.CpuSeconds;
+    state.counters["fluidsynth_dynamic_peak_MB"] = theirsDynamic.PeakMB;
+}
+BENCHMARK(BM_ExportWaveAgainstFluidSynth)->Iterations(1)->Unit(benchmark::kSecond);
 
 }

@@ -7,6 +7,7 @@
 #include "SongExport.h"
 #include "SongNotes.h"
 #include "SongSource.h"
+#include "SoundFonts.h"
 
 #include <unistd.h>
 
@@ -15,8 +16,8 @@
 #include <vector>
 
 const char* const HelpText
-    = "Usage: strumlet [FILE]\n"
-      "       strumlet --export OUT IN [--smart] [--speed PERCENT]\n"
+    = "Usage: strumlet [FILE] [--soundfont SF2]\n"
+      "       strumlet --export OUT IN [--smart] [--speed PERCENT] [--soundfont SF2]\n"
       "\n"
       "Plays guitar tablature. FILE opens in the window: a .slt song file as File > Open does,\n"
       "any other file as tab text loaded into the board.\n"
@@ -25,6 +26,7 @@ const char* const HelpText
       "                   .mid (MIDI file), .wav (audio), .txt (tab text) or .slt; no window\n"
       "  --smart          read tab text with Smart reading\n"
       "  --speed PERCENT  playback speed for .mid and .wav, 10 to 1000 (default 100)\n"
+      "  --soundfont SF2  play and render .wav with this SoundFont, not the system's\n"
       "  --help           show this text\n"
       "  --version        show the version\n"
       "\n"
@@ -165,7 +167,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
         }
         const size_t equals = args[i].find('=');
         const std::string option = args[i].substr(0, equals);
-        const bool takesValue = option == "--export" || option == "--speed";
+        const bool takesValue
+            = option == "--export" || option == "--speed" || option == "--soundfont";
         if (equals != std::string::npos && !takesValue)
             throw Exception("Unknown option " + args[i] + SeeHelp);
         const auto value = [&]() -> std::string {
@@ -187,7 +190,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
             command.Smart = true;
         else if (option == "--speed")
             command.Speed = SpeedOf(value());
-        else
+        else if (option == "--soundfont") {
+            command.SoundFont = value();
+            if (const std::string problem = SoundFontProblem(command.SoundFont); !problem.empty())
+                throw Exception(problem);
+        } else
             throw Exception("Unknown option " + option + SeeHelp);
         given.push_back(option);
     }
@@ -227,6 +234,8 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             break;
         case TCommandLine::TAction::Export: {
             const TExportKind kind = ExportKindOf(command.Out);
+            if (!command.SoundFont.empty())
+                ChooseSoundFont(command.SoundFont);
             TSong song;
             try {
                 song = ReadSongSource(command.File, command.Smart);

@@ -13,6 +13,7 @@ struct TCommandLine
     std::string Out; // where the conversion goes
     bool Smart = false; // tab text read with Smart reading
     int Speed = 100;
+    std::string SoundFont; // the SoundFont to play and render with; empty: the system's
 };
 
 // True when the arguments (without the program's name) need no window: they ask for --export,
@@ -20,7 +21,8 @@ struct TCommandLine
 bool IsHeadless(const std::vector<std::string>& args);
 
 // Reads the arguments, without the program's name:
-//   [FILE] | --export OUT IN [--smart] [--speed PERCENT] | --help | --version
+//   [FILE] [--soundfont SF2] | --export OUT IN [--smart] [--speed PERCENT] [--soundfont SF2]
+//   | --help | --version
 // with options and files in any order, an option's value also after "=" (--speed=80), and
 // every argument after "--" a file. Qt's own options (-platform NAME, -style=NAME, -reverse...)
 // are left to the window. Throws Exception with a one-line message for anything else.

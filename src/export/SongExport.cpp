@@ -77,7 +77,7 @@ TExportResult ExportWave(
     TAtomicFile file(path);
     TFileSink sink(file);
     try {
-        if (!RenderWave(events, DefaultSoundFonts(), sink, progress))
+        if (!RenderWave(events, SessionSoundFonts(), sink, progress))
             return TExportResult::Cancelled;
     } catch (const std::runtime_error& error) {
         throw Exception(error.what());

@@ -24,11 +24,11 @@ using TExportProgress = std::function<bool(double fraction)>;
 enum class TExportResult { Written, Cancelled };
 
 // Writes the song to path as kind, at the speed (in percent) for MIDI and audio, replacing the
-// file only once all of it is written. A WAV file is rendered with the first General MIDI
-// SoundFont that loads, its notes at the times of the MIDI file, and written as it renders, never
-// held whole in memory; progress hears of it and may cancel it (the other kinds are quick and
-// report nothing). Tab text and song files also carry the song's bar lines (TSong::Bars). Throws
-// the program's exceptions; a failed or cancelled export leaves no file and an existing one as it
-// was.
+// file only once all of it is written. A WAV file is rendered with the session's SoundFont
+// (SessionSoundFonts: the chosen one, or the first of the system's that loads), its notes at the
+// times of the MIDI file, and written as it renders, never held whole in memory; progress hears of
+// it and may cancel it (the other kinds are quick and report nothing). Tab text and song files also
+// carry the song's bar lines (TSong::Bars). Throws the program's exceptions; a failed or cancelled
+// export leaves no file and an existing one as it was.
 TExportResult ExportSong(const TSong& song, const std::string& path, TExportKind kind,
     int speedPercent, const TExportProgress& progress = {});

@@ -36,6 +36,8 @@ struct TBuiltinSynth::TEngine
     // Caller's thread.
     uint32_t Send(TShortMsg message);
     std::string PresetName(int channel) const;
+    // Takes over the channels' programs of the engine it replaces.
+    void Adopt(const TEngine& replaced);
     void Close();
     int64_t Now() const { return Clock ? Clock() : MonotonicNs(); }
 
@@ -122,6 +124,21 @@ std::string TBuiltinSynth::TEngine::PresetName(int channel) const
     const TSynthPreset* preset
         = FindChannelPreset(Synth.Presets(), channel, selected.Bank, selected.Program);
     return preset ? preset->Name : std::string();
+}
+
+void TBuiltinSynth::TEngine::Adopt(const TEngine& replaced)
+{
+    Channels = replaced.Channels;
+    const int64_t now = Now();
+    for (size_t i = 0; i < Channels.size(); ++i) {
+        const TChannel& channel = Channels[i];
+        if (channel.Program < 0)
+            continue;
+        const auto status = [i](uint8_t kind) { return uint8_t(kind | i); };
+        if (channel.Bank != 0)
+            Notes.Post(now, { status(MidiControlChange), 0, uint8_t(channel.Bank) });
+        Notes.Post(now, { status(MidiProgramChange), uint8_t(channel.Program), 0 });
+    }
 }
 
 void TBuiltinSynth::TEngine::Close()
@@ -273,6 +290,44 @@ bool TBuiltinSynth::WaitForSoundFont()
     return FEngine && FEngine->Loader.Wait();
 }
 
+void TBuiltinSynth::ChangeSoundFont(const std::string& file)
+{
+    if (FChange)
+        FChange->Close();
+    TBuiltinSynthOptions options = FOptions;
+    options.SoundFonts = { file };
+    FChange = std::make_shared<TEngine>(options);
+    FChangeFile = file;
+    std::thread(&TEngine::Run, FChange).detach();
+}
+
+TBuiltinSynth::TSoundFontChange TBuiltinSynth::PollSoundFontChange(std::string* failure)
+{
+    if (!FChange)
+        return TSoundFontChange::None;
+    const TSoundFontLoader::TState state = FChange->Loader.State();
+    if (state == TSoundFontLoader::fsLoading)
+        return TSoundFontChange::Loading;
+    std::shared_ptr<TEngine> loaded = std::move(FChange);
+    FChange.reset();
+    if (state == TSoundFontLoader::fsFailed) {
+        if (failure)
+            *failure = loaded->Loader.Failure();
+        loaded->Close();
+        return TSoundFontChange::Failed;
+    }
+    FOptions.SoundFonts = { FChangeFile };
+    if (FEngine) {
+        loaded->Adopt(*FEngine);
+        FEngine->Close();
+        FEngine = std::move(loaded);
+        FEngineDormant = false;
+    } else {
+        loaded->Close();
+    }
+    return TSoundFontChange::Changed;
+}
+
 std::string TBuiltinSynth::SoundFontFile() const
 {
     return FEngine ? FEngine->Loader.File() : std::string();
@@ -314,6 +369,9 @@ bool TBuiltinSynth::Render(std::span<float> left, std::span<float> right)
 
 void TBuiltinSynth::Shutdown()
 {
+    if (FChange)
+        FChange->Close();
+    FChange.reset();
     if (FEngine)
         FEngine->Close();
     FEngine.reset();

@@ -81,11 +81,11 @@ struct TBuiltinSynthOptions
 //
 // Threads:
 // - The caller's thread (one thread, the window's): every TMidiOutService call, Wake,
-//   WaitForSoundFont, SoundFontFile, ChannelPresetName, SampleRate, OutputRunning, LateNotes,
-//   DroppedMessages, and the constructor and destructor. The open callback is called on it. It
-//   posts messages into the ring and never calls FluidSynth nor takes the synth's lock; nothing
-//   on it waits for the sound server, the audio driver, the SoundFont (but WaitForSoundFont) or
-//   the audio thread.
+//   WaitForSoundFont, ChangeSoundFont, PollSoundFontChange, SoundFontFile, ChannelPresetName,
+//   SampleRate, OutputRunning, LateNotes, DroppedMessages, and the constructor and destructor. The
+//   open callback is called on it. It posts messages into the ring and never calls FluidSynth nor
+//   takes the synth's lock; nothing on it waits for the sound server, the audio driver, the
+//   SoundFont (but WaitForSoundFont) or the audio thread.
 // - The engine's thread, one per open device: makes the synth, looks up and loads the SoundFont,
 //   then starts the output when a note asks for it, stops it when it has been quiet long enough
 //   or its thread has died, and frees it on Close. Close does not wait for it: it finishes what
@@ -128,6 +128,16 @@ public:
     bool WaitForSoundFont();
     // The SoundFont file the open device uses (once loaded); empty while closed or loading.
     std::string SoundFontFile() const;
+    // How a change of SoundFont stands (ChangeSoundFont).
+    enum class TSoundFontChange { None, Loading, Changed, Failed };
+    // Starts loading file as the SoundFont on a new engine's thread, while the one in use plays
+    // on; a change still loading is given up. Never waits for the load.
+    void ChangeSoundFont(const std::string& file);
+    // Says how the change stands, the caller polling it (the window on its timer). Once the new
+    // SoundFont has loaded, the open device plays with it from then on, every channel keeping its
+    // program, and later opens use it; when it failed to load, the one before plays on and
+    // failure (if given) says why. Changed and Failed are told once, None after.
+    TSoundFontChange PollSoundFontChange(std::string* failure = nullptr);
     // Name of the preset the messages sent so far select on a channel (FluidSynth's choice, its
     // fallbacks included), whether or not the audio thread has applied them yet; empty when
     // there is none or the SoundFont has not loaded.
@@ -155,6 +165,9 @@ private:
 
     TBuiltinSynthOptions FOptions;
     std::shared_ptr<TEngine> FEngine;
+    // The engine loading the SoundFont ChangeSoundFont asked for, and that file.
+    std::shared_ptr<TEngine> FChange;
+    std::string FChangeFile;
     // The open device's engine has no thread yet (Dormant, before Wake).
     bool FEngineDormant = false;
     bool FAwake = false;

@@ -5,6 +5,8 @@
 
 #include <malloc.h>
 
+#include <filesystem>
+
 TSoundFontLoader::TSoundFontLoader(TGuardedSynth& synth, TOptions options)
     : FSynth(synth)
     , FOptions(std::move(options))
@@ -28,8 +30,15 @@ void TSoundFontLoader::Load()
             if (FCancelled)
                 return;
         }
-        if (!IsSoundFontFile(file))
+        if (!IsSoundFontFile(file)) {
+            // A file of the user's own choice that is there but no SoundFont is named in the
+            // failure; missing files are passed over (the system's candidates not installed).
+            std::error_code error;
+            if (candidates.size() == 1 && !FOptions.SoundFonts.empty()
+                && std::filesystem::exists(file, error))
+                failure = file + " is not a SoundFont";
             continue;
+        }
         if (FOptions.BeforeLoad)
             FOptions.BeforeLoad(file);
         if (FSynth.LoadSoundFont(file)) {

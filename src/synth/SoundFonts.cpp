@@ -2,7 +2,17 @@
 
 #include <fluidsynth.h>
 
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace {
+
+std::mutex ChoiceLock;
+std::string Chosen;
+
+}
 
 std::vector<std::string> DefaultSoundFonts()
 {
@@ -26,4 +36,35 @@ std::vector<std::string> DefaultSoundFonts()
 bool IsSoundFontFile(const std::string& file)
 {
     return !file.empty() && fluid_is_soundfont(file.c_str());
+}
+
+std::string ChosenSoundFont()
+{
+    std::lock_guard lock(ChoiceLock);
+    return Chosen;
+}
+
+void ChooseSoundFont(const std::string& file)
+{
+    std::lock_guard lock(ChoiceLock);
+    Chosen = file;
+}
+
+std::vector<std::string> SessionSoundFonts()
+{
+    const std::string chosen = ChosenSoundFont();
+    return chosen.empty() ? DefaultSoundFonts() : std::vector<std::string> { chosen };
+}
+
+std::string SoundFontProblem(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return "Cannot read " + file;
+    // A SoundFont is a RIFF file of the form sfbk.
+    char header[12] = {};
+    in.read(header, sizeof header);
+    if (!in || std::string_view(header, 4) != "RIFF" || std::string_view(header + 8, 4) != "sfbk")
+        return file + " is not a SoundFont";
+    return {};
 }

@@ -7,7 +7,7 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -46,17 +46,23 @@ std::string WaveHeader(uint64_t dataBytes)
     return header;
 }
 
-// A synth with no audio driver and the first of soundFonts that loads.
+// A synth with no audio driver and the first of soundFonts that loads. Like the live synth, it
+// reads only the samples of the presets in use, when a program change selects them: a large
+// General MIDI SoundFont then costs the few megabytes of a guitar, not all of its instruments.
 TFluidSynth OfflineSynth(fluid_settings_t* settings, const std::vector<std::string>& soundFonts)
 {
     if (fluid_settings_setnum(settings, "synth.sample-rate", WaveSampleRate) == FLUID_FAILED)
         throw std::runtime_error("The synth cannot render at 44.1 kHz");
+    if (fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1) == FLUID_FAILED)
+        throw std::runtime_error("The synth cannot load samples on demand");
     TFluidSynth synth(new_fluid_synth(settings), &delete_fluid_synth);
     if (!synth)
         throw std::runtime_error("Not enough memory for the synth");
+    // No preset is given to the channels at load, which would read the piano's and the drum
+    // kit's samples for nothing; the render loop selects one before a channel's first note.
     for (const std::string& file : soundFonts)
         if (IsSoundFontFile(file)
-            && fluid_synth_sfload(synth.get(), file.c_str(), 1) != FLUID_FAILED)
+            && fluid_synth_sfload(synth.get(), file.c_str(), 0) != FLUID_FAILED)
             return synth;
     throw std::runtime_error("No SoundFont could be loaded to render the audio");
 }
@@ -126,7 +132,10 @@ bool RenderWave(TWaveEvents& events, const std::vector<std::string>& soundFonts,
             // Rounded, not dithered: silence stays digital silence.
             for (size_t i = 0; i < count; ++i) {
                 for (const float sample : { left[i], right[i] }) {
-                    const long value = std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f);
+                    // Rounded half away from zero, as lround does, without its call: in double,
+                    // where adding the half is exact.
+                    const double scaled = std::clamp(sample, -1.0f, 1.0f) * 32767.0f;
+                    const auto value = static_cast<int32_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
                     PutLittleEndian(out, static_cast<uint32_t>(value), BytesPerSample);
                     out += BytesPerSample;
                 }
@@ -141,12 +150,23 @@ bool RenderWave(TWaveEvents& events, const std::vector<std::string>& soundFonts,
             }
         }
     };
+    // Channels a program change has selected a preset on; a channel first played without one
+    // gets its General MIDI default (the drum kit's on channel 10) just before the note.
+    std::array<bool, 16> selected {};
     TWaveEvent event {};
     while (events.Next(event)) {
         renderTo(std::min(event.Frame, fileEnd));
         if (stopped)
             return false;
-        PlayOnSynth(s, event.Message);
+        const TShortMsg message = event.Message;
+        bool& channelSelected = selected[static_cast<size_t>(message.Channel())];
+        if (message.Kind() == MidiProgramChange)
+            channelSelected = true;
+        else if (message.Kind() == MidiNoteOn && !channelSelected) {
+            fluid_synth_program_change(s, message.Channel(), 0);
+            channelSelected = true;
+        }
+        PlayOnSynth(s, message);
     }
     while (frame < fileEnd && fluid_synth_get_active_voice_count(s) > 0) {
         renderTo(std::min(frame + Block, fileEnd));

@@ -64,8 +64,10 @@ public:
 // returns false to stop it.
 using TWaveProgress = std::function<bool(double fraction)>;
 
-// Renders the messages offline (no audio device) with the first of soundFonts that loads, and
-// gives the bytes of a WAV file to sink: 44.1 kHz, 16-bit, stereo. Each message reaches the synth
+// Renders the messages offline (no audio device) with the first of soundFonts that loads, reading
+// only the samples of the presets its program changes select (a channel first played without one
+// gets its General MIDI default), and gives the bytes of a WAV file to sink: 44.1 kHz, 16-bit,
+// stereo. Each message reaches the synth
 // at its frame (to FluidSynth's 64-frame step), so a note sounds from its note-on to its note-off;
 // the file ends once the last note has rung out, at most 3 s after LastFrame; a song that strikes
 // no note gives a file without samples. Time does not grow faster than the song, and memory holds

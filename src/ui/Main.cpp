@@ -7,6 +7,7 @@
 #include "SkippedLines.h"
 #include "SongDocument.h"
 #include "SongSource.h"
+#include "SoundFontMenu.h"
 #include "TuningControls.h"
 #include "UndoSteps.h"
 

@@ -18,6 +18,7 @@ class TFileDrops;
 class TFretEditor;
 class TPlayback;
 class TSkippedLines;
+class TSoundFontMenu;
 class TSongDocument;
 class TTuningControls;
 
@@ -191,6 +192,8 @@ private:
     std::unique_ptr<TPlayback> Playback;
     std::unique_ptr<TFretEditor> FretEditor;
     std::unique_ptr<TTuningControls> TuningControls;
+    // The Sound menu and the SoundFont it chooses.
+    std::unique_ptr<TSoundFontMenu> SoundMenu;
     TFileDrops* Drops = nullptr;
     TSkippedLines* Skipped = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "GuitarIcon.h"
 #include "Main.h"
 #include "SongSource.h"
+#include "SoundFontMenu.h"
 
 #include <QFontDatabase>
 
@@ -191,6 +192,7 @@ void TfrmMain::CreateControls()
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
     mnuSong = mnuMain->addMenu("&Song");
     mnuTuning = new TMenuItem(mnuSong, "Tuning and Capo...", QKeySequence(Qt::CTRL | Qt::Key_T));
+    SoundMenu = std::make_unique<TSoundFontMenu>(*this, *mnuMain);
 
     Timer.SetEnabled(false);
     Timer.SetInterval(1);

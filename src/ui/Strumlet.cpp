@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "Errors.h"
 #include "Main.h"
+#include "SoundFonts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,6 +31,10 @@ int main(int argc, char* argv[])
     // the window is up.
     TBuiltinSynthOptions synthOptions;
     synthOptions.Dormant = true;
+    if (!command.SoundFont.empty()) {
+        ChooseSoundFont(command.SoundFont);
+        synthOptions.SoundFonts = { command.SoundFont };
+    }
     TBuiltinSynth synth(synthOptions);
     SetMidiOutService(&synth);
     AfterFirstShow([&synth] { synth.Wake(); });

@@ -1,4 +1,5 @@
 #include "BuiltinSynth.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -115,6 +117,70 @@ TEST(BuiltinSynth, ChannelsGetTheirDefaultPresetOnlyWhenFirstPlayed)
     ASSERT_EQ(synth.ShortMsg(handle, PackShortMsg(MidiNoteOn | 2, 60, 100)), mrNoError);
     EXPECT_EQ(synth.ChannelPresetName(2), "Violin");
     EXPECT_EQ(synth.Close(handle), mrNoError);
+}
+
+// The level of the high E on the guitar's channel, played now and rendered offline: the root
+// mean square of its sustain.
+double HighELevel(TBuiltinSynth& synth, TMidiOutHandle handle)
+{
+    EXPECT_EQ(synth.ShortMsg(handle, HighENoteOn), mrNoError);
+    const double rate = synth.SampleRate();
+    const double onset = double(TBuiltinSynthOptions {}.LatencyNs) / 1e9;
+    std::vector<float> left(size_t(rate * (onset + 0.3))), right(left.size());
+    EXPECT_TRUE(synth.Render(left, right));
+    double energy = 0;
+    const size_t from = size_t(rate * (onset + 0.1));
+    for (size_t i = from; i < left.size(); ++i)
+        energy += double(left[i]) * left[i];
+    EXPECT_EQ(synth.ShortMsg(handle, PackShortMsg(MidiNoteOff | GuitarChannel, 64, 0)), mrNoError);
+    return std::sqrt(energy / double(left.size() - from));
+}
+
+// Polls a change of SoundFont until it has ended, for ten seconds at most.
+TBuiltinSynth::TSoundFontChange AwaitChange(TBuiltinSynth& synth, std::string& failure)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const TBuiltinSynth::TSoundFontChange change = synth.PollSoundFontChange(&failure);
+        if (change != TBuiltinSynth::TSoundFontChange::Loading)
+            return change;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return TBuiltinSynth::TSoundFontChange::Loading;
+}
+
+// A change to a file that is no SoundFont fails with its name and leaves the one before playing;
+// a change to a SoundFont takes over the open device once loaded, the guitar keeping its program.
+TEST(BuiltinSynth, SoundFontChangeSwitchesOnlyOnceTheNewOneHasLoaded)
+{
+    TScratchFolder folder("strumlet-synth");
+    const std::string text = folder.PathOf("tab.sf2");
+    std::ofstream(text) << "e|-0-|\n";
+    const std::string copy = folder.PathOf("copy.sf2");
+    std::filesystem::copy_file(TimGM6mb, copy);
+
+    TBuiltinSynth synth(Offline());
+    const TMidiOutHandle handle = OpenAsTheGuitar(synth);
+    EXPECT_EQ(synth.PollSoundFontChange(), TBuiltinSynth::TSoundFontChange::None);
+    std::string failure;
+    synth.ChangeSoundFont(text);
+    EXPECT_EQ(AwaitChange(synth, failure), TBuiltinSynth::TSoundFontChange::Failed);
+    EXPECT_EQ(failure, text + " is not a SoundFont");
+    EXPECT_EQ(synth.PollSoundFontChange(), TBuiltinSynth::TSoundFontChange::None);
+    EXPECT_EQ(synth.SoundFontFile(), TimGM6mb);
+    EXPECT_EQ(synth.ChannelPresetName(GuitarChannel), "Steel Guitar");
+    EXPECT_GT(HighELevel(synth, handle), 0.001);
+
+    synth.ChangeSoundFont(copy);
+    EXPECT_EQ(AwaitChange(synth, failure), TBuiltinSynth::TSoundFontChange::Changed);
+    EXPECT_EQ(synth.SoundFontFile(), copy);
+    EXPECT_EQ(synth.ChannelPresetName(GuitarChannel), "Steel Guitar");
+    EXPECT_GT(HighELevel(synth, handle), 0.001);
+    EXPECT_EQ(synth.Close(handle), mrNoError);
+    // Later opens keep the new one.
+    TMidiOutHandle again = 0;
+    ASSERT_EQ(synth.Open(&again, 0, nullptr, 0), mrNoError);
+    ASSERT_TRUE(synth.WaitForSoundFont());
+    EXPECT_EQ(synth.SoundFontFile(), copy);
 }
 
 TEST(BuiltinSynth, OpenAndCloseNotifyTheCallback)

@@ -194,6 +194,21 @@ TEST(WaveRender, NoNotesGiveAFileWithoutSamples)
     EXPECT_EQ(LittleEndian(wave, 40, 4), 0u);
 }
 
+// Samples are read only for the presets selected: a channel played without a program change
+// gets its General MIDI default (piano; the drum kit on channel 10), and sounds.
+TEST(WaveRender, AChannelWithoutAProgramChangeSoundsWithItsDefault)
+{
+    for (const int channel : { 0, 9 }) {
+        const std::string wave = RenderWave(
+            {
+                { 0, { uint8_t(MidiNoteOn | channel), 40, 120 } },
+                { 22050, { uint8_t(MidiNoteOff | channel), 40, 0 } },
+            },
+            TimGM6mb);
+        EXPECT_GT(Peak(wave, 0, 22050), 1000) << "channel " << channel;
+    }
+}
+
 TEST(WaveRender, WithoutASoundFontSaysSo)
 {
     try {

@@ -105,4 +105,20 @@ expect 1 "strumlet: $dir/empty.txt: no frets found" --export "$dir/n.mid" "$dir/
 [ ! -e "$dir/n.mid" ] || { echo "FAIL: a tab without frets was converted"; failures=$((failures + 1)); }
 rm -f "$dir/binary.txt" "$dir/empty.txt"
 
+# --soundfont names the SoundFont of the window and the exports; a file that is no SoundFont is
+# refused, window or not, before anything is read or written. One with a SoundFont's header that
+# FluidSynth cannot read makes the WAV export fail: the export uses it, not the system's.
+printf 'RIFF\4\0\0\0sfbk' >"$dir/broken.sf2"
+expect 1 "strumlet: $dir/riff.txt is not a SoundFont" --soundfont "$dir/riff.txt"
+expect 1 "strumlet: $dir/riff.txt is not a SoundFont" --export "$dir/sf.wav" "$dir/riff.slt" --soundfont="$dir/riff.txt"
+expect 1 "strumlet: Cannot read $dir/none.sf2" --soundfont "$dir/none.sf2" --export "$dir/sf.wav" "$dir/riff.slt"
+# (The library FluidSynth tries such a file with last may log a line of its own before ours.)
+"$program" --export "$dir/sf.wav" "$dir/riff.slt" --soundfont "$dir/broken.sf2" 2>"$dir/err"
+[ $? = 1 ] && [ "$(tail -n 1 "$dir/err")" = "strumlet: $dir/sf.wav: No SoundFont could be loaded to render the audio" ] ||
+  { echo "FAIL: a broken --soundfont gave '$(cat "$dir/err")'"; failures=$((failures + 1)); }
+[ ! -e "$dir/sf.wav" ] || { echo "FAIL: an export with a bad SoundFont left a file"; failures=$((failures + 1)); }
+expect 0 "" --export "$dir/sf.wav" "$dir/riff.slt" --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2
+cmp -s "$dir/sf.wav" "$dir/song.wav" || { echo "FAIL: the WAV export with TimGM6mb named differs from the system's"; failures=$((failures + 1)); }
+rm -f "$dir/broken.sf2" "$dir/sf.wav"
+
 [ "$failures" = 0 ] && echo "PASS" || exit 1
