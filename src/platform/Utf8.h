@@ -31,3 +31,13 @@ constexpr bool IsDigit(char c)
 {
     return static_cast<unsigned char>(c - '0') < 10;
 }
+
+// The text without the blanks (spaces and tabs) at either end.
+constexpr std::string_view TrimBlanks(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}

@@ -50,14 +50,6 @@ std::string Lower(std::string_view text)
     return lower;
 }
 
-std::string_view Trim(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(Blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
-}
-
 bool IsLetter(char c)
 {
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
@@ -265,7 +257,7 @@ std::optional<TTuning> TuningOfPhrase(std::string_view text, bool stated)
     if (const auto low = NoteOnString(lowest, 6))
         return Shifted(StandardTuning, *low - StandardTuning[5]);
     // Read before normalizing, which takes the "-" for a space.
-    if (const auto semitones = SmallInteger(Trim(text)); semitones && stated)
+    if (const auto semitones = SmallInteger(TrimBlanks(text)); semitones && stated)
         return Shifted(StandardTuning, *semitones);
     return std::nullopt;
 }
@@ -284,16 +276,16 @@ std::optional<TTuning> TuningOfNoteList(std::string_view text, bool stated)
 
 bool ReadTuningValue(std::string_view text, TTuning& tuning, bool stated)
 {
-    text = Trim(text);
+    text = TrimBlanks(text);
     // A name in brackets after the tuning: "D A D G B E (drop D)", "6 = D (drop D)".
     if (const size_t open = text.rfind('(');
         open != 0 && open != std::string_view::npos && text.ends_with(')'))
-        text = Trim(text.substr(0, open));
+        text = TrimBlanks(text.substr(0, open));
     if (ReadStringSettings(text, tuning))
         return true;
     // Notes may stand apart by commas; else a comma ends the tuning ("Drop D (DADGBE), capo 2").
     std::optional<TTuning> found = TuningOfNoteList(text, stated);
-    const std::string_view value = Trim(text.substr(0, text.find_first_of("(,;")));
+    const std::string_view value = TrimBlanks(text.substr(0, text.find_first_of("(,;")));
     if (!found)
         found = TuningOfPhrase(value, stated);
     if (!found)
@@ -307,14 +299,14 @@ bool ReadTuningValue(std::string_view text, TTuning& tuning, bool stated)
 // The line without a pair of brackets around all of it and without a full stop at its end.
 std::string_view Unwrapped(std::string_view line)
 {
-    line = Trim(line);
+    line = TrimBlanks(line);
     while (line.ends_with('.'))
-        line = Trim(line.substr(0, line.size() - 1));
+        line = TrimBlanks(line.substr(0, line.size() - 1));
     if (line.size() >= 2
         && ((line.front() == '(' && line.back() == ')')
             || (line.front() == '[' && line.back() == ']'))
         && line.find_first_of(")]") == line.size() - 1)
-        line = Trim(line.substr(1, line.size() - 2));
+        line = TrimBlanks(line.substr(1, line.size() - 2));
     return line;
 }
 
@@ -362,9 +354,9 @@ bool IsStaffLine(std::string_view line)
 {
     if (line.find("--") != std::string_view::npos)
         return true;
-    line = Trim(line);
+    line = TrimBlanks(line);
     const size_t name = NoteNameLength(line);
-    return name > 0 && Trim(line.substr(name)).starts_with('|');
+    return name > 0 && TrimBlanks(line.substr(name)).starts_with('|');
 }
 
 }
@@ -376,7 +368,7 @@ bool ReadTuningLine(std::string_view line, TTuning& tuning)
     // "Tuning ...", "Tuning: ...", "Guitar tuning: ...".
     const size_t keyword = lower.find("tuning");
     if (keyword == 0 || (keyword != std::string::npos && lower.substr(keyword + 6, 1) == ":")) {
-        std::string_view rest = Trim(line.substr(keyword + 6));
+        std::string_view rest = TrimBlanks(line.substr(keyword + 6));
         if (rest.starts_with(':') || rest.starts_with('='))
             rest.remove_prefix(1);
         return ReadTuningValue(rest, tuning, true);
