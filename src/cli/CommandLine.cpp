@@ -16,14 +16,15 @@
 
 const char* const HelpText
     = "Usage: strumlet [FILE]\n"
-      "       strumlet --export OUT IN [--smart] [--speed PERCENT]\n"
+      "       strumlet --export OUT IN [--smart [--no-repeats]] [--speed PERCENT]\n"
       "\n"
       "Plays guitar tablature. FILE opens in the window: a .slt song file as File > Open does,\n"
       "any other file as tab text loaded into the board.\n"
       "\n"
       "  --export OUT IN  convert IN (a .slt song file or tab text) to OUT, by its extension:\n"
       "                   .mid (MIDI file), .wav (audio), .txt (tab text) or .slt; no window\n"
-      "  --smart          read tab text with Smart reading\n"
+      "  --smart          read tab text with Smart reading, its repeats written out\n"
+      "  --no-repeats     with --smart, read each staff once as written\n"
       "  --speed PERCENT  playback speed for .mid and .wav, 10 to 1000 (default 100)\n"
       "  --help           show this text\n"
       "  --version        show the version\n"
@@ -185,6 +186,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
             command.Out = value();
         else if (option == "--smart")
             command.Smart = true;
+        else if (option == "--no-repeats")
+            command.Repeats = false;
         else if (option == "--speed")
             command.Speed = SpeedOf(value());
         else
@@ -202,9 +205,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
     }
     if (has("--export"))
         command.Action = TCommandLine::TAction::Export;
-    for (const char* option : { "--smart", "--speed" })
+    for (const char* option : { "--smart", "--no-repeats", "--speed" })
         if (has(option) && !has("--export"))
             throw Exception(std::string(option) + " goes with --export" + SeeHelp);
+    if (has("--no-repeats") && !has("--smart"))
+        throw Exception(std::string("--no-repeats goes with --smart") + SeeHelp);
     if (files.size() > 1)
         throw Exception(std::string("One file at a time") + SeeHelp);
     if (command.Action == TCommandLine::TAction::Export && files.empty())
@@ -230,7 +235,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             TGuitar song;
             std::vector<int32_t> bars;
             try {
-                TSong read = ReadSongSource(command.File, command.Smart);
+                TSong read = ReadSongSource(command.File, command.Smart, command.Repeats);
                 if (!IsSongFileName(command.File) && !HasFrets(read.Strings))
                     throw Exception("no frets found");
                 song.FStrings = std::move(read.Strings);

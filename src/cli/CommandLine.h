@@ -12,6 +12,7 @@ struct TCommandLine
     std::string File; // the window's file to open, or the file to convert
     std::string Out; // where the conversion goes
     bool Smart = false; // tab text read with Smart reading
+    bool Repeats = true; // and its repeats written out
     int Speed = 100;
 };
 
@@ -20,7 +21,7 @@ struct TCommandLine
 bool IsHeadless(const std::vector<std::string>& args);
 
 // Reads the arguments, without the program's name:
-//   [FILE] | --export OUT IN [--smart] [--speed PERCENT] | --help | --version
+//   [FILE] | --export OUT IN [--smart [--no-repeats]] [--speed PERCENT] | --help | --version
 // with options and files in any order, an option's value also after "=" (--speed=80), and
 // every argument after "--" a file. Qt's own options (-platform NAME, -style=NAME, -reverse...)
 // are left to the window. Throws Exception with a one-line message for anything else.

@@ -105,4 +105,16 @@ expect 1 "strumlet: $dir/empty.txt: no frets found" --export "$dir/n.mid" "$dir/
 [ ! -e "$dir/n.mid" ] || { echo "FAIL: a tab without frets was converted"; failures=$((failures + 1)); }
 rm -f "$dir/binary.txt" "$dir/empty.txt"
 
+# A counted staff is written out with --smart, read once with --no-repeats beside it; a Latin-1
+# tab converts like any other.
+printf 'Caf\351\ne|-0-|\nB|---|\nG|---|\nD|---|\nA|---|\nE|---| x3\n' >"$dir/count.txt"
+expect 0 "" --export "$dir/count.slt" "$dir/count.txt" --smart
+[ "$(head -c 20 "$dir/count.slt")" = '|16-0:32-0:48-0:||||' ] || { echo "FAIL: a counted staff read as '$(cat "$dir/count.slt")'"; failures=$((failures + 1)); }
+expect 0 "" --export "$dir/once.slt" "$dir/count.txt" --smart --no-repeats
+[ "$(head -c 12 "$dir/once.slt")" = '|16-0:||||' ] || [ "$(head -c 11 "$dir/once.slt")" = '|16-0:|||||' ] || { echo "FAIL: --no-repeats read '$(cat "$dir/once.slt")'"; failures=$((failures + 1)); }
+expect 1 "strumlet: --no-repeats goes with --smart (see strumlet --help)" --export "$dir/n.slt" "$dir/count.txt" --no-repeats
+expect 1 "strumlet: --no-repeats goes with --export (see strumlet --help)" --no-repeats
+[ ! -e "$dir/n.slt" ] || { echo "FAIL: a refused --no-repeats wrote a file"; failures=$((failures + 1)); }
+rm -f "$dir/count.txt" "$dir/count.slt" "$dir/once.slt"
+
 [ "$failures" = 0 ] && echo "PASS" || exit 1
