@@ -118,6 +118,11 @@ static bool ReadPart(
                 break;
             continue;
         }
+        // A word after a blank that follows a name or a bar is text after the body ("| Repeat
+        // -1x"), whatever dashes it holds.
+        if (blanks > 0 && (part.Named || (ClassOf(cells[k - blanks - 1]) & Bar)) && k + 2 < size
+            && IsLetter(cells[k]) && IsLetter(cells[k + 1]) && IsLetter(cells[k + 2]))
+            break;
         if (blanks > 0 && !((before & kind) & (Dash | Bar)) && strayBlank == size)
             strayBlank = k - blanks;
         blanks = 0;
@@ -146,7 +151,10 @@ static bool ReadPart(
     part.DigitCount = static_cast<uint32_t>(block.DigitPool.Size() - part.FirstDigit);
     part.CrossCount = static_cast<uint32_t>(block.CrossPool.Size() - part.FirstCross);
     part.Dots = dots || colons != 0;
-    return part.End - part.Start >= 4 && dashes >= (part.Named ? 1u : 2u)
+    // Bars a column apart leave no room for dashes: "e|5|5|7|" is all digits and bars.
+    const bool barsAndDigits = part.Named && part.BarCount >= 3
+        && part.BarCount + part.DigitCount == part.End - part.ContentStart;
+    return part.End - part.Start >= 4 && (dashes >= (part.Named ? 1u : 2u) || barsAndDigits)
         && (part.Named || strayBlank >= part.End);
 }
 
