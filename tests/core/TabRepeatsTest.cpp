@@ -18,7 +18,15 @@ TEST(TabRepeats, CountsInTails)
     } cases[] = { { "x3", 3 }, { "3x", 3 }, { "[8x]", 8 }, { "(3x)", 3 }, { " Repeat 2x", 2 },
         { "x 4", 4 }, { "X2", 2 }, { "Fine", std::nullopt }, { "[70]", std::nullopt },
         { "x1", std::nullopt }, { "x100", std::nullopt }, { "", std::nullopt },
-        { "[pause]", std::nullopt } };
+        { "[pause]", std::nullopt },
+        // In words, in any case.
+        { "[Repeat 3 Times]", 3 }, { "repeat 4 times", 4 }, { "Repeat x2", 2 }, { "Play twice", 2 },
+        { "play three times", 3 }, { "PLAY 4 TIMES", 4 }, { "play 4x", 4 }, { "repeat twice", 2 },
+        { "*3", 3 }, { "bis", 2 }, { "2 mal", 2 }, { "Repeat -1x", std::nullopt },
+        { "Repeat", std::nullopt }, { "play", std::nullopt },
+        { "repeat the intro riff later", std::nullopt }, { "play it twice", std::nullopt },
+        { "twice as fast", std::nullopt }, { "3 times faster", std::nullopt },
+        { "repeat 100 times", std::nullopt }, { "one time", std::nullopt } };
     for (const auto& c : cases)
         EXPECT_EQ(RepeatCount(c.Tail), c.Count) << c.Tail;
 }
@@ -112,6 +120,40 @@ TEST(TabRepeats, StaffsAndSectionsWrittenOut)
             { 1, 2, 2, 2 }, 1, 3 },
         { "a count after a staff whose section ended inside it", StaffOf("|-1-||:-2-:||-3-|", "x2"),
             { 1, 2, 2, 3, 3 }, 2, 3 },
+        // Counts in words, under and over a staff.
+        { "a count in words under a staff",
+            Staff("|", 1, "|", "").insert(Staff("|", 1, "|", "").size() - 1, "[Repeat 3 Times]\n")
+                + Staff("|", 2, "|", ""),
+            { 1, 1, 1, 2 }, 1, 4 },
+        { "a count alone over a staff",
+            Staff("|", 1, "|", "") + "Play twice\n" + Staff("|", 2, "|", ""), { 1, 2, 2 }, 1, 3 },
+        { "a sentence about repeating sets nothing",
+            Staff("|", 1, "|", "") + "repeat the intro riff later\n" + Staff("|", 2, "|", ""),
+            { 1, 2 }, 0, 2 },
+        // A heading's count repeats its section, up to the next heading.
+        { "a heading's count",
+            "PART A - Repeat Twice\n" + Staff("|", 1, "|", "") + Staff("|", 2, "|", "") + "PART B\n"
+                + Staff("|", 3, "|", ""),
+            { 1, 2, 1, 2, 3 }, 1, 5 },
+        { "a heading's count to the end",
+            "Intro\n" + Staff("|", 1, "|", "") + "Verse (play 3x)\n" + Staff("|", 2, "|", "")
+                + Staff("|", 3, "|", ""),
+            { 1, 2, 3, 2, 3, 2, 3 }, 1, 7 },
+        { "a staff's own count wins over its heading's",
+            "Chorus - play twice\n" + Staff("|", 1, "|", "x3"), { 1, 1, 1 }, 1, 3 },
+        // A count between staffs side by side is the left one's.
+        { "a count between staffs side by side",
+            "e|-1-| x3 |-2-|\nB|---|    |---|\nG|---|    |---|\nD|---|    |---|\nA|---|    "
+            "|---|\nE|---|    |---|\n",
+            { 1, 1, 1, 2 }, 1, 4 },
+        { "a count between staffs side by side on every line",
+            "e|-1-| x3 |-2-|\nB|---| x3 |---|\nG|---| x3 |---|\nD|---| x3 |---|\nA|---| x3 "
+            "|---|\nE|---| x3 |---|\n",
+            { 1, 1, 1, 2 }, 1, 4 },
+        { "a count standing apart between staffs side by side",
+            "e|-1-|   x3   |-2-|\nB|---|        |---|\nG|---|        |---|\nD|---|        "
+            "|---|\nA|---|        |---|\nE|---|        |---|\n",
+            { 1, 1, 1, 2 }, 1, 4 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

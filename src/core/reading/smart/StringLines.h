@@ -26,6 +26,31 @@ static size_t NameEnd(std::string_view cells, size_t i)
     return separates(i + 1) ? i + 1 : i;
 }
 
+// The column after a repeat count ("x7", "12x", "X3") at column k of cells that a blank or the
+// line's end follows; k when none stands there.
+static size_t CountEnd(std::string_view cells, size_t k)
+{
+    const auto digitsFrom = [cells](size_t at) {
+        size_t end = at;
+        while (end < cells.size() && end - at < 2 && (ClassOf(cells[end]) & Digit))
+            ++end;
+        return end;
+    };
+    const auto followed
+        = [cells](size_t at) { return at == cells.size() || (ClassOf(cells[at]) & Blank); };
+    if (k >= cells.size())
+        return k;
+    if (ClassOf(cells[k]) & Cross) {
+        const size_t end = digitsFrom(k + 1);
+        return end > k + 1 && followed(end) ? end : k;
+    }
+    const size_t digits = digitsFrom(k);
+    if (digits > k && digits < cells.size() && (ClassOf(cells[digits]) & Cross)
+        && followed(digits + 1))
+        return digits + 1;
+    return k;
+}
+
 // Reads a body with its name from column i (no blank) of cells up to a run of PartGap blanks.
 static bool ReadPart(
     TBlock& block, std::string_view cells, size_t i, TPart& part, size_t& segmentEnd)
@@ -108,6 +133,14 @@ static bool ReadPart(
             if (k == size)
                 break;
         }
+        // A count after a bar and a blank belongs to the body before it, even where another
+        // body follows: "|-0-| x7 |-2-|" is two staffs, the first played seven times.
+        if (blanks > 0 && (ClassOf(cells[k - blanks - 1]) & Bar)) {
+            if (const size_t countEnd = CountEnd(cells, k); countEnd > k) {
+                end = countEnd;
+                break;
+            }
+        }
         const uint8_t kind = ClassOf(cells[k]);
         if (kind & Digit)
             block.DigitPool.Push(static_cast<uint32_t>(k));
@@ -181,10 +214,20 @@ static bool ReadParts(TBlock& block, TLine& line)
             block.CrossPool.Truncate(crossesBefore);
             break;
         }
+        TPart& part = line.Parts[line.PartCount];
         ++line.PartCount;
         i = segmentEnd;
         while (i < size && (ClassOf(cells[i]) & Blank))
             ++i;
+        // A count standing apart between two bodies is the first one's tail.
+        if (const size_t countEnd = CountEnd(cells, i);
+            countEnd > i && part.TailStart == part.TailEnd) {
+            part.TailStart = i;
+            part.TailEnd = countEnd;
+            i = countEnd;
+            while (i < size && (ClassOf(cells[i]) & Blank))
+                ++i;
+        }
     }
     if (line.PartCount == 0)
         return false;
