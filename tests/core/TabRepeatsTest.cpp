@@ -54,6 +54,12 @@ std::string StaffOf(const std::string& body, const char* tail = "")
     return text + "\n";
 }
 
+// A staff as Staff or StaffOf give it with a line right below it.
+std::string Below(const std::string& staff, const char* line)
+{
+    return staff.substr(0, staff.size() - 1) + line + "\n\n";
+}
+
 // A song written out as it plays: the frets of the first string in play order, its bar lines,
 // the sections and staffs counted.
 struct TPlayed
@@ -122,14 +128,20 @@ TEST(TabRepeats, StaffsAndSectionsWrittenOut)
             { 1, 2, 2, 3, 3 }, 2, 3 },
         // Counts in words, under and over a staff.
         { "a count in words under a staff",
-            Staff("|", 1, "|", "").insert(Staff("|", 1, "|", "").size() - 1, "[Repeat 3 Times]\n")
-                + Staff("|", 2, "|", ""),
+            Below(Staff("|", 1, "|", ""), "[Repeat 3 Times]") + Staff("|", 2, "|", ""),
             { 1, 1, 1, 2 }, 1, 4 },
         { "a count alone over a staff",
             Staff("|", 1, "|", "") + "Play twice\n" + Staff("|", 2, "|", ""), { 1, 2, 2 }, 1, 3 },
         { "a sentence about repeating sets nothing",
             Staff("|", 1, "|", "") + "repeat the intro riff later\n" + Staff("|", 2, "|", ""),
             { 1, 2 }, 0, 2 },
+        // Counts under the bars repeat their bars.
+        { "counts under bars", Below(StaffOf("|-1-|-2-|-3-|"), "      x3  x2"),
+            { 1, 2, 2, 2, 3, 3 }, 2, 4 },
+        { "a count under the first bar", Below(StaffOf("|-1-|-2-|"), "  x3"), { 1, 1, 1, 2 }, 1,
+            3 },
+        { "a count under the last bar counts the staff", Below(StaffOf("|-1-|-2-|"), "        x2"),
+            { 1, 2, 1, 2 }, 1, 2 },
         // A heading's count repeats its section, up to the next heading.
         { "a heading's count",
             "PART A - Repeat Twice\n" + Staff("|", 1, "|", "") + Staff("|", 2, "|", "") + "PART B\n"

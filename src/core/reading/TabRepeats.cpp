@@ -111,6 +111,62 @@ bool IsHeadingLine(std::string_view line)
     return false;
 }
 
+// The counts on the line right below a staff that stand under its bars ("x4" under bar 1, "x2"
+// under bar 2), as (index in TSmartReading::Bars of the bar line that ends the bar, count); none
+// when that line holds a single count under the staff's last bar or past it (the staff's count),
+// or when the staff's last line does not show its bar lines one for one.
+std::vector<std::pair<size_t, int>> BarCounts(
+    std::string_view text, const std::vector<TSmartStaff>& staffs, size_t index)
+{
+    std::vector<std::pair<size_t, int>> counts;
+    const TSmartStaff& staff = staffs[index];
+    const TTextRange& last = staff.Tails.back();
+    if (staff.BarCount < 2 || last.Offset < 0 || static_cast<uint64_t>(last.Offset) > text.size()
+        || (index + 1 < staffs.size() && staffs[index + 1].Line == staff.Line))
+        return counts;
+    const std::string_view below = LineAfter(text, last);
+    // The counts below, by the column of their first character.
+    std::vector<std::pair<size_t, int>> found;
+    for (size_t i = 0; i < below.size();) {
+        if (below[i] == ' ' || below[i] == '\t') {
+            ++i;
+            continue;
+        }
+        const size_t from = i;
+        while (i < below.size() && below[i] != ' ' && below[i] != '\t')
+            ++i;
+        const std::optional<int> count = RepeatCount(below.substr(from, i - from));
+        if (!count)
+            return counts;
+        found.emplace_back(from, *count);
+    }
+    if (found.empty())
+        return counts;
+    // The columns of the bar lines of the staff's last line: runs of bar symbols.
+    const size_t lineStart = LineStartOf(text, static_cast<size_t>(last.Offset));
+    const std::string_view line
+        = text.substr(lineStart, static_cast<size_t>(last.Offset) - lineStart);
+    if (std::any_of(line.begin(), line.end(), [](char c) { return c & 0x80; }))
+        return counts;
+    std::vector<size_t> barColumns;
+    for (size_t c = line.find('|'); c < line.size(); c = line.find('|', c + 1))
+        if (c == 0 || (line[c - 1] != '|' && line[c - 1] != ':'))
+            barColumns.push_back(c);
+    if (barColumns.size() != staff.BarCount)
+        return counts;
+    for (const auto& [column, count] : found) {
+        const auto bar = std::lower_bound(barColumns.begin(), barColumns.end(), column);
+        if (bar == barColumns.begin() || bar == barColumns.end())
+            continue;
+        const size_t k = static_cast<size_t>(bar - barColumns.begin());
+        // One count under the last bar counts the whole staff.
+        if (found.size() == 1 && k + 1 == barColumns.size())
+            return counts;
+        counts.emplace_back(staff.FirstBar + k, count);
+    }
+    return counts;
+}
+
 // The most lines above a staff searched for its heading.
 constexpr size_t HeadingLines = 8;
 
@@ -122,6 +178,7 @@ struct TStaffCounts
 {
     std::vector<std::optional<int>> Counts;
     std::vector<int64_t> From;
+    std::vector<std::pair<size_t, int>> Bars; // BarCounts of every staff, ascending
 };
 TStaffCounts StaffCounts(std::string_view text, const std::vector<TSmartStaff>& staffs)
 {
@@ -140,7 +197,9 @@ TStaffCounts StaffCounts(std::string_view text, const std::vector<TSmartStaff>& 
         headed = 0;
     };
     for (size_t i = 0; i < staffs.size(); ++i) {
-        counts.Counts[i] = StaffCount(text, staffs, i);
+        const std::vector<std::pair<size_t, int>> bars = BarCounts(text, staffs, i);
+        counts.Bars.insert(counts.Bars.end(), bars.begin(), bars.end());
+        counts.Counts[i] = bars.empty() ? StaffCount(text, staffs, i) : std::nullopt;
         counts.From[i] = staffs[i].FirstColumn;
         if (i == 0 || staffs[i].Line != staffs[i - 1].Line) {
             const std::vector<std::string_view> above = LinesAbove(text, staffs, i, HeadingLines);
@@ -307,6 +366,7 @@ TPlayOrder PlayOrder(std::string_view text, const TSmartReading& reading)
         open = false;
     };
     const TStaffCounts counts = StaffCounts(text, staffs);
+    auto barCount = counts.Bars.begin();
     for (size_t i = 0; i < staffs.size(); ++i) {
         const TSmartStaff& staff = staffs[i];
         const int64_t end = staffEnd(i);
@@ -314,6 +374,16 @@ TPlayOrder PlayOrder(std::string_view text, const TSmartReading& reading)
         for (size_t b = staff.FirstBar; b < staff.FirstBar + staff.BarCount; ++b) {
             const int64_t column = reading.Bars[b];
             const uint8_t signs = reading.BarSigns[b];
+            // A count under the bar this bar line ends, outside sections of repeat signs.
+            if (barCount != counts.Bars.end() && barCount->first == b) {
+                const int turns = barCount++->second;
+                const int64_t barStart = reading.Bars[b - 1];
+                if (!open && first <= barStart) {
+                    place(first, barStart, 1);
+                    first = barStart;
+                    endSection(column, turns);
+                }
+            }
             if (signs & RepeatEnd) {
                 // A count after the staff goes with the section its last bar ends.
                 const bool counted = count && column == end;
