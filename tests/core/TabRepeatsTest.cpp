@@ -138,10 +138,8 @@ TEST(TabRepeats, StaffsAndSectionsWrittenOut)
         // Counts under the bars repeat their bars.
         { "counts under bars", Below(StaffOf("|-1-|-2-|-3-|"), "      x3  x2"),
             { 1, 2, 2, 2, 3, 3 }, 2, 4 },
-        { "a count under the first bar", Below(StaffOf("|-1-|-2-|"), "  x3"), { 1, 1, 1, 2 }, 1,
-            3 },
-        { "a count under the last bar counts the staff", Below(StaffOf("|-1-|-2-|"), "        x2"),
-            { 1, 2, 1, 2 }, 1, 2 },
+        { "one count below counts the staff", Below(StaffOf("|-1-|-2-|"), "  x3"),
+            { 1, 2, 1, 2, 1, 2 }, 1, 3 },
         // A heading's count repeats its section, up to the next heading.
         { "a heading's count",
             "PART A - Repeat Twice\n" + Staff("|", 1, "|", "") + Staff("|", 2, "|", "") + "PART B\n"

@@ -113,8 +113,8 @@ bool IsHeadingLine(std::string_view line)
 
 // The counts on the line right below a staff that stand under its bars ("x4" under bar 1, "x2"
 // under bar 2), as (index in TSmartReading::Bars of the bar line that ends the bar, count); none
-// when that line holds a single count under the staff's last bar or past it (the staff's count),
-// or when the staff's last line does not show its bar lines one for one.
+// when that line holds a single count (the staff's count) or anything but counts, or when the
+// staff's last line does not show its bar lines one for one.
 std::vector<std::pair<size_t, int>> BarCounts(
     std::string_view text, const std::vector<TSmartStaff>& staffs, size_t index)
 {
@@ -140,7 +140,7 @@ std::vector<std::pair<size_t, int>> BarCounts(
             return counts;
         found.emplace_back(from, *count);
     }
-    if (found.empty())
+    if (found.size() < 2)
         return counts;
     // The columns of the bar lines of the staff's last line: runs of bar symbols.
     const size_t lineStart = LineStartOf(text, static_cast<size_t>(last.Offset));
@@ -159,10 +159,8 @@ std::vector<std::pair<size_t, int>> BarCounts(
         if (bar == barColumns.begin() || bar == barColumns.end())
             continue;
         const size_t k = static_cast<size_t>(bar - barColumns.begin());
-        // One count under the last bar counts the whole staff.
-        if (found.size() == 1 && k + 1 == barColumns.size())
-            return counts;
-        counts.emplace_back(staff.FirstBar + k, count);
+        if (counts.empty() || counts.back().first < staff.FirstBar + k)
+            counts.emplace_back(staff.FirstBar + k, count);
     }
     return counts;
 }
