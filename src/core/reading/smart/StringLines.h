@@ -51,6 +51,14 @@ static size_t CountEnd(std::string_view cells, size_t k)
     return k;
 }
 
+// Whether text follows a run of PartGap blanks somewhere after column k of cells.
+static bool BodyMayFollow(std::string_view cells, size_t k)
+{
+    const size_t gap = cells.find(std::string_view("   ", PartGap), k);
+    return gap != std::string_view::npos
+        && cells.find_first_not_of(" \t", gap) != std::string_view::npos;
+}
+
 // Reads a body with its name from column i (no blank) of cells up to a run of PartGap blanks.
 static bool ReadPart(
     TBlock& block, std::string_view cells, size_t i, TPart& part, size_t& segmentEnd)
@@ -152,9 +160,10 @@ static bool ReadPart(
             continue;
         }
         // A word after a blank that follows a name or a bar is text after the body ("| Repeat
-        // -1x"), whatever dashes it holds.
+        // -1x"), whatever dashes it holds, unless another body may follow it on the line.
         if (blanks > 0 && (part.Named || (ClassOf(cells[k - blanks - 1]) & Bar)) && k + 2 < size
-            && IsLetter(cells[k]) && IsLetter(cells[k + 1]) && IsLetter(cells[k + 2]))
+            && IsLetter(cells[k]) && IsLetter(cells[k + 1]) && IsLetter(cells[k + 2])
+            && !BodyMayFollow(cells, k))
             break;
         if (blanks > 0 && !((before & kind) & (Dash | Bar)) && strayBlank == size)
             strayBlank = k - blanks;
