@@ -149,6 +149,8 @@ TEST(TabRepeats, StaffsAndSectionsWrittenOut)
             "Intro\n" + Staff("|", 1, "|", "") + "Verse (play 3x)\n" + Staff("|", 2, "|", "")
                 + Staff("|", 3, "|", ""),
             { 1, 2, 3, 2, 3, 2, 3 }, 1, 7 },
+        { "a bare count beside a heading is no heading's count",
+            "Intro -- 2x\n" + Staff("|", 1, "|", "") + Staff("|", 2, "|", ""), { 1, 2 }, 0, 2 },
         { "a staff's own count wins over its heading's",
             "Chorus - play twice\n" + Staff("|", 1, "|", "x3"), { 1, 1, 1 }, 1, 3 },
         // A count between staffs side by side is the left one's.

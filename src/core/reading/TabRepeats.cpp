@@ -306,13 +306,17 @@ std::optional<int> RepeatCount(std::string_view tail)
 std::optional<int> HeadingCount(std::string_view line)
 {
     // The count ends the line, after a heading's words and a separator: "PART A - Repeat
-    // twice", "Intro (play 2x)", "Chorus: x2".
+    // twice", "Intro (play 2x)", "Chorus: 3 times".
     const size_t separator = line.find_last_of("-:([,");
     if (separator == std::string_view::npos)
         return std::nullopt;
     const std::string_view heading = line.substr(0, separator);
     if (std::none_of(heading.begin(), heading.end(),
             [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }))
+        return std::nullopt;
+    // In words: a bare "2x" beside a heading ("Intro -- 2x") is left to the staffs' own counts.
+    const std::vector<std::string> words = CountWords(line.substr(separator + 1));
+    if (words.size() <= 2 && std::find(words.begin(), words.end(), "x") != words.end())
         return std::nullopt;
     return RepeatCount(line.substr(separator + 1));
 }

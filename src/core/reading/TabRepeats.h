@@ -14,8 +14,9 @@
 // "2 mal", "bis" (2 to 99); none for any other text ("repeat the intro riff later").
 std::optional<int> RepeatCount(std::string_view tail);
 
-// The count a heading states for the section it heads, after its words and a separator:
-// "PART A - Repeat Twice", "Intro (play 2x)", "Chorus: x2"; none for any other line.
+// The count a heading states in words for the section it heads, after its words and a separator:
+// "PART A - Repeat Twice", "Intro (play 2x)", "Chorus: 3 times"; none for any other line, and
+// for a bare count ("Intro -- 2x").
 std::optional<int> HeadingCount(std::string_view line);
 
 // A stretch of time columns [From, To) of a smart reading.
