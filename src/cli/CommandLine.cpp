@@ -17,14 +17,16 @@
 
 const char* const HelpText
     = "Usage: strumlet [FILE] [--soundfont SF2]\n"
-      "       strumlet --export OUT IN [--smart] [--speed PERCENT] [--soundfont SF2]\n"
+      "       strumlet --export OUT IN [--smart [--no-repeats]] [--speed PERCENT] [--soundfont "
+      "SF2]\n"
       "\n"
       "Plays guitar tablature. FILE opens in the window: a .slt song file as File > Open does,\n"
       "any other file as tab text loaded into the board.\n"
       "\n"
       "  --export OUT IN  convert IN (a .slt song file or tab text) to OUT, by its extension:\n"
       "                   .mid (MIDI file), .wav (audio), .txt (tab text) or .slt; no window\n"
-      "  --smart          read tab text with Smart reading\n"
+      "  --smart          read tab text with Smart reading, its repeats written out\n"
+      "  --no-repeats     with --smart, read each staff once as written\n"
       "  --speed PERCENT  playback speed for .mid and .wav, 10 to 1000 (default 100)\n"
       "  --soundfont SF2  play and render .wav with this SoundFont, not the system's\n"
       "  --help           show this text\n"
@@ -188,6 +190,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
             command.Out = value();
         else if (option == "--smart")
             command.Smart = true;
+        else if (option == "--no-repeats")
+            command.Repeats = false;
         else if (option == "--speed")
             command.Speed = SpeedOf(value());
         else if (option == "--soundfont") {
@@ -209,9 +213,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
     }
     if (has("--export"))
         command.Action = TCommandLine::TAction::Export;
-    for (const char* option : { "--smart", "--speed" })
+    for (const char* option : { "--smart", "--no-repeats", "--speed" })
         if (has(option) && !has("--export"))
             throw Exception(std::string(option) + " goes with --export" + SeeHelp);
+    if (has("--no-repeats") && !has("--smart"))
+        throw Exception(std::string("--no-repeats goes with --smart") + SeeHelp);
     if (files.size() > 1)
         throw Exception(std::string("One file at a time") + SeeHelp);
     if (command.Action == TCommandLine::TAction::Export && files.empty())
@@ -238,7 +244,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
                 ChooseSoundFont(command.SoundFont);
             TSong song;
             try {
-                song = ReadSongSource(command.File, command.Smart);
+                song = ReadSongSource(command.File, command.Smart, command.Repeats);
                 if (!IsSongFileName(command.File) && !HasFrets(song.Strings))
                     throw Exception("no frets found");
             } catch (const Exception& error) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -41,3 +42,11 @@ constexpr std::string_view TrimBlanks(std::string_view text)
         return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
+
+// Whether the whole text is UTF-8: every byte starts or continues a valid sequence.
+bool IsUtf8(std::string_view text);
+
+// The text, read as Windows-1252 (Latin-1's printable characters and the quotes, dashes and
+// signs in 0x80..0x9F), in UTF-8; the five bytes Windows-1252 leaves unused stand for the
+// control characters of the same number.
+std::string Windows1252ToUtf8(std::string_view text);

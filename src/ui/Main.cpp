@@ -354,8 +354,11 @@ void TfrmMain::mnuImportClick()
 
 void TfrmMain::ImportTabFile(const QString& fileName)
 {
-    edtInput->setPlainText(QString::fromStdString(Document->ReadTabFile(fileName)));
+    bool windows1252 = false;
+    edtInput->setPlainText(QString::fromStdString(Document->ReadTabFile(fileName, &windows1252)));
     LoadBox();
+    if (windows1252)
+        lblReadNote->setText(lblReadNote->text() + "; read as Windows-1252");
 }
 
 void TfrmMain::OpenFile(const QString& fileName)

@@ -120,5 +120,16 @@ expect 1 "strumlet: Cannot read $dir/none.sf2" --soundfont "$dir/none.sf2" --exp
 expect 0 "" --export "$dir/sf.wav" "$dir/riff.slt" --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2
 cmp -s "$dir/sf.wav" "$dir/song.wav" || { echo "FAIL: the WAV export with TimGM6mb named differs from the system's"; failures=$((failures + 1)); }
 rm -f "$dir/broken.sf2" "$dir/sf.wav"
+# A counted staff is written out with --smart, read once with --no-repeats beside it; a Latin-1
+# tab converts like any other.
+printf 'Caf\351\ne|-0-|\nB|---|\nG|---|\nD|---|\nA|---|\nE|---| x3\n' >"$dir/count.txt"
+expect 0 "" --export "$dir/count.slt" "$dir/count.txt" --smart
+[ "$(cat "$dir/count.slt")" = $'|16-0:40-0:64-0:|||||\nStrumlet song 3\nbars 8 32 56 80' ] || { echo "FAIL: a counted staff read as '$(cat "$dir/count.slt")'"; failures=$((failures + 1)); }
+expect 0 "" --export "$dir/once.slt" "$dir/count.txt" --smart --no-repeats
+[ "$(cat "$dir/once.slt")" = $'|16-0:|||||\nStrumlet song 3\nbars 8 32' ] || { echo "FAIL: --no-repeats read '$(cat "$dir/once.slt")'"; failures=$((failures + 1)); }
+expect 1 "strumlet: --no-repeats goes with --smart (see strumlet --help)" --export "$dir/n.slt" "$dir/count.txt" --no-repeats
+expect 1 "strumlet: --no-repeats goes with --export (see strumlet --help)" --no-repeats
+[ ! -e "$dir/n.slt" ] || { echo "FAIL: a refused --no-repeats wrote a file"; failures=$((failures + 1)); }
+rm -f "$dir/count.txt" "$dir/count.slt" "$dir/once.slt"
 
 [ "$failures" = 0 ] && echo "PASS" || exit 1

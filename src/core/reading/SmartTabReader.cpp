@@ -75,8 +75,9 @@ private:
     bool AddStringLine(std::string_view line)
     {
         const bool nonAscii = HoldsNonAscii(line);
-        // A body holds dashes, which in a line of ASCII characters are ASCII dashes.
-        if (!nonAscii && !HoldsAsciiDash(line))
+        // A body holds dashes, which in a line of ASCII characters are ASCII dashes, or else
+        // bars a column apart.
+        if (!nonAscii && !HoldsAsciiDash(line) && line.find('|') == std::string_view::npos)
             return false;
         return ::AddStringLine(
             Block, line, static_cast<size_t>(line.data() - Text.data()), LineNo, nonAscii);

@@ -31,7 +31,9 @@ namespace {
 
 // The tuning and capo a tab states: header lines before its first staff, then the string names
 // of its first staff, which win over the header. A name without octave that names the header's
-// note keeps the header's octave: "E|" over a low "E1" is that E1.
+// note keeps the header's octave: "E|" over a low "E1" is that E1. Standard names keep a tuning
+// the header states in words ("Half step down" over "e B G D A E"), but not one that lists other
+// notes: "E|" under "Tuning: D A D G B E" is E.
 void TakeTuningAndCapo(std::string_view text, const TSmartReading& reading, TSong& song)
 {
     const TTabHeader header = ReadTabHeader(text);
@@ -47,6 +49,9 @@ void TakeTuningAndCapo(std::string_view text, const TSmartReading& reading, TSon
                 names[s].clear();
         }
         tuning = MergeStaffNames(tuning, names);
+        for (uint16_t stringNo = 1; header.NotesListed && stringNo <= names.size(); ++stringNo)
+            if (const auto note = NoteOnString(names[stringNo - 1u], stringNo))
+                tuning[stringNo - 1u] = *note;
     }
     song.Tuning = tuning;
     song.Capo = header.Capo.value_or(0);
@@ -131,16 +136,32 @@ TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
     return loaded;
 }
 
-void CheckTabText(std::string_view bytes, const std::string& path)
+std::string TabTextOf(std::string bytes, const std::string& path, bool* windows1252)
 {
-    for (size_t i = 0; i < bytes.size();) {
-        const auto [length, code] = NextCharacter(bytes.substr(i));
-        if (!code || *code == 0)
-            throw Exception(path + " is not a text file (at byte " + std::to_string(i)
-                + " it holds " + (bytes[i] == '\0' ? "a NUL byte" : "a byte that is not UTF-8 text")
-                + "): nothing was loaded");
-        i += length;
+    const auto refuse = [&path](size_t at, const char* holds) {
+        throw Exception(path + " is not a text file (at byte " + std::to_string(at) + " it holds "
+            + holds + "): nothing was loaded");
+    };
+    if (const size_t nul = bytes.find('\0'); nul != std::string::npos)
+        refuse(nul, "a NUL byte");
+    if (windows1252)
+        *windows1252 = false;
+    if (IsUtf8(bytes))
+        return bytes;
+    // Text in an old encoding holds no control characters but the line and page breaks; the
+    // bytes Windows-1252 leaves unused stand for control characters too.
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const bool control
+            = (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f')
+            || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90
+            || byte == 0x9D;
+        if (control)
+            refuse(i, "a control character");
     }
+    if (windows1252)
+        *windows1252 = true;
+    return Windows1252ToUtf8(bytes);
 }
 
 size_t LongestLineLength(std::string_view text)
@@ -165,11 +186,9 @@ void CheckTabLines(std::string_view text, const std::string& what)
 
 const char* const TabTextTooLarge = "The text is too large to be a tab: at most 16 MB are read";
 
-std::string ReadTabFile(const std::string& path)
+std::string ReadTabFile(const std::string& path, bool* windows1252)
 {
-    std::string bytes = ReadFileBytes(path, MaxTabTextSize, TabTextTooLarge);
-    CheckTabText(bytes, path);
-    return bytes;
+    return TabTextOf(ReadFileBytes(path, MaxTabTextSize, TabTextTooLarge), path, windows1252);
 }
 
 bool IsSongFileName(std::string_view path)
@@ -188,9 +207,9 @@ TSong ReadSongFile(const std::string& path)
         ReadFileBytes(path, MaxSongFileSize, "The file is too large to be a song file"));
 }
 
-TSong ReadSongSource(const std::string& path, bool smart)
+TSong ReadSongSource(const std::string& path, bool smart, bool repeats)
 {
     if (IsSongFileName(path))
         return ReadSongFile(path);
-    return LoadTablature(ReadTabFile(path), smart, smart).Song;
+    return LoadTablature(ReadTabFile(path), smart, smart && repeats).Song;
 }

@@ -101,10 +101,10 @@ void TSongDocument::Open(const QString& fileName)
     SongReplaced("Open", std::move(previous));
 }
 
-std::string TSongDocument::ReadTabFile(const QString& fileName) const
+std::string TSongDocument::ReadTabFile(const QString& fileName, bool* windows1252) const
 {
     const std::string path = LocalPath(fileName);
-    std::string bytes = ::ReadTabFile(path);
+    std::string bytes = ::ReadTabFile(path, windows1252);
     CheckTabLines(bytes, path);
     return bytes;
 }
