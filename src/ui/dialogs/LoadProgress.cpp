@@ -10,18 +10,47 @@
 #include <exception>
 #include <thread>
 
-namespace {
-
-// The wait cursor over the program while it lives.
-class TWaitCursor
+TWorkAside::TWorkAside(QWidget* parent, const QString& label)
+    // Minimum and maximum 0: a busy bar, as the work cannot tell how far it has come.
+    : Dialog(label, QString(), 0, 0, parent)
 {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Dialog.setWindowTitle(Application().Title);
+    Dialog.setWindowModality(Qt::ApplicationModal);
+    Dialog.setCancelButton(nullptr);
+    // A busy bar never reaches the value that would start the dialog's own clock.
+    QTimer::singleShot(ReadProgressDelay, &Dialog, &QWidget::show);
+}
 
+TWorkAside::~TWorkAside()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+void TWorkAside::Run(const std::function<void()>& work)
+{
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Input waits: a click meanwhile must not start another command on the half-replaced song.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TWorkAside::Say(const QString& label)
+{
+    Dialog.setLabelText(label);
+    if (Dialog.isVisible())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void ReadTabWithProgress(QWidget* parent, std::string_view text, bool smart, bool repeats,
@@ -33,34 +62,9 @@ void ReadTabWithProgress(QWidget* parent, std::string_view text, bool smart, boo
         return;
     }
 
-    const TWaitCursor waiting;
-    // Minimum and maximum 0: a busy bar, as the reading cannot tell how far it has come.
-    QProgressDialog dialog("Reading the tab...", QString(), 0, 0, parent);
-    dialog.setWindowTitle(Application().Title);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setCancelButton(nullptr);
-    // A busy bar never reaches the value that would start the dialog's own clock.
-    QTimer::singleShot(ReadProgressDelay, &dialog, &QWidget::show);
-
+    TWorkAside aside(parent, "Reading the tab...");
     TLoadedTab loaded;
-    std::exception_ptr failure;
-    QEventLoop loop;
-    std::thread worker([&] {
-        try {
-            loaded = LoadTablature(text, smart, repeats);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    // Input waits: a click meanwhile must not start another command on the half-replaced song.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    if (dialog.isVisible()) {
-        dialog.setLabelText("Laying out the board...");
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    aside.Run([&] { loaded = LoadTablature(text, smart, repeats); });
+    aside.Say("Laying out the board...");
     place(loaded);
 }

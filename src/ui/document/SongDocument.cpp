@@ -42,6 +42,7 @@ TSongDocument::TSongDocument(QObject* parent)
     , Steps(new TUndoSteps(parent))
 {
     Steps->OnForget = [this] { Editor.ReleaseFreedMemory(); };
+    Editor.SetWindow(qobject_cast<QWidget*>(parent));
 }
 
 TSongDocument::~TSongDocument()
