@@ -456,8 +456,8 @@ TEST(SongFile, TimeComesBackAsItWasSaved)
             "\nStrumlet song 4\ntempo 0=120 2048=90\n" },
         { "a signature", {}, { {}, { { 0, { 3, 4 } } } }, "\nStrumlet song 4\ntime 0=3/4\n" },
         { "both, with bars", { 8, 104 },
-            { { { 0, 999 }, { 64, 10 } }, { { 0, { 6, 8 } }, { 96, { 64, 64 } } } },
-            "\nStrumlet song 4\ntempo 0=999 64=10\ntime 0=6/8 96=64/64\nbars 8 104\n" },
+            { { { 0, 999 }, { 64, 40 } }, { { 0, { 6, 8 } }, { 96, { 64, 64 } } } },
+            "\nStrumlet song 4\ntempo 0=999 64=40\ntime 0=6/8 96=64/64\nbars 8 104\n" },
         // Without time, the file is written as before.
         { "bars, no time", { 8, 104 }, {}, "\nStrumlet song 3\nbars 8 104\n" },
         { "nothing", {}, {}, "" },
@@ -482,7 +482,7 @@ TEST(SongFile, TimeComesBackAsItWasSaved)
 TEST(SongFile, RefusesDamagedTime)
 {
     const std::string Damaged = "The song file's extension is damaged: '";
-    const std::string NotTempos = "' is not tempos from 10 to 999, the first at 0, each a change, "
+    const std::string NotTempos = "' is not tempos from 40 to 999, the first at 0, each a change, "
                                   "in ascending order";
     const std::string NotSignatures
         = "' is not time signatures, the first at 0, each a change, in ascending order";
@@ -497,7 +497,7 @@ TEST(SongFile, RefusesDamagedTime)
         { "tempo 0=90 64=90", NotTempos },
         { "tempo 0=90 64=100 32=110", NotTempos },
         { "tempo 0=90 64=100 64=110", NotTempos },
-        { "tempo 0=9", NotTempos },
+        { "tempo 0=39", NotTempos },
         { "tempo 0=1000", NotTempos },
         { "tempo 0=090", NotTempos },
         { "tempo 00=90", NotTempos },

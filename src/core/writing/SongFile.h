@@ -25,7 +25,7 @@
 //                                             (TSong::Bars), ascending, 0 to MaxPosition, all
 //                                             on one line; without it, no bar lines
 //                "tempo P1=T1 P2=T2 ..."      version 4: the song's tempos (TSongTime::Tempos,
-//                                             quarter notes a minute, 10 to 999) from positions
+//                                             quarter notes a minute, 40 to 999) from positions
 //                                             on, as Normalized leaves them: the first at 0,
 //                                             ascending, each a change; without it, 120
 //                "time P1=B1/V1 ..."          version 4: the song's time signatures (beats 1 to
