@@ -52,7 +52,10 @@ int64_t TTimer::DeadlineNs(int64_t tick) const
 {
     // Each deadline is computed from the origin, not from the one before: no rounding adds up.
     const int64_t unscaled = std::max<int64_t>(int64_t { IntervalMs } * 1'000'000, SystemTickNs);
-    return GridOriginNs + tick * unscaled * RateDenominator / RateNumerator;
+    // tick x unscaled x denominator / numerator, rounded down, without the product's overflow.
+    const int64_t span = tick * unscaled;
+    return GridOriginNs + span / RateNumerator * RateDenominator
+        + span % RateNumerator * RateDenominator / RateNumerator;
 }
 
 void TTimer::SetEnabled(bool enabled)
