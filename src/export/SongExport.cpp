@@ -35,6 +35,7 @@ public:
     TSongWaveEvents(const TSong& song, int speedPercent)
         : Stream(TPerformer(song).Events(speedPercent))
         , SpeedPercent(speedPercent)
+        , Time(song.Time)
     { }
     int64_t LastFrame() const override { return FrameOf(Stream.LastTime()); }
     bool Next(TWaveEvent& event) override
@@ -49,11 +50,12 @@ public:
 private:
     int64_t FrameOf(int64_t time) const
     {
-        return EventTimeToFrame(time, WaveSampleRate, SpeedPercent);
+        return EventTimeToFrame(Time, time, WaveSampleRate, SpeedPercent);
     }
 
     TSongEventStream Stream;
     const int SpeedPercent;
+    const TSongTime Time;
 };
 
 // The WAV file's bytes straight into the file that takes the old one's place.
@@ -110,7 +112,7 @@ TExportResult ExportSong(const TSong& song, const std::string& path, TExportKind
     std::string bytes;
     switch (kind) {
     case TExportKind::Midi:
-        bytes = WriteMidiFile(song.Strings, speedPercent, song.Tuning, song.Capo);
+        bytes = WriteMidiFile(song.Strings, speedPercent, song.Tuning, song.Capo, song.Time);
         break;
     case TExportKind::Wave:
         return ExportWave(song, path, speedPercent, progress);
@@ -118,7 +120,7 @@ TExportResult ExportSong(const TSong& song, const std::string& path, TExportKind
         bytes = WriteTabText(song.Strings, song.Tuning, song.Capo, song.Bars);
         break;
     case TExportKind::Song:
-        bytes = WriteSong(song.Strings, song.Tuning, song.Capo, song.Bars);
+        bytes = WriteSong(song);
         break;
     }
     WriteFileAtomically(path, bytes);

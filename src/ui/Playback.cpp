@@ -21,6 +21,13 @@ constexpr int WheelNotchPixels = PixelsPerSecond; // a second of the song at ful
 // The window's timer restates the board's tick, since the form layer sees no core header.
 static_assert(TTimer::SystemTickNs * PixelsPerSecond == 1'000'000'000);
 
+// Sets the timer's rate to speed percent of the tempo at position: 120 quarter notes a minute is
+// the board's own rate. Cheap when nothing changes, so each tick may call it.
+void FollowTempo(TTimer& timer, int speedPercent, const TSong& song, int32_t position)
+{
+    timer.SetRate(int64_t { speedPercent } * song.Time.TempoAt(position), 100 * DefaultTempo);
+}
+
 // Tenths of a second as "m:ss.t".
 QString TimeText(int64_t tenths)
 {
@@ -75,6 +82,7 @@ void TPlayback::Play()
     if (const std::optional<int32_t> start
         = Marks.PlayFrom(Guitar.FPosition, Controls.Loop->isChecked()))
         MoveCursorTo(*start);
+    FollowTempo(*Controls.Timer, Controls.Speed->value(), Song, Guitar.FPosition);
     Controls.Timer->SetEnabled(true);
     AttachScrollHandler(false);
 }
@@ -111,6 +119,8 @@ void TPlayback::Tick()
         State.LastScrollPos = scrollBar.Position();
         AttachScrollHandler(true);
     }
+    // The next tick comes at the tempo where the cursor now stands.
+    FollowTempo(*Controls.Timer, Controls.Speed->value(), Song, Guitar.FPosition);
     ShowTime();
 }
 
@@ -168,7 +178,7 @@ void TPlayback::PlaceLoopMarks()
 
 void TPlayback::SpeedChanged()
 {
-    Controls.Timer->SetSpeed(Controls.Speed->value());
+    FollowTempo(*Controls.Timer, Controls.Speed->value(), Song, Guitar.FPosition);
     // Bends, vibrato and short notes keep their lengths in real time.
     Guitar.FSpeedPercent = Controls.Speed->value();
     ShowTime();
@@ -178,8 +188,8 @@ void TPlayback::ShowTime()
 {
     // A playback from the start runs to BoardRight plus the scroll range.
     const int speed = Controls.Speed->value();
-    const std::pair shown { PixelsToTenths(Guitar.FPosition, speed),
-        PixelsToTenths(BoardRight + int64_t { Controls.ScrollBar->Max() }, speed) };
+    const std::pair shown { PixelsToTenths(Song.Time, Guitar.FPosition, speed),
+        PixelsToTenths(Song.Time, BoardRight + int64_t { Controls.ScrollBar->Max() }, speed) };
     if (shown == ShownTime)
         return; // the text changes ten times a second, not on every tick
     ShownTime = shown;
