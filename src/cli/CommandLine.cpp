@@ -17,14 +17,17 @@
 
 const char* const HelpText
     = "Usage: strumlet [FILE] [--soundfont SF2]\n"
-      "       strumlet --export OUT IN [--smart] [--speed PERCENT] [--soundfont SF2]\n"
+      "       strumlet --export OUT IN [--smart [--no-rhythm]] [--speed PERCENT]\n"
+      "                [--soundfont SF2]\n"
       "\n"
       "Plays guitar tablature. FILE opens in the window: a .slt song file as File > Open does,\n"
       "any other file as tab text loaded into the board.\n"
       "\n"
       "  --export OUT IN  convert IN (a .slt song file or tab text) to OUT, by its extension:\n"
       "                   .mid (MIDI file), .wav (audio), .txt (tab text) or .slt; no window\n"
-      "  --smart          read tab text with Smart reading\n"
+      "  --smart          read tab text with Smart reading: repeats written out, notes at\n"
+      "                   the times the tab's rhythm gives them\n"
+      "  --no-rhythm      with --smart, time every tab column alike (1/8 s at speed 100)\n"
       "  --speed PERCENT  playback speed for .mid and .wav, 10 to 1000 (default 100)\n"
       "  --soundfont SF2  play and render .wav with this SoundFont, not the system's\n"
       "  --help           show this text\n"
@@ -188,6 +191,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
             command.Out = value();
         else if (option == "--smart")
             command.Smart = true;
+        else if (option == "--no-rhythm")
+            command.Rhythm = false;
         else if (option == "--speed")
             command.Speed = SpeedOf(value());
         else if (option == "--soundfont") {
@@ -209,9 +214,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
     }
     if (has("--export"))
         command.Action = TCommandLine::TAction::Export;
-    for (const char* option : { "--smart", "--speed" })
+    for (const char* option : { "--smart", "--no-rhythm", "--speed" })
         if (has(option) && !has("--export"))
             throw Exception(std::string(option) + " goes with --export" + SeeHelp);
+    if (has("--no-rhythm") && !has("--smart"))
+        throw Exception(std::string("--no-rhythm goes with --smart") + SeeHelp);
     if (files.size() > 1)
         throw Exception(std::string("One file at a time") + SeeHelp);
     if (command.Action == TCommandLine::TAction::Export && files.empty())
@@ -238,7 +245,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
                 ChooseSoundFont(command.SoundFont);
             TSong song;
             try {
-                song = ReadSongSource(command.File, command.Smart);
+                song = ReadSongSource(command.File, command.Smart, command.Rhythm);
                 if (!IsSongFileName(command.File) && !HasFrets(song.Strings))
                     throw Exception("no frets found");
             } catch (const Exception& error) {

@@ -12,6 +12,7 @@ struct TCommandLine
     std::string File; // the window's file to open, or the file to convert
     std::string Out; // where the conversion goes
     bool Smart = false; // tab text read with Smart reading
+    bool Rhythm = true; // smart reading reads the tab's rhythm (not --no-rhythm)
     int Speed = 100;
     std::string SoundFont; // the SoundFont to play and render with; empty: the system's
 };
@@ -21,7 +22,8 @@ struct TCommandLine
 bool IsHeadless(const std::vector<std::string>& args);
 
 // Reads the arguments, without the program's name:
-//   [FILE] [--soundfont SF2] | --export OUT IN [--smart] [--speed PERCENT] [--soundfont SF2]
+//   [FILE] [--soundfont SF2] | --export OUT IN [--smart [--no-rhythm]] [--speed PERCENT]
+//   [--soundfont SF2]
 //   | --help | --version
 // with options and files in any order, an option's value also after "=" (--speed=80), and
 // every argument after "--" a file. Qt's own options (-platform NAME, -style=NAME, -reverse...)

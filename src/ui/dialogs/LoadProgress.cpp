@@ -25,10 +25,10 @@ public:
 }
 
 void ReadTabWithProgress(QWidget* parent, std::string_view text, bool smart, bool repeats,
-    const std::function<void(TLoadedTab&)>& place)
+    bool rhythm, const std::function<void(TLoadedTab&)>& place)
 {
     if (text.size() < ReadAsideSize) {
-        TLoadedTab loaded = LoadTablature(text, smart, repeats);
+        TLoadedTab loaded = LoadTablature(text, smart, repeats, rhythm);
         place(loaded);
         return;
     }
@@ -47,7 +47,7 @@ void ReadTabWithProgress(QWidget* parent, std::string_view text, bool smart, boo
     QEventLoop loop;
     std::thread worker([&] {
         try {
-            loaded = LoadTablature(text, smart, repeats);
+            loaded = LoadTablature(text, smart, repeats, rhythm);
         } catch (...) {
             failure = std::current_exception();
         }
