@@ -230,8 +230,8 @@ void TfrmMain::CreateControls()
     // Tab visits the controls in reading order: the box and what reads it, then the bottom row.
     // The string names, the scroll bar and the fret box take the focus by a click only.
     // The fret box stands before Reset, so Tab from the box goes on there.
-    QWidget* const order[] = { edtInput, btnLoad, chkSmart, chkRepeats, chkRhythm, btnPlay, btnStop, edtFret,
-        btnReset, spnSpeed, btnLoopA, btnLoopB, chkLoop, btnTuning, btnExit };
+    QWidget* const order[] = { edtInput, btnLoad, chkSmart, chkRepeats, chkRhythm, btnPlay, btnStop,
+        edtFret, btnReset, spnSpeed, btnLoopA, btnLoopB, chkLoop, btnTuning, btnExit };
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     // Last: the chain above is only made between controls that Tab can reach.

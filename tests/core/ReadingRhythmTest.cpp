@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,19 @@ std::vector<TReadFret> FretsOf(std::string_view text, TSmartReading& reading)
     return frets;
 }
 
-// The positions of a song's notes on a string.
+// A staff's six lines: string 1 as given, the others its names, dashes and bars.
+std::string StaffLines(const std::string& top, const std::string& after = "\n")
+{
+    std::string text = top + after;
+    for (const char name : std::string("BGDAE")) {
+        for (const char c : top)
+            text += c == 'e' ? name : c == '|' || c == ' ' ? c : '-';
+        text += "\n";
+    }
+    return text;
+}
+
+// The positions of a song's notes on a string, ascending.
 std::vector<int32_t> PositionsOn(const TSong& song, uint16_t stringNo)
 {
     std::vector<int32_t> positions;
@@ -27,37 +40,86 @@ std::vector<int32_t> PositionsOn(const TSong& song, uint16_t stringNo)
         song.GetFret(stringNo, i, position, text);
         positions.push_back(position);
     }
+    std::sort(positions.begin(), positions.end());
     return positions;
 }
 
 }
 
-TEST(ReadingRhythm, Explore)
+// What the reader hands the estimator: body ends, bar lines ("||" two), note starts as wide as
+// their digits and brackets, the rows around each staff up to a blank line or another staff, for
+// staffs side by side too.
+TEST(ReadingRhythm, EachStaffIsHandedOverInItsLinesColumns)
 {
-    const char* texts[] = {
-        "Time: 4/4\n   |   |   |   |\ne|-0---0-0-0-----|\nB|---------------|\nG|---------------|\n"
-        "D|---------------|\nA|---------------|\nE|---------------|\n",
-        "e|-0-0-0-0-0-0-0-0-|\nB|-----------------|\nG|-----------------|\nD|-----------------|\n"
-        "A|-----------------|\nE|-----------------|\n",
-        "e|-0---0---|x2\nB|---------|\nG|---------|\nD|---------|\nA|---------|\nE|---------|\n",
-        "  q e e h\ne|(0)-12-0-0-------||-3--|  e|-5-|\nB|------------------||----|  B|---|\nG|------------------||----|  G|---|\n"
-        "D|------------------||----|  D|---|\nA|------------------||----|  A|---|\nE|------------------||----|  E|---|\nlet ring\n\nFoo\n",
+    const std::string text = "Intro\n\nfirst above\n  q e e h\n"
+        + StaffLines("e|(0)-12-0-0---||-3--|   e|-5-<7>-|") + "1 2 3\nlet ring\n\nafter\n"
+        + StaffLines("e|-1-|") + StaffLines("e|-2-|");
+    TSmartReading reading;
+    const std::vector<TReadFret> frets = FretsOf(text, reading);
+    const std::vector<TRhythmStaff> staffs = RhythmStaffs(text, reading, frets);
+    ASSERT_EQ(staffs.size(), size_t { 4 });
+    const struct
+    {
+        int64_t Begin;
+        int64_t End;
+        std::vector<int64_t> Bars;
+        std::vector<TRhythmStart> Starts;
+        std::vector<std::string> Rows;
+    } expected[] = {
+        // Rows above come nearest first.
+        { 1, 22, { 1, 15, 16, 21 }, { { 2, 3 }, { 6, 2 }, { 9, 1 }, { 11, 1 }, { 18, 1 } },
+            { "  q e e h", "first above", "1 2 3", "let ring" } },
+        { 26, 35, { 26, 34 }, { { 28, 1 }, { 30, 3 } },
+            { "  q e e h", "first above", "1 2 3", "let ring" } },
+        // Another staff right below ends the rows of the one above.
+        { 1, 6, { 1, 5 }, { { 3, 1 } }, { "after" } },
+        { 1, 6, { 1, 5 }, { { 3, 1 } }, {} },
     };
-    for (const char* text : texts) {
-        TSmartReading reading;
-        const auto frets = FretsOf(text, reading);
-        for (const TRhythmStaff& s : RhythmStaffs(text, reading, frets)) {
-            printf("staff %ld..%ld bars", (long)s.Begin, (long)s.End);
-            for (auto b : s.Bars) printf(" %ld", (long)b);
-            printf(" starts");
-            for (auto st : s.Starts) printf(" %ld/%ld", (long)st.Column, (long)st.Width);
-            printf(" rows %zu\n", s.Rows.size());
-        }
-        const TLoadedTab loaded = LoadTablature(text, true, true, true);
-        printf("pos");
-        for (auto p : PositionsOn(loaded.Song, 1)) printf(" %d", p);
-        printf(" bars");
-        for (auto p : loaded.Song.Bars) printf(" %d", p);
-        printf(" total %d note '%s'\n", loaded.Song.TotalLength, loaded.Note.c_str());
+    for (size_t i = 0; i < staffs.size(); ++i) {
+        EXPECT_EQ(staffs[i].Begin, expected[i].Begin) << i;
+        EXPECT_EQ(staffs[i].End, expected[i].End) << i;
+        EXPECT_EQ(staffs[i].Bars, expected[i].Bars) << i;
+        EXPECT_EQ(staffs[i].Starts, expected[i].Starts) << i;
+        EXPECT_EQ(staffs[i].Rows, expected[i].Rows) << i;
+    }
+}
+
+// Load with the rhythm places notes and bar lines at their times from position 8 on, lays
+// repeats out by time, takes the tempo and signature and says how it found the rhythm.
+TEST(ReadingRhythm, LoadPlacesNotesAtTheirTimes)
+{
+    const struct
+    {
+        const char* Name;
+        std::string Text;
+        std::vector<int32_t> Positions; // string 1
+        std::vector<int32_t> Bars;
+        int32_t TotalLength; // columns
+        std::string NoteEnd;
+        TSongTime Time;
+    } cases[] = {
+        { "beat row", "   |   |   |   |\n" + StaffLines("e|-0---0-0-0-----|"), { 8, 40, 56, 72 },
+            { 8, 136 }, 17, "Read 4 frets in 1 staff; rhythm from the beat row", {} },
+        { "spacing", StaffLines("e|---0-0-0-0-0-0-0-0-|"), { 8, 24, 40, 56, 72, 88, 104, 120 },
+            { 8, 136 }, 17, "rhythm estimated from the spacing", {} },
+        // Each turn of a repeat goes on at the end of the one before, in time.
+        { "repeat", StaffLines("e|-0---0---|", "x2\n"), { 8, 72, 136, 200 }, { 8, 136, 264 }, 33,
+            "repeats written out: 1 section, 2 staffs in all; rhythm estimated from the spacing",
+            {} },
+        { "tempo and signature", "Tempo: 90\nTime: 3/4\n" + StaffLines("e|-0-0-0-|-2-----|"),
+            { 8, 40, 72, 104 }, { 8, 104, 200 }, 25, "rhythm estimated from the spacing",
+            { { { 0, 90 } }, { { 0, { 3, 4 } } } } },
+    };
+    for (const auto& c : cases) {
+        const TLoadedTab loaded = LoadTablature(c.Text, true, true, true);
+        EXPECT_EQ(PositionsOn(loaded.Song, 1), c.Positions) << c.Name;
+        EXPECT_EQ(loaded.Song.Bars, c.Bars) << c.Name;
+        EXPECT_EQ(loaded.Song.TotalLength, c.TotalLength) << c.Name;
+        EXPECT_TRUE(loaded.Note.ends_with(c.NoteEnd)) << c.Name << ": " << loaded.Note;
+        EXPECT_EQ(loaded.Song.Time, c.Time) << c.Name;
+        // Without the rhythm every column lasts 8 pixels, as before.
+        const TLoadedTab columns = LoadTablature(c.Text, true, true, false);
+        EXPECT_EQ(columns.Song.Time, TSongTime {}) << c.Name;
+        EXPECT_EQ(columns.Note.find("rhythm"), std::string::npos) << c.Name;
     }
 }

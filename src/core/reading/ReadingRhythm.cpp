@@ -185,13 +185,13 @@ TColumnTimes ColumnTimes(
             const double share = static_cast<double>(column - before->first)
                 / static_cast<double>(after->first - before->first);
             return before->second
-                + static_cast<int64_t>(std::llround(static_cast<double>(after->second - before->second) * share));
+                + static_cast<int64_t>(
+                    std::llround(static_cast<double>(after->second - before->second) * share));
         };
         const std::vector<int64_t> textOf = TextColumns(reading, i);
         for (size_t k = 0; k < textOf.size(); ++k) {
-            const int64_t time = textOf[k] < 0
-                ? static_cast<int64_t>(k) * PixelsPerColumn
-                : timeAt(textOf[k]);
+            const int64_t time
+                = textOf[k] < 0 ? static_cast<int64_t>(k) * PixelsPerColumn : timeAt(textOf[k]);
             times.Positions[static_cast<size_t>(staff.FirstColumn) + k] = offset + time;
         }
         offset += staffTimes.Length;

@@ -147,6 +147,11 @@ TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats, bool r
             // The length stays in columns: the first whole column at or after the end.
             totalLength = (totalLength + PixelsPerColumn - 1) / PixelsPerColumn;
             found = found.empty() ? times->Rhythm.Note : found + "; " + times->Rhythm.Note;
+            TSongTime time;
+            time.Tempos.push_back({ 0, std::clamp(times->Rhythm.Tempo, MinTempo, MaxTempo) });
+            if (ValidSignature(times->Rhythm.Signature))
+                time.Signatures.push_back({ 0, times->Rhythm.Signature });
+            loaded.Song.Time = Normalized(std::move(time));
         } else {
             for (const TReadNote& note : notes)
                 AddFretAtColumn(store, note.Column, note.StringNo, note.Fret, note.Marks);

@@ -31,7 +31,9 @@ struct TLoadedTab
 // reading writes the tab's repeats out as they are played (TabRepeats.h). With rhythm, smart
 // reading places notes and bar lines at the times the tab's rhythm gives them (ColumnTimes,
 // ReadingRhythm.h), whole pixels, lays repeats out by time and says in the note how the rhythm
-// was found; the length is the first whole column at or after the last staff's end.
+// was found, and gives the song the tab's tempo and time signature (from its start: those
+// written over later bars are not kept); the length is the first whole column at or after the
+// last staff's end.
 TLoadedTab LoadTablature(
     std::string_view text, bool smart, bool repeats = false, bool rhythm = false);
 

@@ -60,7 +60,8 @@ void TSongDocument::MarkClean()
     Steps->SetClean();
 }
 
-TLoadedTab TSongDocument::Load(QWidget* parent, std::string_view text, bool smart, bool repeats, bool rhythm)
+TLoadedTab TSongDocument::Load(
+    QWidget* parent, std::string_view text, bool smart, bool repeats, bool rhythm)
 {
     TBoardSong previous = Editor.TakeSong();
     TLoadedTab loaded;
