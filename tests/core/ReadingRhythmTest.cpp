@@ -1,9 +1,11 @@
 #include "ReadingRhythm.h"
 #include "SongSource.h"
+#include "TabText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,9 @@ TEST(ReadingRhythm, LoadPlacesNotesAtTheirTimes)
         { "repeat", StaffLines("e|-0---0---|", "x2\n"), { 8, 72, 136, 200 }, { 8, 136, 264 }, 33,
             "repeats written out: 1 section, 2 staffs in all; rhythm estimated from the spacing",
             {} },
+        // Letters giving two notes of a string one time: the second goes a pixel on.
+        { "one time", "  q     h\n" + StaffLines("e|-0-1---2-------|"), { 8, 9, 40 }, { 8, 136 },
+            17, "rhythm from the note letters", {} },
         { "tempo and signature", "Tempo: 90\nTime: 3/4\n" + StaffLines("e|-0-0-0-|-2-----|"),
             { 8, 40, 72, 104 }, { 8, 104, 200 }, 25, "rhythm estimated from the spacing",
             { { { 0, 90 } }, { { 0, { 3, 4 } } } } },
@@ -122,4 +127,67 @@ TEST(ReadingRhythm, LoadPlacesNotesAtTheirTimes)
         EXPECT_EQ(columns.Song.Time, TSongTime {}) << c.Name;
         EXPECT_EQ(columns.Note.find("rhythm"), std::string::npos) << c.Name;
     }
+}
+
+// Songs on the sixteenth grid, with bar lines and a tempo and signature, exported as tab text and
+// read back smartly with the rhythm: the same notes at the same positions, the same bar lines and
+// time. Notes keep a column free after them and from a bar's last column, where the export would
+// move a two-digit fret on.
+TEST(ReadingRhythm, ExportedSongsReadBackAtTheirTimes)
+{
+    std::mt19937 random(20261218);
+    const TTimeSignature signatures[] = { { 4, 4 }, { 3, 4 }, { 6, 8 }, { 2, 2 }, { 5, 4 } };
+    for (const TTimeSignature signature : signatures) {
+        for (int round = 0; round < 4; ++round) {
+            const int64_t barColumns = BarPixels(signature) / PixelsPerColumn;
+            const int64_t barCount = std::uniform_int_distribution<int64_t>(1, 30)(random);
+            TSong song;
+            song.Time.Tempos = { { 0, std::uniform_int_distribution<int>(40, 200)(random) } };
+            if (signature != DefaultSignature)
+                song.Time.Signatures = { { 0, signature } };
+            song.Time = Normalized(song.Time);
+            for (int64_t bar = 0; bar <= barCount; ++bar)
+                song.Bars.push_back(static_cast<int32_t>(8 + bar * barColumns * 8));
+            for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo)
+                for (int64_t column = 0; column < barCount * barColumns; ++column)
+                    if (column % barColumns + 1 < barColumns
+                        && std::uniform_int_distribution<int>(0, 4)(random) == 0) {
+                        song.AddFret(static_cast<int32_t>(8 + column * 8), stringNo,
+                            std::uniform_int_distribution<uint16_t>(0, 24)(random), false);
+                        ++column;
+                    }
+            const std::string text = WriteTabText(song);
+            SCOPED_TRACE(text);
+            const TLoadedTab read = LoadTablature(text, true, false, true);
+            for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo) {
+                ASSERT_EQ(read.Song.FretCount(stringNo), song.FretCount(stringNo));
+                for (int i = 0; i < song.FretCount(stringNo); ++i) {
+                    int32_t position = 0;
+                    int32_t readPosition = 0;
+                    std::string fret;
+                    std::string readFret;
+                    song.GetFret(stringNo, i, position, fret);
+                    read.Song.GetFret(stringNo, i, readPosition, readFret);
+                    EXPECT_EQ(readPosition, position) << stringNo << " " << i;
+                    EXPECT_EQ(readFret, fret);
+                }
+            }
+            EXPECT_EQ(read.Song.Bars, song.Bars);
+            EXPECT_EQ(read.Song.Time, song.Time);
+            EXPECT_TRUE(read.Note.ends_with("rhythm from the beat row")) << read.Note;
+        }
+    }
+}
+
+// A song without a tempo or signature exports without the header lines or beat rows.
+TEST(ReadingRhythm, ASongWithoutTimeExportsWithoutBeats)
+{
+    TSong song;
+    song.AddFret(8, 1, 3, false);
+    song.Bars = { 8, 136 };
+    EXPECT_EQ(WriteTabText(song).find_first_of("T"), std::string::npos);
+    song.Time.Tempos = { { 0, 90 } };
+    const std::string text = WriteTabText(song);
+    EXPECT_TRUE(text.starts_with("Tempo: 90\nTime: 4/4\ne|3"));
+    EXPECT_NE(text.find("\n |   |   |   |\n"), std::string::npos) << text;
 }

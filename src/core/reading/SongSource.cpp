@@ -141,9 +141,14 @@ TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats, bool r
                 + std::to_string(order.Staffs) + " staffs in all";
         }
         if (times) {
-            for (const TReadNote& note : notes)
-                store.AddFret(static_cast<int32_t>(std::min<int64_t>(note.Column, INT32_MAX)),
-                    note.StringNo, note.Fret, false, note.Marks);
+            for (const TReadNote& note : notes) {
+                auto position = static_cast<int32_t>(std::min<int64_t>(note.Column, INT32_MAX));
+                // Notes of a string that the rhythm puts at one pixel (grace notes, a tie read
+                // as a note) keep their order a pixel apart: a string holds one note a position.
+                while (position < MaxPosition && store.FindFret(note.StringNo, position) >= 0)
+                    ++position;
+                store.AddFret(position, note.StringNo, note.Fret, false, note.Marks);
+            }
             // The length stays in columns: the first whole column at or after the end.
             totalLength = (totalLength + PixelsPerColumn - 1) / PixelsPerColumn;
             found = found.empty() ? times->Rhythm.Note : found + "; " + times->Rhythm.Note;
