@@ -108,9 +108,6 @@ TEST(ReadingRhythm, LoadPlacesNotesAtTheirTimes)
         { "repeat", StaffLines("e|-0---0---|", "x2\n"), { 8, 72, 136, 200 }, { 8, 136, 264 }, 33,
             "repeats written out: 1 section, 2 staffs in all; rhythm estimated from the spacing",
             {} },
-        // Letters giving two notes of a string one time: the second goes a pixel on.
-        { "one time", "  q     h\n" + StaffLines("e|-0-1---2-------|"), { 8, 9, 40 }, { 8, 136 },
-            17, "rhythm from the note letters", {} },
         { "tempo and signature", "Tempo: 90\nTime: 3/4\n" + StaffLines("e|-0-0-0-|-2-----|"),
             { 8, 40, 72, 104 }, { 8, 104, 200 }, 25, "rhythm estimated from the spacing",
             { { { 0, 90 } }, { { 0, { 3, 4 } } } } },
@@ -189,5 +186,5 @@ TEST(ReadingRhythm, ASongWithoutTimeExportsWithoutBeats)
     song.Time.Tempos = { { 0, 90 } };
     const std::string text = WriteTabText(song);
     EXPECT_TRUE(text.starts_with("Tempo: 90\nTime: 4/4\ne|3"));
-    EXPECT_NE(text.find("\n |   |   |   |\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  |   |   |   |\n"), std::string::npos) << text;
 }

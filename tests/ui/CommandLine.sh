@@ -56,7 +56,7 @@ expect 0 "" --export="$dir/smart3.slt" --speed=50 --smart "$dir/riff.txt" --no-r
 cmp -s "$dir/smart3.slt" "$dir/smart.slt" || { echo "FAIL: --export= read '$(cat "$dir/smart3.slt")'"; failures=$((failures + 1)); }
 # With the rhythm, the bar lasts 4/4 and its two notes are half notes.
 expect 0 "" --export "$dir/rhythm.slt" "$dir/riff.txt" --smart
-[ "$(cat "$dir/rhythm.slt")" = $'RHYTHM' ] || { echo "FAIL: tab text read with the rhythm as '$(cat "$dir/rhythm.slt")'"; failures=$((failures + 1)); }
+[ "$(cat "$dir/rhythm.slt")" = $'|8-0:|72-1:||||\nStrumlet song 3\nbars 8 136' ] || { echo "FAIL: tab text read with the rhythm as '$(cat "$dir/rhythm.slt")'"; failures=$((failures + 1)); }
 # After --, a name that starts with a dash is a file.
 cp "$dir/riff.slt" "$dir/-riff.slt"
 (cd "$dir" && expect 0 "" --export dash.slt -- -riff.slt)
@@ -99,7 +99,7 @@ cmp -s "$dir/song.slt" "$dir/riff.slt" || { echo "FAIL: a failed conversion chan
 # A tiny song with a bar line far out is too long for tab text: refused, nothing written.
 printf '||||||\nStrumlet song 3\nbars 2147482623\n' >"$dir/far.slt"
 expect 1 "strumlet: $dir/far.txt: The song is too long for a tab text file" --export "$dir/far.txt" "$dir/far.slt"
-[ -z "$(ls "$dir" | grep -v -e '^song\.' -e '^riff\.' -e '^bad\.slt$' -e '^far\.slt$' -e '^tab2\?\.slt$' -e '^smart[23]\?\.slt$' -e '^smart\.txt$' -e '^-riff\.slt$' -e '^dash\.slt$' -e '^sub$' -e '^out$' -e '^err$')" ] ||
+[ -z "$(ls "$dir" | grep -v -e '^song\.' -e '^riff\.' -e '^bad\.slt$' -e '^far\.slt$' -e '^tab2\?\.slt$' -e '^smart[23]\?\.slt$' -e '^smart\.txt$' -e '^rhythm\.slt$' -e '^-riff\.slt$' -e '^dash\.slt$' -e '^sub$' -e '^out$' -e '^err$')" ] ||
   { echo "FAIL: files left behind: $(ls "$dir")"; failures=$((failures + 1)); }
 
 # A file that is no text, or a tab without a fret, converts to nothing.

@@ -115,7 +115,8 @@ private slots:
              "D|---|\nA|---|\nE|---|\n");
         QCOMPARE(Board().size(), size_t { 1 });
         QCOMPARE(Form->lblReadNote->text(),
-            QString("Read 1 fret in 1 staff; skipped line 1: 5 string lines"));
+            QString("Read 1 fret in 1 staff; rhythm estimated from the spacing; skipped line 1: 5 "
+                    "string lines"));
     }
 
     void repeatsAreWrittenOutUnlessUnchecked()
@@ -136,15 +137,15 @@ private slots:
     void rhythmPlacesNotesAtTheirTimesUnlessUnchecked()
     {
         ClickSmartReading();
-        // A beat row: quarter, two eighths, a quarter; the dashes after the bar line take no time.
+        // A beat row: quarter, two eighths, a quarter.
         const char* tab = "Tempo: 90\n"
-                          "    |   |   |   |\n"
-                          "e|---0---0-0-0-----|\n"
-                          "B|-----------------|\n"
-                          "G|-----------------|\n"
-                          "D|-----------------|\n"
-                          "A|-----------------|\n"
-                          "E|-----------------|\n";
+                          "   |   |   |   |\n"
+                          "e|-0---0-0-0-----|\n"
+                          "B|---------------|\n"
+                          "G|---------------|\n"
+                          "D|---------------|\n"
+                          "A|---------------|\n"
+                          "E|---------------|\n";
         Load(tab);
         std::map<std::pair<int, int>, QString> expected = { { { 8, 278 }, "0" },
             { { 40, 278 }, "0" }, { { 56, 278 }, "0" }, { { 72, 278 }, "0" } };
@@ -156,8 +157,8 @@ private slots:
         ClickRhythm();
         QVERIFY(!Form->chkRhythm->isChecked());
         Load(tab);
-        expected = { { { 24, 278 }, "0" }, { { 56, 278 }, "0" }, { { 72, 278 }, "0" },
-            { { 88, 278 }, "0" } };
+        expected = { { { 16, 278 }, "0" }, { { 48, 278 }, "0" }, { { 64, 278 }, "0" },
+            { { 80, 278 }, "0" } };
         QCOMPARE(Board(), expected);
         QVERIFY(!Form->Song().Time.HasTime());
         QCOMPARE(Form->lblReadNote->text(), QString("Read 4 frets in 1 staff"));

@@ -194,6 +194,20 @@ TColumnTimes ColumnTimes(
                 = textOf[k] < 0 ? static_cast<int64_t>(k) * PixelsPerColumn : timeAt(textOf[k]);
             times.Positions[static_cast<size_t>(staff.FirstColumn) + k] = offset + time;
         }
+        // The column after a bar line, unless a note starts there, is where the bar starts.
+        const int32_t* cell = reading.CellColumns.data() + staff.FirstCell;
+        for (size_t b = 0; b < rhythm.Bars.size(); ++b) {
+            const auto k = static_cast<size_t>(cell[rhythm.Bars[b] - staff.TextBegin]);
+            const bool start = k < textOf.size()
+                && std::binary_search(rhythm.Starts.begin(), rhythm.Starts.end(),
+                    TRhythmStart { textOf[k], 0 },
+                    [](const TRhythmStart& x, const TRhythmStart& y) {
+                        return x.Column < y.Column;
+                    });
+            if (k < textOf.size() && !start)
+                times.Positions[static_cast<size_t>(staff.FirstColumn) + k]
+                    = offset + staffTimes.Bars[b];
+        }
         offset += staffTimes.Length;
     }
     times.Positions.back() = offset;
