@@ -17,16 +17,18 @@
 
 const char* const HelpText
     = "Usage: strumlet [FILE] [--soundfont SF2]\n"
-      "       strumlet --export OUT IN [--smart [--no-repeats]] [--speed PERCENT] [--soundfont "
-      "SF2]\n"
+      "       strumlet --export OUT IN [--smart [--no-repeats] [--no-rhythm]] [--speed PERCENT]\n"
+      "                [--soundfont SF2]\n"
       "\n"
       "Plays guitar tablature. FILE opens in the window: a .slt song file as File > Open does,\n"
       "any other file as tab text loaded into the board.\n"
       "\n"
       "  --export OUT IN  convert IN (a .slt song file or tab text) to OUT, by its extension:\n"
       "                   .mid (MIDI file), .wav (audio), .txt (tab text) or .slt; no window\n"
-      "  --smart          read tab text with Smart reading, its repeats written out\n"
+      "  --smart          read tab text with Smart reading: repeats written out, notes at\n"
+      "                   the times the tab's rhythm gives them\n"
       "  --no-repeats     with --smart, read each staff once as written\n"
+      "  --no-rhythm      with --smart, time every tab column alike (1/8 s at speed 100)\n"
       "  --speed PERCENT  playback speed for .mid and .wav, 10 to 1000 (default 100)\n"
       "  --soundfont SF2  play and render .wav with this SoundFont, not the system's\n"
       "  --help           show this text\n"
@@ -192,6 +194,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
             command.Smart = true;
         else if (option == "--no-repeats")
             command.Repeats = false;
+        else if (option == "--no-rhythm")
+            command.Rhythm = false;
         else if (option == "--speed")
             command.Speed = SpeedOf(value());
         else if (option == "--soundfont") {
@@ -213,11 +217,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
     }
     if (has("--export"))
         command.Action = TCommandLine::TAction::Export;
-    for (const char* option : { "--smart", "--no-repeats", "--speed" })
+    for (const char* option : { "--smart", "--no-repeats", "--no-rhythm", "--speed" })
         if (has(option) && !has("--export"))
             throw Exception(std::string(option) + " goes with --export" + SeeHelp);
-    if (has("--no-repeats") && !has("--smart"))
-        throw Exception(std::string("--no-repeats goes with --smart") + SeeHelp);
+    for (const char* option : { "--no-repeats", "--no-rhythm" })
+        if (has(option) && !has("--smart"))
+            throw Exception(std::string(option) + " goes with --smart" + SeeHelp);
     if (files.size() > 1)
         throw Exception(std::string("One file at a time") + SeeHelp);
     if (command.Action == TCommandLine::TAction::Export && files.empty())
@@ -244,7 +249,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
                 ChooseSoundFont(command.SoundFont);
             TSong song;
             try {
-                song = ReadSongSource(command.File, command.Smart, command.Repeats);
+                song = ReadSongSource(command.File, command.Smart, command.Repeats, command.Rhythm);
                 if (!IsSongFileName(command.File) && !HasFrets(song.Strings))
                     throw Exception("no frets found");
             } catch (const Exception& error) {

@@ -13,6 +13,7 @@ struct TCommandLine
     std::string Out; // where the conversion goes
     bool Smart = false; // tab text read with Smart reading
     bool Repeats = true; // and its repeats written out
+    bool Rhythm = true; // smart reading reads the tab's rhythm (not --no-rhythm)
     int Speed = 100;
     std::string SoundFont; // the SoundFont to play and render with; empty: the system's
 };
@@ -23,7 +24,7 @@ bool IsHeadless(const std::vector<std::string>& args);
 
 // Reads the arguments, without the program's name:
 //   [FILE] [--soundfont SF2]
-//   | --export OUT IN [--smart [--no-repeats]] [--speed PERCENT] [--soundfont SF2]
+//   | --export OUT IN [--smart [--no-repeats] [--no-rhythm]] [--speed PERCENT] [--soundfont SF2]
 //   | --help | --version
 // with options and files in any order, an option's value also after "=" (--speed=80), and
 // every argument after "--" a file. Qt's own options (-platform NAME, -style=NAME, -reverse...)

@@ -117,7 +117,7 @@ TExportResult ExportSong(const TSong& song, const std::string& path, TExportKind
     case TExportKind::Wave:
         return ExportWave(song, path, speedPercent, progress);
     case TExportKind::TabText:
-        bytes = WriteTabText(song.Strings, song.Tuning, song.Capo, song.Bars);
+        bytes = WriteTabText(song);
         break;
     case TExportKind::Song:
         bytes = WriteSong(song);

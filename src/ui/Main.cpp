@@ -315,8 +315,8 @@ void TfrmMain::LoadBox()
 {
     lblReadNote->clear();
     Skipped->Show({});
-    const TLoadedTab loaded
-        = Document->Load(this, edtInput->Text(), chkSmart->isChecked(), chkRepeats->isChecked());
+    const TLoadedTab loaded = Document->Load(this, edtInput->Text(), chkSmart->isChecked(),
+        chkRepeats->isChecked(), chkRhythm->isChecked());
     lblReadNote->setText(QString::fromStdString(loaded.Note));
     Skipped->Show(loaded.Skipped);
 }

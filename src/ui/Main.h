@@ -100,6 +100,8 @@ public:
     TCheckBox* chkSmart;
     // Smart reading writes the tab's repeats out as they are played while checked.
     TCheckBox* chkRepeats;
+    // Smart reading places notes at the times the tab's rhythm gives them while checked.
+    TCheckBox* chkRhythm;
     TStaticText* lblReadNote;
 
     // Event handlers.

@@ -103,9 +103,13 @@ void TfrmMain::CreateControls()
     chkRepeats->setText("Repeats");
     chkRepeats->setChecked(true);
     chkRepeats->SetBounds(218, 220, 74, 17);
+    chkRhythm = new TCheckBox(this, client);
+    chkRhythm->setText("Rhythm");
+    chkRhythm->setChecked(true);
+    chkRhythm->SetBounds(294, 220, 70, 17);
     // Free space above the scroll bar, right of the check boxes.
     lblReadNote = new TStaticText(this, client);
-    lblReadNote->SetBounds(296, 217, BoardLeft + BoardWidth - 296, 13);
+    lblReadNote->SetBounds(368, 217, BoardLeft + BoardWidth - 368, 13);
     btnStop = button("Pause", 88, 448);
 
     StatusBar1 = new TStatusBar(this, client);
@@ -226,8 +230,8 @@ void TfrmMain::CreateControls()
     // Tab visits the controls in reading order: the box and what reads it, then the bottom row.
     // The string names, the scroll bar and the fret box take the focus by a click only.
     // The fret box stands before Reset, so Tab from the box goes on there.
-    QWidget* const order[] = { edtInput, btnLoad, chkSmart, chkRepeats, btnPlay, btnStop, edtFret,
-        btnReset, spnSpeed, btnLoopA, btnLoopB, chkLoop, btnTuning, btnExit };
+    QWidget* const order[] = { edtInput, btnLoad, chkSmart, chkRepeats, chkRhythm, btnPlay, btnStop,
+        edtFret, btnReset, spnSpeed, btnLoopA, btnLoopB, chkLoop, btnTuning, btnExit };
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     // Last: the chain above is only made between controls that Tab can reach.

@@ -52,6 +52,8 @@ private slots:
         };
         const auto load = [this, &tab](bool smart) {
             Form->chkSmart->setChecked(smart);
+            // A column each: the bar lines stand at the tab's columns.
+            Form->chkRhythm->setChecked(false);
             Form->edtInput->setPlainText(tab);
             QTest::mouseClick(Form->btnLoad, Qt::LeftButton);
         };

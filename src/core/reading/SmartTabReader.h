@@ -69,6 +69,12 @@ struct TSmartStaff
     // What the marking rows right above it cover: "PM----|", "P.M. - - -", "NH---", "harm.".
     std::vector<TColumnSpan> PalmMutes;
     std::vector<TColumnSpan> Harmonics;
+    // Its body's text columns [TextBegin, TextEnd) in its lines (code points from the line's
+    // start); TSmartReading::CellColumns[FirstCell + i] is the time column of text column
+    // TextBegin + i less FirstColumn (a column that takes no time has the next one's).
+    int64_t TextBegin = 0;
+    int64_t TextEnd = 0;
+    size_t FirstCell = 0;
 };
 
 // Repeat signs a bar line carries, as bits: "|:", "||:", "|*", "||o" begin a section; ":|",
@@ -88,6 +94,7 @@ struct TSmartReading
     std::vector<uint8_t> BarSigns; // the repeat signs of each bar line: RepeatStart, RepeatEnd
     std::vector<TFretMarks> Marks; // one for each fret, in the order they were reported
     std::vector<TMutedNote> Muted; // staff by staff, string by string, left to right
+    std::vector<int32_t> CellColumns; // the time columns of the staffs' text columns (TSmartStaff)
 };
 
 // Reads tablature as it is found on the web (UTF-8, lines ending at LF, CR LF or CR) and calls

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FileIO.h"
 #include "MidiOut.h"
+#include "ReadingRhythm.h"
 #include "SmartTabReader.h"
 #include "SongFile.h"
 #include "TabMarks.h"
@@ -57,15 +58,15 @@ void TakeTuningAndCapo(std::string_view text, const TSmartReading& reading, TSon
     song.Capo = header.Capo.value_or(0);
 }
 
-// The board positions of bar lines at time columns: ascending and distinct, those past what the
-// board can place left out (their notes could not be placed either).
-std::vector<int32_t> BarPositions(std::vector<int64_t> columns)
+// The board positions of bar lines at time columns, or at positions already: ascending and
+// distinct, those past what the board can place left out (their notes could not be placed either).
+std::vector<int32_t> BarPositions(std::vector<int64_t> columns, bool inColumns = true)
 {
     std::sort(columns.begin(), columns.end());
     std::vector<int32_t> positions;
     positions.reserve(columns.size());
     for (const int64_t column : columns) {
-        const int64_t position = ColumnPosition(column);
+        const int64_t position = inColumns ? ColumnPosition(column) : column;
         if (position < 0 || position > MaxPosition)
             continue;
         if (positions.empty() || positions.back() != position)
@@ -82,9 +83,27 @@ std::string FoundTuningText(const TSong& song)
     return song.Capo > 0 ? "capo " + std::to_string(song.Capo) : std::string();
 }
 
+// Moves a smart reading's notes, bar lines and play order from time columns to the board
+// positions times gives them, and the reading's length to its end's position.
+void PlaceByTimes(const TColumnTimes& times, std::vector<TReadNote>& notes,
+    std::vector<int64_t>& bars, TPlayOrder& order, int64_t& totalLength)
+{
+    const auto at = [&times](int64_t column) {
+        return times.Positions[static_cast<size_t>(
+            std::clamp<int64_t>(column, 0, static_cast<int64_t>(times.Positions.size()) - 1))];
+    };
+    for (TReadNote& note : notes)
+        note.Column = at(note.Column);
+    for (int64_t& bar : bars)
+        bar = at(bar);
+    for (TColumnRange& range : order.Ranges)
+        range = { at(range.From), at(range.To) };
+    totalLength = at(totalLength);
 }
 
-TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
+}
+
+TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats, bool rhythm)
 {
     // The song model's store checks and files every fret as Load's AddFret does.
     TSong store;
@@ -106,21 +125,48 @@ TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
         totalLength = reading.TotalLength;
         std::vector<int64_t> bars = reading.Bars;
         std::string found;
-        if (repeats) {
-            const TPlayOrder order = PlayOrder(text, reading);
-            if (order.Sections > 0) {
-                TWrittenOut written = WriteOutRepeats(notes, reading, order);
-                notes = std::move(written.Notes);
-                bars = std::move(written.Bars);
-                totalLength = written.TotalLength;
-                found = "repeats written out: " + std::to_string(order.Sections)
-                    + (order.Sections == 1 ? " section, " : " sections, ")
-                    + std::to_string(order.Staffs) + " staffs in all";
-            }
+        TPlayOrder order;
+        if (repeats)
+            order = PlayOrder(text, reading);
+        // With the rhythm, columns become positions from here on: repeats are laid out by time.
+        std::optional<TColumnTimes> times;
+        if (rhythm) {
+            times = ColumnTimes(text, reading, read);
+            PlaceByTimes(*times, notes, bars, order, totalLength);
         }
-        for (const TReadNote& note : notes)
-            AddFretAtColumn(store, note.Column, note.StringNo, note.Fret, note.Marks);
-        loaded.Song.Bars = BarPositions(std::move(bars));
+        if (order.Sections > 0) {
+            TSmartReading placed;
+            placed.Bars = bars;
+            TWrittenOut written = WriteOutRepeats(notes, placed, order);
+            notes = std::move(written.Notes);
+            bars = std::move(written.Bars);
+            totalLength = written.TotalLength;
+            found = "repeats written out: " + std::to_string(order.Sections)
+                + (order.Sections == 1 ? " section, " : " sections, ")
+                + std::to_string(order.Staffs) + " staffs in all";
+        }
+        if (times) {
+            for (const TReadNote& note : notes) {
+                auto position = static_cast<int32_t>(std::min<int64_t>(note.Column, INT32_MAX));
+                // Notes of a string that the rhythm puts at one pixel (grace notes, a tie read
+                // as a note) keep their order a pixel apart: a string holds one note a position.
+                while (position < MaxPosition && store.FindFret(note.StringNo, position) >= 0)
+                    ++position;
+                store.AddFret(position, note.StringNo, note.Fret, false, note.Marks);
+            }
+            // The length stays in columns: the first whole column at or after the end.
+            totalLength = (totalLength + PixelsPerColumn - 1) / PixelsPerColumn;
+            found = found.empty() ? times->Rhythm.Note : found + "; " + times->Rhythm.Note;
+            TSongTime time;
+            time.Tempos.push_back({ 0, std::clamp(times->Rhythm.Tempo, MinTempo, MaxTempo) });
+            if (ValidSignature(times->Rhythm.Signature))
+                time.Signatures.push_back({ 0, times->Rhythm.Signature });
+            loaded.Song.Time = Normalized(std::move(time));
+        } else {
+            for (const TReadNote& note : notes)
+                AddFretAtColumn(store, note.Column, note.StringNo, note.Fret, note.Marks);
+        }
+        loaded.Song.Bars = BarPositions(std::move(bars), !times);
         TakeTuningAndCapo(text, reading, loaded.Song);
         const std::string tuning = FoundTuningText(loaded.Song);
         if (!tuning.empty())
@@ -207,9 +253,9 @@ TSong ReadSongFile(const std::string& path)
         ReadFileBytes(path, MaxSongFileSize, "The file is too large to be a song file"));
 }
 
-TSong ReadSongSource(const std::string& path, bool smart, bool repeats)
+TSong ReadSongSource(const std::string& path, bool smart, bool repeats, bool rhythm)
 {
     if (IsSongFileName(path))
         return ReadSongFile(path);
-    return LoadTablature(ReadTabFile(path), smart, smart && repeats).Song;
+    return LoadTablature(ReadTabFile(path), smart, smart && repeats, smart && rhythm).Song;
 }

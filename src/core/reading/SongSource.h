@@ -28,8 +28,14 @@ struct TLoadedTab
 // position of the time column right after each, a staff's first and last bar too, so a bar
 // before a tab's first time column stands at position 8, where its first note does. A column past
 // what the store can place fails in AddFret (EListError); nothing is kept then. With repeats, smart
-// reading writes the tab's repeats out as they are played (TabRepeats.h).
-TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats = false);
+// reading writes the tab's repeats out as they are played (TabRepeats.h). With rhythm, smart
+// reading places notes and bar lines at the times the tab's rhythm gives them (ColumnTimes,
+// ReadingRhythm.h), whole pixels, lays repeats out by time and says in the note how the rhythm
+// was found, and gives the song the tab's tempo and time signature (from its start: those
+// written over later bars are not kept); the length is the first whole column at or after the
+// last staff's end.
+TLoadedTab LoadTablature(
+    std::string_view text, bool smart, bool repeats = false, bool rhythm = false);
 
 // A file's bytes as UTF-8 text: UTF-8 as it is (a byte order mark may lead), other text read as
 // Windows-1252, and windows1252 (when given) set to which. Refuses bytes that are no text: a NUL
@@ -65,5 +71,6 @@ TSong ReadSongFile(const std::string& path);
 
 // Reads a file as a song: a song file (IsSongFileName) as Open reads it, any other file as tab
 // text as Load reads it, plainly or smartly, with its repeats written out unless repeats is false
-// (a file that is no text is refused). Throws the program's exceptions.
-TSong ReadSongSource(const std::string& path, bool smart, bool repeats = true);
+// and its rhythm read unless rhythm is false (a file that is no text is refused). Throws the
+// program's exceptions.
+TSong ReadSongSource(const std::string& path, bool smart, bool repeats = true, bool rhythm = true);

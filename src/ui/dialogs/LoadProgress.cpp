@@ -54,17 +54,17 @@ void TWorkAside::Say(const QString& label)
 }
 
 void ReadTabWithProgress(QWidget* parent, std::string_view text, bool smart, bool repeats,
-    const std::function<void(TLoadedTab&)>& place)
+    bool rhythm, const std::function<void(TLoadedTab&)>& place)
 {
     if (text.size() < ReadAsideSize) {
-        TLoadedTab loaded = LoadTablature(text, smart, repeats);
+        TLoadedTab loaded = LoadTablature(text, smart, repeats, rhythm);
         place(loaded);
         return;
     }
 
     TWorkAside aside(parent, "Reading the tab...");
     TLoadedTab loaded;
-    aside.Run([&] { loaded = LoadTablature(text, smart, repeats); });
+    aside.Run([&] { loaded = LoadTablature(text, smart, repeats, rhythm); });
     aside.Say("Laying out the board...");
     place(loaded);
 }

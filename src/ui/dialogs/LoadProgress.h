@@ -44,4 +44,4 @@ private:
 // reading that goes on shows a modal dialog over parent saying so, which stays while place runs.
 // The reading's exceptions are thrown again here, on the window's thread.
 void ReadTabWithProgress(QWidget* parent, std::string_view text, bool smart, bool repeats,
-    const std::function<void(TLoadedTab&)>& place);
+    bool rhythm, const std::function<void(TLoadedTab&)>& place);

@@ -61,12 +61,13 @@ void TSongDocument::MarkClean()
     Steps->SetClean();
 }
 
-TLoadedTab TSongDocument::Load(QWidget* parent, std::string_view text, bool smart, bool repeats)
+TLoadedTab TSongDocument::Load(
+    QWidget* parent, std::string_view text, bool smart, bool repeats, bool rhythm)
 {
     TBoardSong previous = Editor.TakeSong();
     TLoadedTab loaded;
     try {
-        ReadTabWithProgress(parent, text, smart, repeats, [&](TLoadedTab& read) {
+        ReadTabWithProgress(parent, text, smart, repeats, rhythm, [&](TLoadedTab& read) {
             loaded = std::move(read);
             const int32_t scrollMax = ScrollMaxFor(ColumnPosition(loaded.Song.TotalLength));
             Editor.PutSong({ std::move(loaded.Song), scrollMax });

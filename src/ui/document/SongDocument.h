@@ -38,7 +38,7 @@ public:
     // Replaces the song with the tab text read plainly or smartly (Load), and gives the note on
     // what the reading found with the blocks it left out. The board is cleared even when reading
     // fails: undo brings back the song it held. A long reading shows its progress over parent.
-    TLoadedTab Load(QWidget* parent, std::string_view text, bool smart, bool repeats);
+    TLoadedTab Load(QWidget* parent, std::string_view text, bool smart, bool repeats, bool rhythm);
     // Replaces the song with a song file's (Open). The whole file is read and checked before
     // anything changes: a bad file or a mistyped name leaves the song as it was.
     void Open(const QString& fileName);
