@@ -68,7 +68,7 @@ class BoardPaintTest : public TWindowTest
                 song.AddFret(position, stringNo, fret, false, marks);
         });
         Form->ShowFrets();
-        Form->ScrollBar->SetMax(2000);
+        Form->SetScrollMax(2000);
     }
 
 private slots:
