@@ -67,7 +67,7 @@ inline int32_t ScrollMaxFor(int64_t length)
     return static_cast<int32_t>(std::clamp<int64_t>(length - ViewLength, 0, INT_MAX));
 }
 
-// The board's time scale, in percent of 64 px a second: a view that never moves a position.
+// The board's time scale, in percent of a column to 8 px: a view that never moves a position.
 constexpr int ZoomNormal = 100;
 constexpr int ZoomMin = 50;
 constexpr int ZoomMax = 800;
