@@ -56,6 +56,11 @@ public:
     QMenu* mnuEdit;
     TMenuItem* mnuUndo;
     TMenuItem* mnuRedo;
+    // The board's time scale: one step in or out, or the zoom that keeps the labels apart.
+    QMenu* mnuView;
+    TMenuItem* mnuZoomIn;
+    TMenuItem* mnuZoomOut;
+    TMenuItem* mnuZoomFit;
     QMenu* mnuSong;
     TMenuItem* mnuTuning;
     TMenuItem* mnuImport;
@@ -132,6 +137,15 @@ public:
     void mnuUndoClick();
     void mnuRedoClick();
     void mnuTuningClick();
+    void mnuZoomInClick();
+    void mnuZoomOutClick();
+    void mnuZoomFitClick();
+
+    // The board's zoom in percent.
+    int Zoom() const;
+    // Shows the board at zoom percent (held to 50 to 800) with the song position anchor staying
+    // at x anchorX where it can; positions in the song are untouched.
+    void ZoomBoard(int zoom, int32_t anchor, int anchorX);
 
     // Opens a file as the window's song, after the checks Open makes first: a song file as Open
     // does, any other file as tab text put into the box and loaded. Used by the command line and
@@ -143,6 +157,9 @@ public:
     // Rewinds, destroys every fret label, parks the fret box and empties the song.
     void ClearBoard();
 
+    // Sets the song's scroll range at 100 %, as Load and Open leave it; the bar's range follows
+    // the zoom.
+    void SetScrollMax(int32_t songScrollMax);
     // The song on the board, as the document holds it.
     const TSong& Song() const;
     // Changes the song with no step to undo and nothing shown, as tests and benchmarks set a
@@ -196,6 +213,8 @@ private:
     std::unique_ptr<TTuningControls> TuningControls;
     // The Sound menu and the SoundFont it chooses.
     std::unique_ptr<TSoundFontMenu> SoundMenu;
+    // Part notches of Ctrl+wheel turns, which zoom a step a notch.
+    int WheelZoomRest = 0;
     TFileDrops* Drops = nullptr;
     TSkippedLines* Skipped = nullptr;
 };

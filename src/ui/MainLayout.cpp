@@ -194,6 +194,12 @@ void TfrmMain::CreateControls()
     mnuRedo = new TMenuItem(mnuEdit, "&Redo");
     mnuRedo->setShortcuts(
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    mnuView = mnuMain->addMenu("&View");
+    mnuZoomIn = new TMenuItem(mnuView, "Zoom &In");
+    mnuZoomIn->setShortcuts(
+        { QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus) });
+    mnuZoomOut = new TMenuItem(mnuView, "Zoom &Out", QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    mnuZoomFit = new TMenuItem(mnuView, "&Fit", QKeySequence(Qt::CTRL | Qt::Key_0));
     mnuSong = mnuMain->addMenu("&Song");
     mnuTuning = new TMenuItem(mnuSong, "Tuning and Capo...", QKeySequence(Qt::CTRL | Qt::Key_T));
     SoundMenu = std::make_unique<TSoundFontMenu>(*this, *mnuMain);

@@ -51,6 +51,8 @@ public:
     void MoveCursorTo(int32_t position);
     // The cursor keeps its place over the board when the board scrolls.
     void FollowScroll();
+    // The cursor and the loop's marks stand where their positions are on the rezoomed board.
+    void FollowZoom();
 
     void MarkStart();
     void MarkEnd();
@@ -85,8 +87,12 @@ private:
     std::optional<int32_t> LoopTarget() const;
     // The board position under a point, the point held to the board's ends.
     int32_t PositionAt(QPoint point) const;
-    // Where a playback from the start ends: BoardRight plus the scroll range.
+    // Where a playback from the start ends: BoardRight plus the song's scroll range at 100 %.
     int32_t SongEnd() const;
+    // Whether the cursor stands at the song's end or the board's right edge.
+    bool AtEnd() const;
+    // The cursor's x for a song position on the board as zoomed and scrolled.
+    int CursorX(int32_t position) const;
     // Marks the Shift-drag's span, from its press to point, over the marks it began with;
     // false, leaving those, when the span has no length.
     bool DragSpanTo(QPoint point);

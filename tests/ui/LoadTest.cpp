@@ -1,3 +1,4 @@
+#include "BoardGeometry.h"
 #include "FakeMidiService.h"
 #include "LoadProgress.h"
 #include "Main.h"
@@ -78,7 +79,13 @@ class LoadTest : public TWindowTest
         return counts;
     }
 
-    void ClickLoad() { QTest::mouseClick(Form->btnLoad, Qt::LeftButton); }
+    // Loads the box, then shows the board at 100 % again: the Lefts checked here are the
+    // positions read (ZoomTest checks the zoom Load fits to).
+    void ClickLoad()
+    {
+        QTest::mouseClick(Form->btnLoad, Qt::LeftButton);
+        Form->ZoomBoard(ZoomNormal, Form->Guitar->FPosition, Form->Line->Left());
+    }
 
 private slots:
     void theStartUpText()

@@ -114,24 +114,25 @@ private slots:
         QVERIFY(FretLabels(*Form).empty());
     }
 
-    void speedKeysAndTheTimersRate()
+    void speedBoxAndTheTimersRate()
     {
+        // Ctrl+=, Ctrl++ and Ctrl+- zoom the board now; the Speed box steps by its own keys.
         const struct
         {
             Qt::Key Key;
             int Speed;
-        } steps[] = { { Qt::Key_Minus, 90 }, { Qt::Key_Plus, 100 }, { Qt::Key_Equal, 110 } };
+        } steps[] = { { Qt::Key_Down, 95 }, { Qt::Key_Up, 100 }, { Qt::Key_Up, 105 } };
         for (const auto& step : steps) {
-            QTest::keyClick(Form->btnPlay, step.Key, Qt::ControlModifier);
+            QTest::keyClick(Form->spnSpeed, step.Key);
             QCOMPARE(Form->spnSpeed->value(), step.Speed);
             QCOMPARE(Form->Timer.Speed(), step.Speed);
         }
-        for (int i = 0; i < 12; ++i)
-            QTest::keyClick(Form->btnPlay, Qt::Key_Equal, Qt::ControlModifier);
+        for (int i = 0; i < 25; ++i)
+            QTest::keyClick(Form->spnSpeed, Qt::Key_Up);
         QCOMPARE(Form->spnSpeed->value(), 200);
         QCOMPARE(Form->Timer.PeriodNs(), 7'812'500);
-        for (int i = 0; i < 20; ++i)
-            QTest::keyClick(Form->btnPlay, Qt::Key_Minus, Qt::ControlModifier);
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(Form->spnSpeed, Qt::Key_Down);
         QCOMPARE(Form->spnSpeed->value(), 25);
         QCOMPARE(Form->Timer.PeriodNs(), 62'500'000);
         Form->spnSpeed->setValue(100);
