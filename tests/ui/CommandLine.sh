@@ -128,9 +128,9 @@ rm -f "$dir/broken.sf2" "$dir/sf.wav"
 # A counted staff is written out with --smart, read once with --no-repeats beside it; a Latin-1
 # tab converts like any other.
 printf 'Caf\351\ne|-0-|\nB|---|\nG|---|\nD|---|\nA|---|\nE|---| x3\n' >"$dir/count.txt"
-expect 0 "" --export "$dir/count.slt" "$dir/count.txt" --smart
+expect 0 "" --export "$dir/count.slt" "$dir/count.txt" --smart --no-rhythm
 [ "$(cat "$dir/count.slt")" = $'|16-0:40-0:64-0:|||||\nStrumlet song 3\nbars 8 32 56 80' ] || { echo "FAIL: a counted staff read as '$(cat "$dir/count.slt")'"; failures=$((failures + 1)); }
-expect 0 "" --export "$dir/once.slt" "$dir/count.txt" --smart --no-repeats
+expect 0 "" --export "$dir/once.slt" "$dir/count.txt" --smart --no-repeats --no-rhythm
 [ "$(cat "$dir/once.slt")" = $'|16-0:|||||\nStrumlet song 3\nbars 8 32' ] || { echo "FAIL: --no-repeats read '$(cat "$dir/once.slt")'"; failures=$((failures + 1)); }
 expect 1 "strumlet: --no-repeats goes with --smart (see strumlet --help)" --export "$dir/n.slt" "$dir/count.txt" --no-repeats
 expect 1 "strumlet: --no-repeats goes with --export (see strumlet --help)" --no-repeats

@@ -30,10 +30,13 @@ class SmartReadingTest : public TWindowTest
 
     void ClickRhythm() { QTest::mouseClick(Form->chkRhythm, Qt::LeftButton, {}, QPoint(8, 8)); }
 
+    // Loads the text, then shows the board at 100 % again: the Lefts checked here are the
+    // positions read (ZoomTest checks the zoom Load fits to).
     void Load(const char* text)
     {
         Form->edtInput->setPlainText(text);
         QTest::mouseClick(Form->btnLoad, Qt::LeftButton);
+        Form->ZoomBoard(ZoomNormal, Form->Guitar->FPosition, Form->Line->Left());
     }
 
 private slots:

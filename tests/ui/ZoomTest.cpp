@@ -201,6 +201,8 @@ private slots:
         QFETCH(int, zoom);
         Form->ClearBoard();
         Form->chkSmart->setChecked(smart);
+        // Column timing: the spacing the cases are written with is the spacing read.
+        Form->chkRhythm->setChecked(false);
         Form->edtInput->setPlainText(tab);
         QTest::mouseClick(Form->btnLoad, Qt::LeftButton);
         QCOMPARE(Form->Zoom(), zoom);
