@@ -30,14 +30,8 @@ void PutVariableLength(std::string& out, uint32_t value)
     out += bytes[0];
 }
 
-}
-
-std::string WriteMidiFile(
-    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
+std::string MidiFileOf(const std::vector<TSongEvent>& events, bool fine, int speedPercent)
 {
-    const std::vector<TSongEvent> events = SongEvents(strings, speedPercent, tuning, capo);
-    // A song without marks keeps one tick a pixel; pitch curves need finer ticks.
-    const bool fine = HasMarks(strings);
     const int64_t perTick = fine ? 1 : EventTicksPerPixel;
     const int64_t division = MidiDivision * (fine ? EventTicksPerPixel : 1);
     if (!events.empty() && events.back().Time / perTick > LongestDelta)
@@ -73,4 +67,24 @@ std::string WriteMidiFile(
     PutBigEndian(file, static_cast<uint32_t>(track.size()), 4);
     file += track;
     return file;
+}
+
+}
+
+std::string WriteMidiFile(
+    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
+{
+    // A song without marks keeps one tick a pixel; pitch curves need finer ticks.
+    return MidiFileOf(
+        SongEvents(strings, speedPercent, tuning, capo), HasMarks(strings), speedPercent);
+}
+
+std::string WriteMidiFile(const TPerformer& performer, int speedPercent)
+{
+    TSongEventStream stream = performer.Events(speedPercent);
+    std::vector<TSongEvent> events;
+    TSongEvent event {};
+    while (stream.Next(event))
+        events.push_back(event);
+    return MidiFileOf(events, HasMarks(performer.Song().Strings), speedPercent);
 }

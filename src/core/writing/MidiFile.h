@@ -12,3 +12,7 @@
 // can time.
 std::string WriteMidiFile(const TSongStrings& strings, int speedPercent,
     const TTuning& tuning = StandardTuning, uint8_t capo = 0);
+
+// The performance performer gives (with its metronome and count-in) as WriteMidiFile writes a
+// song's.
+std::string WriteMidiFile(const TPerformer& performer, int speedPercent);

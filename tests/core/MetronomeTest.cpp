@@ -1,0 +1,118 @@
+#include "Metronome.h"
+#include "MidiFile.h"
+#include "Performer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct TBeatCase
+{
+    const char* Name;
+    std::vector<int32_t> Bars;
+    std::vector<TClick> Clicks; // the beats in [0, 300)
+};
+
+const std::vector<TBeatCase> BeatCases {
+    { "bars of 4/4 from 0", {},
+        { { 0, true }, { 32, false }, { 64, false }, { 96, false }, { 128, true }, { 160, false },
+            { 192, false }, { 224, false }, { 256, true }, { 288, false } } },
+    // A short bar, a long one, then bars of the signature; before the first line the grid runs
+    // back from it.
+    { "the song's bar lines", { 40, 104, 168, 200 },
+        { { 8, false }, { 40, true }, { 72, false }, { 104, true }, { 136, false }, { 168, true },
+            { 200, true }, { 232, false }, { 264, false }, { 296, false } } },
+};
+
+TEST(Metronome, ClicksOnEveryBeatFromTheBarLines)
+{
+    for (const TBeatCase& test : BeatCases) {
+        SCOPED_TRACE(test.Name);
+        TSong song;
+        song.Bars = test.Bars;
+        EXPECT_EQ(MetronomeClicks(song, 0, 300), test.Clicks);
+        // Live play asks a position at a time: the same beats.
+        std::vector<TClick> oneByOne;
+        for (int64_t at = 0; at < 300; ++at)
+            for (const TClick& click : MetronomeClicks(song, at, at + 1))
+                oneByOne.push_back(click);
+        EXPECT_EQ(oneByOne, test.Clicks);
+    }
+}
+
+TEST(Metronome, BarStartsClickOnAnotherKeyAndLouder)
+{
+    const TShortMsg bar = ClickOn({ 0, true });
+    const TShortMsg beat = ClickOn({ 32, false });
+    EXPECT_EQ(bar.Channel(), 9);
+    EXPECT_EQ(beat.Channel(), 9);
+    EXPECT_NE(bar.Data1, beat.Data1);
+    EXPECT_GT(bar.Data2, beat.Data2);
+    EXPECT_EQ(ClickOff({ 0, true }).Kind(), MidiNoteOff);
+    EXPECT_EQ(ClickOff({ 0, true }).Data1, bar.Data1);
+}
+
+struct TSink final : TMessageSink
+{
+    void Send(TShortMsg message) override { Sent.push_back({ At, message }); }
+    int64_t At = 0;
+    std::vector<TSongEvent> Sent;
+};
+
+// The song's note-ons and the clicks' note-ons, in pixels.
+std::vector<std::pair<int64_t, uint8_t>> Strikes(const std::vector<TSongEvent>& events)
+{
+    std::vector<std::pair<int64_t, uint8_t>> strikes;
+    for (const TSongEvent& event : events)
+        if (event.Message.Kind() == MidiNoteOn)
+            strikes.push_back({ event.Time / EventTicksPerPixel, event.Message.Data1 });
+    return strikes;
+}
+
+TEST(Metronome, ExportAndLivePlayClickAtTheSameTimes)
+{
+    TSong song;
+    song.Bars = { 8, 136 };
+    song.AddFret(8, 1, 0, false);
+    song.AddFret(136, 1, 3, false);
+    TPerformer performer(song);
+    performer.Metronome = true;
+    std::vector<TSongEvent> exported;
+    TSongEventStream stream = performer.Events(100);
+    for (TSongEvent event {}; stream.Next(event);)
+        exported.push_back(event);
+    // Live play clicks on as long as it plays; the export ends with the last sound.
+    TSink live;
+    for (live.At = 1; live.At * EventTicksPerPixel < stream.LastTime(); ++live.At)
+        performer.PlayAt(static_cast<int32_t>(live.At), live);
+    for (TSongEvent& event : live.Sent)
+        event.Time *= EventTicksPerPixel;
+    const std::vector<std::pair<int64_t, uint8_t>> strikes = Strikes(exported);
+    EXPECT_EQ(strikes, Strikes(live.Sent));
+    // The note at 8 rings to 136, the one at 136 two seconds: clicks from 8 until 264.
+    const std::vector<std::pair<int64_t, uint8_t>> expected { { 8, 64 }, { 8, BarClickKey },
+        { 40, BeatClickKey }, { 72, BeatClickKey }, { 104, BeatClickKey }, { 136, 67 },
+        { 136, BarClickKey }, { 168, BeatClickKey }, { 200, BeatClickKey }, { 232, BeatClickKey } };
+    EXPECT_EQ(strikes, expected);
+}
+
+TEST(Metronome, CountInLeadsTheSongByABar)
+{
+    TSong song;
+    song.Bars = { 8 };
+    song.AddFret(8, 1, 0, false);
+    TPerformer performer(song);
+    performer.CountIn = true;
+    std::vector<TSongEvent> events;
+    TSongEventStream stream = performer.Events(100);
+    for (TSongEvent event {}; stream.Next(event);)
+        events.push_back(event);
+    const std::vector<std::pair<int64_t, uint8_t>> expected { { 8, BarClickKey },
+        { 40, BeatClickKey }, { 72, BeatClickKey }, { 104, BeatClickKey }, { 136, 64 } };
+    EXPECT_EQ(Strikes(events), expected);
+    EXPECT_EQ(stream.LastTime(), (136 + PixelsInTwoSeconds(100)) * EventTicksPerPixel);
+}
+
+}
