@@ -5,7 +5,7 @@
 namespace {
 
 // A packed song unpacks to the same entries (marks too), length, tuning, capo and bar lines, in 8
-// bytes an entry, and packing empties the live song.
+// bytes an entry, its time too, and packing empties the live song.
 TEST(CompactSong, UnpacksTheSongItPacked)
 {
     TSong song;
@@ -13,6 +13,8 @@ TEST(CompactSong, UnpacksTheSongItPacked)
     song.Tuning = { 64, 59, 55, 50, 45, 38 };
     song.Capo = 2;
     song.Bars = { 8, 136, 264 };
+    song.Time = { { { 0, 90 }, { 2048, 120 } }, { { 0, { 3, 4 } } } };
+    const TSongTime time = song.Time;
     for (int32_t position = 0; position < 4000; position += 8)
         song.Strings[static_cast<size_t>(position / 8 % 6)].Add(position,
             TFret(static_cast<uint16_t>(position % 25),
@@ -31,6 +33,7 @@ TEST(CompactSong, UnpacksTheSongItPacked)
     EXPECT_EQ(back.Tuning, (TTuning { 64, 59, 55, 50, 45, 38 }));
     EXPECT_EQ(back.Capo, 2);
     EXPECT_EQ(back.Bars, (std::vector<int32_t> { 8, 136, 264 }));
+    EXPECT_EQ(back.Time, time);
 }
 
 TEST(CompactSong, AnEmptySongStaysEmpty)

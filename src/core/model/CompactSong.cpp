@@ -7,6 +7,7 @@ TCompactSong::TCompactSong(TSong&& song)
     , Tuning(song.Tuning)
     , Capo(song.Capo)
     , Bars(std::move(song.Bars))
+    , Time(std::move(song.Time))
 {
     for (size_t s = 0; s < Strings.size(); ++s) {
         TFretList& list = song.Strings[s];
@@ -28,6 +29,7 @@ TSong TCompactSong::Unpack() const
     song.Tuning = Tuning;
     song.Capo = Capo;
     song.Bars = Bars;
+    song.Time = Time;
     for (size_t s = 0; s < Strings.size(); ++s)
         for (const TPacked& packed : Strings[s])
             song.Strings[s].Add(

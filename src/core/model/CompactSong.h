@@ -8,8 +8,8 @@
 #include <vector>
 
 // A song held small while nobody sees it (the song an undo step replaced): 8 bytes an entry
-// beside its tuning, capo, length and bar lines, where the live store takes several times that.
-// Packing takes the song's entries; unpacking gives back the same song.
+// beside its tuning, capo, length, bar lines and time, where the live store takes several times
+// that. Packing takes the song's entries; unpacking gives back the same song.
 class TCompactSong
 {
 public:
@@ -36,4 +36,5 @@ private:
     TTuning Tuning = StandardTuning;
     uint8_t Capo = 0;
     std::vector<int32_t> Bars;
+    TSongTime Time;
 };

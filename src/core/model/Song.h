@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NoteMarks.h"
+#include "SongTime.h"
 #include "Tuning.h"
 
 #include <array>
@@ -119,6 +120,9 @@ struct TSong
     // for a song read plainly or written without them. Bar lines are the song's grid: moving
     // or editing frets leaves them where they are.
     std::vector<int32_t> Bars;
+    // The tempos and time signatures along the board (pixels, as the entries'), as Normalized
+    // leaves them: empty for a song at 120 in 4/4 throughout, as a plain reading gives.
+    TSongTime Time;
 
     // The fret store. String numbers are 1 to 6; any other throws EListError and changes
     // nothing. AddFret throws EListError "Position out of range (%d)" for a position above

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SongTime.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,23 +11,6 @@
 // The rhythm of tab text: when each note starts, in board pixels where a quarter note is 32 (four
 // columns of BoardTime.h), read from the rows written around the staffs or estimated from the
 // spacing, with the tempo and time signature the text states.
-
-// Board pixels of a quarter note: at 120 quarter notes a minute the board plays as column timing.
-constexpr int64_t PixelsPerQuarter = 32;
-
-// A time signature: Beats beats of a 1/Value note in a bar.
-struct TTimeSignature
-{
-    int Beats = 4;
-    int Value = 4;
-    bool operator==(const TTimeSignature&) const = default;
-};
-
-// A bar's length in pixels.
-constexpr int64_t BarPixels(TTimeSignature signature)
-{
-    return signature.Beats * PixelsPerQuarter * 4 / signature.Value;
-}
 
 // A note start of a staff: its first character's column in the staff's lines (code points from
 // the line's start) and how many characters its frets take: digits and brackets ("5" 1, "12" 2,
@@ -50,14 +35,6 @@ struct TRhythmStaff
 
 // How a staff's rhythm was found, most trusted first.
 enum class ERhythmSource : uint8_t { Letters, BeatRow, Spacing };
-
-// A time signature from a time on.
-struct TSignatureAt
-{
-    int64_t Time = 0;
-    TTimeSignature Signature;
-    bool operator==(const TSignatureAt&) const = default;
-};
 
 // When a staff's notes start, in pixels from the staff's start.
 struct TStaffTimes

@@ -11,12 +11,13 @@ namespace {
 // A board of at least this many entries leaves enough freed memory to hand back when cleared.
 constexpr int LargeBoard = 10000;
 
-// Empties the song's entries, length and bar lines; the tuning and capo stay.
+// Empties the song's entries, length, bar lines and time; the tuning and capo stay.
 void EmptySong(TSong& song)
 {
     song.ClearFrets();
     song.TotalLength = 0;
     song.Bars.clear();
+    song.Time = {};
 }
 
 }
@@ -86,6 +87,7 @@ void TSongEditor::PutSong(TBoardSong song)
     Song.Strings = std::move(song.Song.Strings);
     Song.TotalLength = song.Song.TotalLength;
     Song.Bars = std::move(song.Song.Bars);
+    Song.Time = std::move(song.Song.Time);
     View->ShowSong(song.ScrollMax);
     SetTuning(song.Song.Tuning, song.Song.Capo);
 }
