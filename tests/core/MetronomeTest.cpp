@@ -12,18 +12,27 @@ struct TBeatCase
 {
     const char* Name;
     std::vector<int32_t> Bars;
+    std::vector<TSignatureAt> Signatures;
     std::vector<TClick> Clicks; // the beats in [0, 300)
 };
 
 const std::vector<TBeatCase> BeatCases {
-    { "bars of 4/4 from 0", {},
+    { "bars of 4/4 from 0", {}, {},
         { { 0, true }, { 32, false }, { 64, false }, { 96, false }, { 128, true }, { 160, false },
             { 192, false }, { 224, false }, { 256, true }, { 288, false } } },
     // A short bar, a long one, then bars of the signature; before the first line the grid runs
     // back from it.
-    { "the song's bar lines", { 40, 104, 168, 200 },
+    { "the song's bar lines", { 40, 104, 168, 200 }, {},
         { { 8, false }, { 40, true }, { 72, false }, { 104, true }, { 136, false }, { 168, true },
             { 200, true }, { 232, false }, { 264, false }, { 296, false } } },
+    { "bars of each signature from where it starts", {},
+        { { 0, { 4, 4 } }, { 128, { 3, 4 } }, { 224, { 6, 8 } } },
+        { { 0, true }, { 32, false }, { 64, false }, { 96, false }, { 128, true }, { 160, false },
+            { 192, false }, { 224, true }, { 240, false }, { 256, false }, { 272, false },
+            { 288, false } } },
+    { "bar lines in 3/4", { 8, 104 }, { { 0, { 3, 4 } } },
+        { { 8, true }, { 40, false }, { 72, false }, { 104, true }, { 136, false }, { 168, false },
+            { 200, true }, { 232, false }, { 264, false }, { 296, true } } },
 };
 
 TEST(Metronome, ClicksOnEveryBeatFromTheBarLines)
@@ -32,6 +41,7 @@ TEST(Metronome, ClicksOnEveryBeatFromTheBarLines)
         SCOPED_TRACE(test.Name);
         TSong song;
         song.Bars = test.Bars;
+        song.Time.Signatures = test.Signatures;
         EXPECT_EQ(MetronomeClicks(song, 0, 300), test.Clicks);
         // Live play asks a position at a time: the same beats.
         std::vector<TClick> oneByOne;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-TTimeSignature SignatureAt(const TSong&, int64_t)
+TTimeSignature SignatureAt(const TSong& song, int64_t position)
 {
-    return {};
+    return song.Time.SignatureAt(position);
 }
 
 namespace {
@@ -29,18 +29,36 @@ std::vector<TClick> MetronomeClicks(const TSong& song, int64_t from, int64_t to)
     if (from >= to)
         return clicks;
     const std::vector<int32_t>& bars = song.Bars;
-    if (bars.empty() || from < bars.front()) {
-        // Bars of the signature from 0, or on a grid that meets the first bar line.
+    if (bars.empty()) {
+        // Bars of each signature from where it starts (from 0 with none).
+        const std::vector<TSignatureAt>& signatures = song.Time.Signatures;
+        const auto after = std::upper_bound(signatures.begin(), signatures.end(), from,
+            [](int64_t time, const TSignatureAt& change) { return time < change.Time; });
+        size_t index = static_cast<size_t>(after - signatures.begin());
+        for (; from < to; ++index) {
+            const int64_t start = index == 0 ? 0 : signatures[index - 1].Time;
+            const int64_t end
+                = index < signatures.size() ? std::min(to, signatures[index].Time) : to;
+            const TTimeSignature signature
+                = index == 0 ? DefaultSignature : signatures[index - 1].Signature;
+            const int64_t bar = BarPixels(signature);
+            for (int64_t barStart = from - (from - start) % bar; barStart < end; barStart += bar)
+                AddBar(clicks, barStart, std::min(end, barStart + bar), BeatPixels(signature), from,
+                    end);
+            from = end;
+        }
+        return clicks;
+    }
+    if (from < bars.front()) {
+        // Bars of the signature on a grid that meets the first bar line.
         const TTimeSignature signature = SignatureAt(song, from);
         const int64_t bar = BarPixels(signature);
-        const int64_t end = bars.empty() ? to : std::min<int64_t>(to, bars.front());
-        int64_t barStart = from - from % bar;
-        if (!bars.empty())
-            barStart = bars.front() - (bars.front() - from + bar - 1) / bar * bar;
-        for (; barStart < end; barStart += bar)
+        const int64_t end = std::min<int64_t>(to, bars.front());
+        for (int64_t barStart = bars.front() - (bars.front() - from + bar - 1) / bar * bar;
+             barStart < end; barStart += bar)
             AddBar(
                 clicks, barStart, std::min(end, barStart + bar), BeatPixels(signature), from, end);
-        if (bars.empty() || to <= bars.front())
+        if (to <= bars.front())
             return clicks;
     }
     // The bar line at or before from, then each bar to the next bar line.

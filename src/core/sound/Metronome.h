@@ -2,7 +2,7 @@
 
 #include "MidiMessage.h"
 #include "Song.h"
-#include "TabRhythm.h"
+#include "SongTime.h"
 
 #include <cstdint>
 #include <vector>
