@@ -48,8 +48,8 @@ TfrmMain::TfrmMain(TTimerClock* clock)
     Document->ShowIn(*Board);
     Guitar->FSong = &song;
     Playback = std::make_unique<TPlayback>(*this,
-        TPlaybackControls {
-            &Timer, Line, ScrollBar, spnSpeed, chkLoop, lblTime, shpLoopA, shpLoopB },
+        TPlaybackControls { &Timer, Line, ScrollBar, spnSpeed, chkLoop, lblTime, shpLoopA, shpLoopB,
+            chkMetronome, chkCountIn, chkCountEveryPass },
         *Guitar, song, BoardState, [this] { ScrollBarChange(); });
     FretEditor = std::make_unique<TFretEditor>(*this, *edtFret, *Board, *Document, BoardState);
     TuningControls = std::make_unique<TTuningControls>(
@@ -147,6 +147,7 @@ void TfrmMain::BindControls()
     };
     key(Qt::Key_Space, [this] { Playback->Playing() ? btnStopClick() : btnPlayClick(); });
     key(Qt::Key_Home, reset);
+    key(Qt::Key_M, [this] { chkMetronome->setChecked(!chkMetronome->isChecked()); });
     for (auto keys : { Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal })
         key(keys, [this] { spnSpeed->setValue(spnSpeed->value() + SpeedKeyStep); });
     key(Qt::CTRL | Qt::Key_Minus, [this] { spnSpeed->setValue(spnSpeed->value() - SpeedKeyStep); });

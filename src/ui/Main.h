@@ -92,6 +92,11 @@ public:
     TButton* btnLoopB;
     TCheckBox* chkLoop;
     TStaticText* lblTime;
+    // The practice row under the bottom row: a click on every beat (M), and a bar of clicks
+    // before Play starts and, while Loop is ticked, before every pass.
+    TCheckBox* chkMetronome;
+    TCheckBox* chkCountIn;
+    TCheckBox* chkCountEveryPass;
     TShape* shpLoopA;
     TShape* shpLoopB;
     // The song's tuning and capo, right of the time: "Drop D, capo 2".

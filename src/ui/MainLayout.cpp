@@ -110,7 +110,7 @@ void TfrmMain::CreateControls()
 
     StatusBar1 = new TStatusBar(this, client);
     StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->SetBounds(0, 478, 811, 19);
+    StatusBar1->SetBounds(0, 506, 811, 19);
 
     auto panel = [this, client](int left) {
         auto* p = new TPanel(this, client);
@@ -171,6 +171,15 @@ void TfrmMain::CreateControls()
     chkLoop->SetBounds(436, 452, 56, 17);
     lblTime = new TStaticText(this, client);
     lblTime->SetBounds(500, 453, 120, 13);
+    const auto practiceBox = [this, client](const char* text, int left, int width) {
+        auto* box = new TCheckBox(this, client);
+        box->setText(text);
+        box->SetBounds(left, 482, width, 17);
+        return box;
+    };
+    chkMetronome = practiceBox("Metronome", 8, 88);
+    chkCountIn = practiceBox("Count-in", 100, 76);
+    chkCountEveryPass = practiceBox("every pass", 180, 90);
     // The tuning and capo, right of the time: a click opens their dialog.
     btnTuning = new TButton(this, client);
     btnTuning->setFlat(true);
@@ -227,7 +236,8 @@ void TfrmMain::CreateControls()
     // The string names, the scroll bar and the fret box take the focus by a click only.
     // The fret box stands before Reset, so Tab from the box goes on there.
     QWidget* const order[] = { edtInput, btnLoad, chkSmart, chkRepeats, btnPlay, btnStop, edtFret,
-        btnReset, spnSpeed, btnLoopA, btnLoopB, chkLoop, btnTuning, btnExit };
+        btnReset, spnSpeed, btnLoopA, btnLoopB, chkLoop, btnTuning, btnExit, chkMetronome,
+        chkCountIn, chkCountEveryPass };
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     // Last: the chain above is only made between controls that Tab can reach.
@@ -237,5 +247,5 @@ void TfrmMain::CreateControls()
     // The window opens with Play focused, as it always has: the transport's keys work at once.
     btnPlay->setFocus();
 
-    SetClientSize(811, 497);
+    SetClientSize(811, 525);
 }

@@ -60,6 +60,7 @@ void TPlayback::Reset()
         State.LastScrollPos = Controls.ScrollBar->Position();
     }
     Controls.Timer->SetEnabled(false);
+    CountInAt = -1;
     AttachScrollHandler(true);
     Guitar.FPosition = 0;
     Controls.Line->SetLeft(0);
@@ -75,6 +76,8 @@ void TPlayback::Play()
     if (const std::optional<int32_t> start
         = Marks.PlayFrom(Guitar.FPosition, Controls.Loop->isChecked()))
         MoveCursorTo(*start);
+    if (Controls.CountIn->isChecked())
+        StartCountIn();
     Controls.Timer->SetEnabled(true);
     AttachScrollHandler(false);
 }
@@ -82,11 +85,43 @@ void TPlayback::Play()
 void TPlayback::Pause()
 {
     Controls.Timer->SetEnabled(false);
+    CountInAt = -1;
     State.LastScrollPos = Controls.ScrollBar->Position();
+}
+
+void TPlayback::StartCountIn()
+{
+    CountInClicks = ::CountInClicks(Song, Guitar.FPosition, 0);
+    CountInLength = BarPixels(SignatureAt(Song, Guitar.FPosition));
+    CountInAt = 0;
+}
+
+void TPlayback::CountInTick()
+{
+    const auto send = [this](TShortMsg message) {
+        Guitar.SendShortMsg(message.Status, message.Data1, message.Data2);
+    };
+    for (const TClick& click : CountInClicks) {
+        if (click.Position + ClickPixels == CountInAt)
+            send(ClickOff(click));
+        if (click.Position == CountInAt)
+            send(ClickOn(click));
+    }
+    if (++CountInAt == CountInLength)
+        CountInAt = -1;
 }
 
 void TPlayback::Tick()
 {
+    if (CountInAt >= 0) {
+        try {
+            CountInTick();
+        } catch (const EMidiOutputError&) {
+            Pause();
+            throw;
+        }
+        return;
+    }
     TScrollBar& scrollBar = *Controls.ScrollBar;
     const int x = Controls.Line->Left();
     if (x < CursorScrollX || scrollBar.Position() == scrollBar.Max()) {
@@ -96,6 +131,7 @@ void TPlayback::Tick()
         scrollBar.SetPosition(scrollBar.Position() + 1);
     }
     ++Guitar.FPosition;
+    Guitar.FMetronome = Controls.Metronome->isChecked();
     try {
         Guitar.PlayPosition();
     } catch (const EMidiOutputError&) {
@@ -106,6 +142,8 @@ void TPlayback::Tick()
     }
     if (const std::optional<int32_t> target = LoopTarget()) {
         MoveCursorTo(*target);
+        if (Controls.CountIn->isChecked() && Controls.CountEveryPass->isChecked())
+            StartCountIn();
     } else if (Controls.Line->Left() == BoardRight) {
         Controls.Timer->SetEnabled(false);
         State.LastScrollPos = scrollBar.Position();

@@ -65,6 +65,8 @@ public:
     // The playback speed in percent: live bends, vibrato and short notes keep their real-time
     // lengths with it.
     int FSpeedPercent = 100;
+    // Whether live play clicks on every beat (TPerformer::Metronome).
+    bool FMetronome = false;
 
 private:
     // Keeps a device result code in FError and raises its text when it is not success.
