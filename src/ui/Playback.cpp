@@ -98,9 +98,7 @@ void TPlayback::StartCountIn()
 
 void TPlayback::CountInTick()
 {
-    const auto send = [this](TShortMsg message) {
-        Guitar.SendShortMsg(message.Status, message.Data1, message.Data2);
-    };
+    const auto send = [this](TShortMsg message) { Guitar.SendChannelMsg(message); };
     for (const TClick& click : CountInClicks) {
         if (click.Position + ClickPixels == CountInAt)
             send(ClickOff(click));
