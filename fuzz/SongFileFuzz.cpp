@@ -12,7 +12,7 @@
 #include <vector>
 
 // Whatever the reader accepts, the writer writes back into a file that reads as the same song,
-// tuning, capo, marks and bar lines included.
+// tuning, capo, marks, bar lines, tempos and time signatures included.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         || std::any_of(song.Bars.begin(), song.Bars.end(),
             [](int32_t bar) { return bar < 0 || bar > MaxPosition; }))
         std::abort();
+    // Time stands in its one way to be written.
+    if (!song.Time.Valid() || Normalized(song.Time) != song.Time)
+        std::abort();
 
     std::string written;
     try {
@@ -48,14 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TSong again = ReadSong(written);
     if (again.TotalLength != song.TotalLength
         || FretEntries(again.Strings) != FretEntries(song.Strings) || again.Tuning != song.Tuning
-        || again.Capo != song.Capo || again.Bars != song.Bars || WriteSong(again) != written)
+        || again.Capo != song.Capo || again.Bars != song.Bars || again.Time != song.Time
+        || WriteSong(again) != written)
         std::abort();
-    // Without tuning, capo, marks and bar lines the file is the sections alone, as an earlier
-    // version wrote it; without bar lines it is what the version before them wrote.
+    // Without tuning, capo, marks, bar lines and time the file is the sections alone, as an
+    // earlier version wrote it; without bar lines or time it is what the versions before them
+    // wrote.
     if (song.Tuning == StandardTuning && song.Capo == 0 && !HasMarks(song.Strings)
-        && song.Bars.empty() && written != WriteSong(song.Strings))
+        && song.Bars.empty() && !song.Time.HasTime() && written != WriteSong(song.Strings))
         std::abort();
     if (song.Bars.empty() && written.find("Strumlet song 3") != std::string::npos)
+        std::abort();
+    if (!song.Time.HasTime() && written.find("Strumlet song 4") != std::string::npos)
         std::abort();
     return 0;
 }

@@ -118,7 +118,7 @@ TExportResult ExportSong(const TSong& song, const std::string& path, TExportKind
         bytes = WriteTabText(song.Strings, song.Tuning, song.Capo, song.Bars);
         break;
     case TExportKind::Song:
-        bytes = WriteSong(song.Strings, song.Tuning, song.Capo, song.Bars);
+        bytes = WriteSong(song);
         break;
     }
     WriteFileAtomically(path, bytes);

@@ -30,7 +30,9 @@ struct TParsedMidi
     int Format = -1;
     int Tracks = 0;
     int Division = 0;
-    int64_t Tempo = -1; // microseconds per quarter note
+    int64_t Tempo = -1; // microseconds per quarter note, the first
+    std::vector<std::pair<int64_t, int64_t>> Tempos; // tick, microseconds per quarter note
+    std::vector<std::tuple<int64_t, int, int>> Signatures; // tick, beats, the beat's value
     std::vector<std::pair<int, int>> Programs; // channel, program
     struct TNote
     {
@@ -61,7 +63,8 @@ uint32_t VariableLength(const std::string& bytes, size_t& at)
     throw std::runtime_error("variable-length quantity of more than four bytes");
 }
 
-// Reads a one-tempo file of channel messages and meta events, with running status.
+// Reads a file of channel messages and meta events, with running status; note times in seconds
+// through its tempo events.
 TParsedMidi ParseMidi(const std::string& bytes)
 {
     TParsedMidi midi;
@@ -96,10 +99,18 @@ TParsedMidi ParseMidi(const std::string& bytes)
             if (status == 0xFF) {
                 const auto type = static_cast<uint8_t>(bytes.at(at++));
                 const uint32_t length = VariableLength(bytes, at);
-                if (type == 0x51)
-                    midi.Tempo = BigEndian(bytes, at, 3);
-                else
+                if (type == 0x51) {
+                    midi.Tempos.emplace_back(tick, BigEndian(bytes, at, 3));
+                    if (midi.Tempo < 0)
+                        midi.Tempo = midi.Tempos.back().second;
+                } else if (type == 0x58 && length == 4) {
+                    const int beats = static_cast<uint8_t>(bytes.at(at));
+                    const int value = 1 << static_cast<uint8_t>(bytes.at(at + 1));
+                    midi.Signatures.emplace_back(tick, beats, value);
                     at += length;
+                } else {
+                    at += length;
+                }
                 ended = type == 0x2F;
                 continue;
             }
@@ -132,10 +143,21 @@ TParsedMidi ParseMidi(const std::string& bytes)
     std::sort(ticks.begin(), ticks.end(), [](const auto& a, const auto& b) {
         return std::tie(std::get<0>(a), std::get<3>(a)) < std::tie(std::get<0>(b), std::get<3>(b));
     });
-    const double secondsPerTick = static_cast<double>(midi.Tempo) / 1e6 / midi.Division;
+    const auto seconds = [&midi](int64_t tick) {
+        double total = 0;
+        int64_t from = 0;
+        double perTick = 0.5 / midi.Division; // 120 quarter notes a minute until a tempo event
+        for (const auto& [changeAt, tempo] : midi.Tempos) {
+            if (changeAt >= tick)
+                break;
+            total += static_cast<double>(changeAt - from) * perTick;
+            from = changeAt;
+            perTick = static_cast<double>(tempo) / 1e6 / midi.Division;
+        }
+        return total + static_cast<double>(tick - from) * perTick;
+    };
     for (const auto& [start, stop, channel, key, velocity] : ticks)
-        midi.Notes.push_back({ static_cast<double>(start) * secondsPerTick,
-            static_cast<double>(stop) * secondsPerTick, channel, key, velocity });
+        midi.Notes.push_back({ seconds(start), seconds(stop), channel, key, velocity });
     return midi;
 }
 
@@ -195,6 +217,44 @@ TEST(MidiFile, ParsesBackToTheNotesTimesAndProgramPlaybackSounds)
             EXPECT_NEAR(midi.Notes[i].End, end, s / 2);
         }
     }
+}
+
+// The song's tempos scaled by the speed become the file's tempo events, its time signatures the
+// file's; each note starts at its real time through the tempos. A song without time has the one
+// tempo of 120 and no time signature.
+TEST(MidiFile, FollowsTheSongsTempoAndTimeSignatures)
+{
+    TSong song;
+    for (const int32_t position : { 8, 64, 96, 128, 160 })
+        song.AddFret(position, 1, 3, false);
+    song.Time = { { { 0, 120 }, { 64, 60 }, { 128, 90 } }, { { 0, { 3, 4 } }, { 96, { 6, 8 } } } };
+    const struct
+    {
+        int Speed;
+        bool Marked;
+    } cases[] = { { 100, false }, { 75, false }, { 100, true }, { 250, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Speed);
+        if (c.Marked)
+            song.Strings[0].SetFretAt(0, TFret { 3, TNoteMarks {}.With(ETechnique::LetRing) });
+        const TParsedMidi midi
+            = ParseMidi(WriteMidiFile(song.Strings, c.Speed, song.Tuning, song.Capo, song.Time));
+        const int64_t perPixel = midi.Division / MidiDivision;
+        const auto microseconds
+            = [&c](int tempo) { return std::llround(60e6 / tempo * 100 / c.Speed); };
+        EXPECT_EQ(midi.Tempos,
+            (std::vector<std::pair<int64_t, int64_t>> { { 0, microseconds(120) },
+                { 64 * perPixel, microseconds(60) }, { 128 * perPixel, microseconds(90) } }));
+        EXPECT_EQ(midi.Signatures,
+            (std::vector<std::tuple<int64_t, int, int>> { { 0, 3, 4 }, { 96 * perPixel, 6, 8 } }));
+        ASSERT_EQ(midi.Notes.size(), 5u);
+        const double starts[] = { 8, 64, 96, 128, 160 };
+        for (size_t n = 0; n < 5; ++n)
+            EXPECT_NEAR(midi.Notes[n].Start, SecondsAt(song.Time, starts[n]) * 100 / c.Speed, 1e-5);
+    }
+    const TParsedMidi plain = ParseMidi(WriteMidiFile(song.Strings, 100));
+    EXPECT_EQ(plain.Tempos, (std::vector<std::pair<int64_t, int64_t>> { { 0, 500'000 } }));
+    EXPECT_TRUE(plain.Signatures.empty());
 }
 
 TEST(MidiFile, EmptySongIsAValidFileWithoutNotes)

@@ -77,7 +77,8 @@ TTicks Heard(const TTicks& sent)
 TTicks ExportTicks(const TSong& song, int speed, bool withPlainNoteOffs = true)
 {
     TTicks ticks;
-    for (const TSongEvent& event : SongEvents(song.Strings, speed, song.Tuning, song.Capo))
+    for (const TSongEvent& event :
+        SongEvents(song.Strings, speed, song.Tuning, song.Capo, song.Time))
         if (withPlainNoteOffs || HasMarks(song.Strings) || event.Message.Kind() != MidiNoteOff)
             ticks[TickOf(event.Time)][event.Message.Channel()].push_back(
                 PackShortMsg(event.Message));
@@ -158,8 +159,24 @@ struct TParityCase
     void (*Make)(TSong&);
 };
 
-const TParityCase ParityCases[]
-    = { { "plain", PlainSong }, { "marked", MarkedSong }, { "barred", BarredSong } };
+// The plain song slowed to 60 and then quickened past 200: its notes ring 2 s of real time.
+void PlainSongWithTempos(TSong& song)
+{
+    PlainSong(song);
+    song.Time = { { { 0, 60 }, { 200, 210 } }, {} };
+}
+
+// The marked song at 90, quicker from its pull-off on: bends, vibrato and short notes keep their
+// real-time lengths at each note's tempo.
+void MarkedSongWithTempos(TSong& song)
+{
+    MarkedSong(song);
+    song.Time = { { { 0, 90 }, { 56, 150 } }, { { 0, { 3, 4 } } } };
+}
+
+const TParityCase ParityCases[] = { { "plain", PlainSong }, { "marked", MarkedSong },
+    { "barred", BarredSong }, { "plain with tempos", PlainSongWithTempos },
+    { "marked with tempos", MarkedSongWithTempos } };
 
 TEST(Performer, LivePlaySendsTheExportsEventsAtTheSameTimes)
 {
@@ -168,10 +185,45 @@ TEST(Performer, LivePlaySendsTheExportsEventsAtTheSameTimes)
             SCOPED_TRACE(std::string(song.Name) + " at " + std::to_string(speed) + " %");
             TSong played;
             song.Make(played);
-            ASSERT_GT(SongEvents(played.Strings, speed).size(), 4u);
+            ASSERT_GT(
+                SongEvents(played.Strings, speed, played.Tuning, played.Capo, played.Time).size(),
+                4u);
             // The one difference: live play lets a plain song's notes ring.
             EXPECT_EQ(Heard(LiveTicks(played, speed)), Heard(ExportTicks(played, speed, false)));
         }
+}
+
+// A note rings at most 2 s of real time at the tempo where it starts, in whole pixels; without
+// tempos as it always has.
+TEST(Performer, ANoteRingsTwoSecondsAtItsTempo)
+{
+    const struct
+    {
+        TSongTime Time;
+        int Speed;
+        int64_t End;
+    } cases[] = {
+        { {}, 100, 8 + 128 },
+        { {}, 80, 8 + 102 },
+        { { { { 0, 60 } }, {} }, 100, 8 + 64 },
+        { { { { 0, 240 } }, {} }, 100, 8 + 256 },
+        { { { { 0, 90 } }, {} }, 75, 8 + 72 },
+        { { { { 0, 60 }, { 16, 240 } }, {} }, 100, 8 + 64 },
+    };
+    for (const auto& c : cases) {
+        TSong song;
+        song.AddFret(8, 1, 0, false);
+        song.Time = c.Time;
+        const std::vector<TSongNote> notes
+            = SongNotes(song.Strings, c.Speed, song.Tuning, song.Capo, song.Time);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].End, c.End) << c.Speed;
+        song.Strings[0].SetFretAt(0, TFret { 0, TNoteMarks {}.With(T::LetRing) });
+        const std::vector<TSongEvent> events
+            = SongEvents(song.Strings, c.Speed, song.Tuning, song.Capo, song.Time);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().Time, c.End * EventTicksPerPixel) << c.Speed;
+    }
 }
 
 // Recording sink for the performer played directly.

@@ -268,12 +268,12 @@ TEST(SongFile, RefusesDamagedAndNewerExtensions)
         std::string Extension;
         std::string Message;
     } cases[] = {
-        { "Strumlet song 4\nbeats 1 16\n",
-            "The song file needs a newer version of Strumlet: its extension is version 4, this "
-            "version reads version 3" },
+        { "Strumlet song 5\nbeats 1 16\n",
+            "The song file needs a newer version of Strumlet: its extension is version 5, this "
+            "version reads version 4" },
         { "Strumlet song 99999\n",
             "The song file needs a newer version of Strumlet: its extension is version 99999, "
-            "this version reads version 3" },
+            "this version reads version 4" },
         { "Strumlet song 1\nmarks 1 16 h\n",
             Damaged + "marks 1 16 h' is a line this version cannot read" },
         { "Strumlet song 2\nmarks 1 16 q\n",
@@ -440,6 +440,109 @@ TEST(SongFile, RefusesDamagedBarLines)
             Damaged + QuotedText(bars) + OneSpace);
 }
 
+// Tempos and time signatures come back as they were saved, in version 4 only when the song has
+// them, and beside every other attribute.
+TEST(SongFile, TimeComesBackAsItWasSaved)
+{
+    const struct
+    {
+        const char* Name;
+        std::vector<int32_t> Bars;
+        TSongTime Time;
+        std::string Extension;
+    } cases[] = {
+        { "a tempo", {}, { { { 0, 90 } }, {} }, "\nStrumlet song 4\ntempo 0=90\n" },
+        { "a tempo change", {}, { { { 0, 120 }, { 2048, 90 } }, {} },
+            "\nStrumlet song 4\ntempo 0=120 2048=90\n" },
+        { "a signature", {}, { {}, { { 0, { 3, 4 } } } }, "\nStrumlet song 4\ntime 0=3/4\n" },
+        { "both, with bars", { 8, 104 },
+            { { { 0, 999 }, { 64, 40 } }, { { 0, { 6, 8 } }, { 96, { 64, 64 } } } },
+            "\nStrumlet song 4\ntempo 0=999 64=40\ntime 0=6/8 96=64/64\nbars 8 104\n" },
+        // Without time, the file is written as before.
+        { "bars, no time", { 8, 104 }, {}, "\nStrumlet song 3\nbars 8 104\n" },
+        { "nothing", {}, {}, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSong song = SongOf(StandardTuning, 0);
+        song.Bars = c.Bars;
+        song.Time = c.Time;
+        EXPECT_EQ(WriteSong(song), Sections + c.Extension);
+        const TSong again = ReadSong(Sections + c.Extension);
+        EXPECT_EQ(again.Time, c.Time);
+        EXPECT_EQ(again.Bars, c.Bars);
+        EXPECT_EQ(FretEntries(again.Strings), FretEntries(song.Strings));
+    }
+    // Lines in any order, with the line ends an editor may leave.
+    EXPECT_EQ(
+        ReadSong(Sections + "\nStrumlet song 4\r\ntime 0=3/4\r\ncapo 2\r\ntempo 0=60\r\n").Time,
+        (TSongTime { { { 0, 60 } }, { { 0, { 3, 4 } } } }));
+}
+
+TEST(SongFile, RefusesDamagedTime)
+{
+    const std::string Damaged = "The song file's extension is damaged: '";
+    const std::string NotTempos = "' is not tempos from 40 to 999, the first at 0, each a change, "
+                                  "in ascending order";
+    const std::string NotSignatures
+        = "' is not time signatures, the first at 0, each a change, in ascending order";
+    const struct
+    {
+        std::string Line;
+        std::string Message;
+    } cases[] = {
+        { "tempo", NotTempos },
+        { "tempo 0=120", NotTempos },
+        { "tempo 64=90", NotTempos },
+        { "tempo 0=90 64=90", NotTempos },
+        { "tempo 0=90 64=100 32=110", NotTempos },
+        { "tempo 0=90 64=100 64=110", NotTempos },
+        { "tempo 0=39", NotTempos },
+        { "tempo 0=1000", NotTempos },
+        { "tempo 0=090", NotTempos },
+        { "tempo 00=90", NotTempos },
+        { "tempo 0=90.5", NotTempos },
+        { "tempo 0:90", NotTempos },
+        { "tempo 0=", NotTempos },
+        { "tempo =90", NotTempos },
+        { "tempo 0=90=1", NotTempos },
+        { "tempo 0=-90", NotTempos },
+        { "tempo " + std::to_string(MaxPosition + 1LL) + "=90", NotTempos },
+        { "time", NotSignatures },
+        { "time 0=4/4", NotSignatures },
+        { "time 0=3/4 96=3/4", NotSignatures },
+        { "time 96=3/4", NotSignatures },
+        { "time 0=3/3", NotSignatures },
+        { "time 0=0/4", NotSignatures },
+        { "time 0=65/4", NotSignatures },
+        { "time 0=3/128", NotSignatures },
+        { "time 0=3", NotSignatures },
+        { "time 0=3/4/4", NotSignatures },
+        { "time 0=03/4", NotSignatures },
+        { "tempos 0=90", "' is a line this version cannot read" },
+        { "tempo 0=90\ntempo 0=60", "' gives the tempos a second time" },
+        { "time 0=3/4\ntime 0=6/8", "' gives the time signatures a second time" },
+    };
+    for (const auto& c : cases) {
+        const std::string last = c.Line.substr(c.Line.rfind('\n') + 1);
+        EXPECT_EQ(ErrorOf([&] { ReadSong(Sections + "\nStrumlet song 4\n" + c.Line + "\n"); }),
+            Damaged + last + c.Message)
+            << c.Line;
+    }
+    // An earlier version holds no time.
+    for (const std::string line : { "tempo 0=90", "time 0=3/4" })
+        EXPECT_EQ(ErrorOf([&] { ReadSong(Sections + "\nStrumlet song 3\n" + line + "\n"); }),
+            Damaged + line + "' is a line this version cannot read");
+
+    TSong song = SongOf(StandardTuning, 0);
+    for (const TSongTime& time : { TSongTime { { { 0, 120 } }, {} },
+             TSongTime { { { 8, 90 } }, {} }, TSongTime { {}, { { 0, { 3, 5 } } } } }) {
+        song.Time = time;
+        EXPECT_EQ(ErrorOf([&] { WriteSong(song); }),
+            "The song's tempos or time signatures are out of place and the song cannot be saved");
+    }
+}
+
 // A song of frets with marks and bar lines, so that every part of its file adds to the size.
 TSong LongSong(int32_t entries)
 {
@@ -464,7 +567,7 @@ TEST(SongFile, RefusesToWriteAFileLargerThanOpenReads)
     const std::string bytes = WriteSong(song);
     ASSERT_GT(bytes.size(), 3000u * 6);
     const auto write = [&song](uint64_t limit) {
-        return WriteSong(song.Strings, song.Tuning, song.Capo, song.Bars, limit);
+        return WriteSong(song.Strings, song.Tuning, song.Capo, song.Bars, song.Time, limit);
     };
     // Up to the limit the file is written as ever, and Open reads it back.
     EXPECT_EQ(write(bytes.size()), bytes);

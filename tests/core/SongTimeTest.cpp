@@ -21,6 +21,7 @@ TEST(SongTime, NormalizedGivesOneWayToWriteATime)
         { { {}, { { 0, { 3, 4 } }, { 96, { 3, 4 } }, { 192, { 4, 4 } } } },
             { {}, { { 0, { 3, 4 } }, { 192, { 4, 4 } } } } },
         { { {}, { { 128, { 6, 8 } } } }, { {}, { { 0, { 4, 4 } }, { 128, { 6, 8 } } } } },
+        { { { { 0, 20 }, { 64, 2000 } }, {} }, { { { 0, MinTempo }, { 64, MaxTempo } }, {} } },
     };
     for (const auto& c : cases) {
         const TSongTime out = Normalized(c.In);
@@ -33,8 +34,8 @@ TEST(SongTime, NormalizedGivesOneWayToWriteATime)
         { { { 64, 90 } }, {} },
         { { { 0, 90 }, { 64, 90 } }, {} },
         { { { 0, 90 }, { 64, 100 }, { 64, 110 } }, {} },
-        { { { 0, 9 } }, {} },
-        { { { 0, 1000 } }, {} },
+        { { { 0, MinTempo - 1 } }, {} },
+        { { { 0, MaxTempo + 1 } }, {} },
         { {}, { { 0, { 3, 3 } } } },
         { {}, { { 0, { 0, 4 } } } },
         { {}, { { 0, { 4, 4 } } } },

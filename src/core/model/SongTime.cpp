@@ -97,6 +97,8 @@ bool TSongTime::Valid() const
 
 TSongTime Normalized(TSongTime time)
 {
+    for (TTempoAt& tempo : time.Tempos)
+        tempo.Tempo = std::clamp(tempo.Tempo, MinTempo, MaxTempo);
     time.Tempos = NormalizedList(
         std::move(time.Tempos), DefaultTempo, [](const TTempoAt& at) { return at.Tempo; });
     time.Signatures = NormalizedList(std::move(time.Signatures), DefaultSignature,
@@ -145,4 +147,13 @@ int64_t EventTimeToFrame(
     const double pixel = static_cast<double>(eventTime) / EventTicksPerPixel;
     return std::llround(
         SecondsAt(time, pixel) * static_cast<double>(sampleRate) * 100.0 / speedPercent);
+}
+
+int64_t PixelsToTenths(const TSongTime& time, int64_t pixels, int speedPercent)
+{
+    if (time.Tempos.empty())
+        return PixelsToTenths(pixels, speedPercent);
+    // A hair over, so that a time that is a whole tenth in exact terms is not rounded below it.
+    return static_cast<int64_t>(
+        std::floor(SecondsAt(time, static_cast<double>(pixels)) * 1000.0 / speedPercent + 1e-9));
 }

@@ -15,8 +15,8 @@ constexpr int64_t PixelsPerQuarter = PixelsPerQuarterNote;
 // The tempo a song plays at where nothing says otherwise, in quarter notes a minute: the one at
 // which the board plays PixelsPerSecond pixels a second.
 constexpr int DefaultTempo = 120;
-// The tempos a song may hold, in quarter notes a minute.
-constexpr int MinTempo = 10;
+// The tempos a song may hold, in quarter notes a minute: a MIDI file's tempo holds 40 at 10 %.
+constexpr int MinTempo = 40;
 constexpr int MaxTempo = 999;
 
 // A time signature: Beats beats of a 1/Value note in a bar.
@@ -82,10 +82,28 @@ struct TSongTime
     bool Valid() const;
 };
 
-// The same time in its one way to be written: each list sorted by time (the last of equal times
-// kept), a change that keeps the value in force dropped, a list with a first change after 0 given
-// the default at 0, and a list that is the default alone emptied.
+// The same time in its one way to be written: tempos clamped to MinTempo..MaxTempo, each list
+// sorted by time (the last of equal times kept), a change that keeps the value in force dropped, a
+// list with a first change after 0 given the default at 0, and a list that is the default alone
+// emptied.
 TSongTime Normalized(TSongTime time);
+
+// How many pixels playback covers in two seconds at speed percent and a tempo, rounded: exactly
+// PixelsInTwoSeconds(speedPercent) at 120.
+constexpr int64_t PixelsInTwoSeconds(int speedPercent, int tempo)
+{
+    return (2 * PixelsPerSecond * speedPercent * tempo + 50 * DefaultTempo) / (100 * DefaultTempo);
+}
+
+// Pixels playback covers in a real-time span of milliseconds at speed percent and a tempo,
+// unrounded: exactly PixelsOf(milliseconds, speedPercent) at 120.
+constexpr double PixelsOf(int milliseconds, int speedPercent, int tempo)
+{
+    if (tempo == DefaultTempo)
+        return PixelsOf(milliseconds, speedPercent);
+    return static_cast<double>(milliseconds) * PixelsPerSecond * speedPercent * tempo
+        / (100'000.0 * DefaultTempo);
+}
 
 // The real time, in seconds at 100 % speed, from the board's start to a time in board pixels
 // (fractions allowed) through the tempos; time / PixelsPerSecond with no tempo.
@@ -99,3 +117,7 @@ double PixelAt(const TSongTime& time, double seconds);
 // second and speed percent through the tempos, rounded: exactly EventTimeToFrame without tempos.
 int64_t EventTimeToFrame(
     const TSongTime& time, int64_t eventTime, int64_t sampleRate, int speedPercent);
+
+// How many tenths of a second playback takes from the board's start to a pixel at speed percent
+// through the tempos, rounded down: exactly PixelsToTenths without tempos.
+int64_t PixelsToTenths(const TSongTime& time, int64_t pixels, int speedPercent);

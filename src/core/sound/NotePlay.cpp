@@ -37,13 +37,15 @@ TNotePlan PlanNote(const TNotePlan* before, const TPlayedNote& note, const TPlay
     const TNoteMarks marks = note.Marks;
     TNotePlan plan;
     plan.Start = note.Position;
+    plan.Tempo = context.Time ? context.Time->TempoAt(note.Position) : DefaultTempo;
+    const int speed = context.SpeedPercent;
     // As SongNotes: a note rings 2 s at most, rounded to whole pixels.
-    const auto longest = static_cast<double>(PixelsInTwoSeconds(context.SpeedPercent));
+    const auto longest = static_cast<double>(PixelsInTwoSeconds(speed, plan.Tempo));
     plan.End = plan.Start + longest;
     if (next)
         plan.End = std::min(plan.End, static_cast<double>(next->Position));
     const double gap = next ? next->Position - plan.Start : longest * 3;
-    const double ramp = std::min(gap / 3, PixelsOf(RampMilliseconds, context.SpeedPercent));
+    const double ramp = std::min(gap / 3, PixelsOf(RampMilliseconds, speed, plan.Tempo));
 
     const int key = KeyOf(note, context);
     plan.Audible = key < 128;
@@ -52,8 +54,7 @@ TNotePlan PlanNote(const TNotePlan* before, const TPlayedNote& note, const TPlay
     if (marks.Has(ETechnique::Muted)) {
         plan.Program = MutedGuitarProgram;
         plan.Velocity = MutedVelocity;
-        plan.End
-            = std::min(plan.End, plan.Start + PixelsOf(MutedMilliseconds, context.SpeedPercent));
+        plan.End = std::min(plan.End, plan.Start + PixelsOf(MutedMilliseconds, speed, plan.Tempo));
     } else if (marks.Has(ETechnique::Harmonic)) {
         plan.Program = GuitarHarmonicsProgram;
     }
@@ -63,7 +64,7 @@ TNotePlan PlanNote(const TNotePlan* before, const TPlayedNote& note, const TPlay
     if (marks.Has(ETechnique::PalmMute)) {
         plan.Velocity = std::min(plan.Velocity, PalmMuteVelocity);
         plan.End
-            = std::min(plan.End, plan.Start + PixelsOf(PalmMuteMilliseconds, context.SpeedPercent));
+            = std::min(plan.End, plan.Start + PixelsOf(PalmMuteMilliseconds, speed, plan.Tempo));
     }
     if (marks.Has(ETechnique::Ghost))
         plan.Velocity = std::min(plan.Velocity, GhostVelocity);
@@ -123,8 +124,10 @@ double PlanPitchAt(const TNotePlan& plan, double t, int speedPercent)
             + (plan.BendTo - plan.BendFrom) * (t - plan.RampStart)
                 / (plan.RampEnd - plan.RampStart);
     if (plan.Vibrato) {
-        const double seconds
-            = (t - plan.Start) * 100 / (static_cast<double>(PixelsPerSecond) * speedPercent);
+        const double seconds = plan.Tempo == DefaultTempo
+            ? (t - plan.Start) * 100 / (static_cast<double>(PixelsPerSecond) * speedPercent)
+            : (t - plan.Start) * 100 * DefaultTempo
+                / (static_cast<double>(PixelsPerSecond) * speedPercent * plan.Tempo);
         pitch += VibratoSemitones * std::sin(2 * std::numbers::pi * VibratoHertz * seconds);
     }
     return pitch;

@@ -4,6 +4,7 @@
 #include "GuitarVoice.h"
 #include "MidiMessage.h"
 #include "NoteMarks.h"
+#include "SongTime.h"
 #include "Tuning.h"
 
 #include <cstdint>
@@ -64,6 +65,7 @@ struct TNotePlan
     bool Vibrato = false;
     bool CarriesOn = false; // the next note goes on with this sound: no note-off at End
     bool Audible = true; // false for a key of 128 or more, which is left out
+    int Tempo = DefaultTempo; // at Start: its real-time lengths and vibrato go at this tempo
 };
 
 // What a plan needs beside the notes.
@@ -73,6 +75,9 @@ struct TPlayContext
     TTuning Tuning = StandardTuning;
     uint8_t Capo = 0;
     int SpeedPercent = 100;
+    // The song's tempos; null for 120 throughout. A note's real-time lengths follow the tempo at
+    // its start.
+    const TSongTime* Time = nullptr;
 };
 
 // Plans note, given the plan of the note before it on the string (null for none) and the next
@@ -84,7 +89,8 @@ TNotePlan PlanNote(const TNotePlan* before, const TPlayedNote& note, const TPlay
 std::vector<TNotePlan> PlanString(
     const std::vector<TPlayedNote>& notes, const TPlayContext& context);
 
-// The pitch of a plan at time t relative to its key, in semitones, vibrato included.
+// The pitch of a plan at time t relative to its key, in semitones, vibrato included (at the plan's
+// tempo).
 double PlanPitchAt(const TNotePlan& plan, double t, int speedPercent);
 
 // Whether the plan's pitch changes after its start: a ramp or vibrato.

@@ -14,10 +14,10 @@ TShortMsg PlainNoteOn(uint8_t key)
     return { static_cast<uint8_t>(MidiNoteOn | GuitarChannel), key, GuitarVelocity };
 }
 
-std::vector<TSongEvent> PlainEvents(
-    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
+std::vector<TSongEvent> PlainEvents(const TSongStrings& strings, int speedPercent,
+    const TTuning& tuning, uint8_t capo, const TSongTime& time)
 {
-    const std::vector<TSongNote> notes = SongNotes(strings, speedPercent, tuning, capo);
+    const std::vector<TSongNote> notes = SongNotes(strings, speedPercent, tuning, capo, time);
     std::vector<TSongEvent> events;
     events.reserve(notes.size() * 2 + 1);
     const auto noteOff = static_cast<uint8_t>(MidiNoteOff | GuitarChannel);
@@ -53,9 +53,10 @@ struct TChannelState
 };
 
 // Pitch curves are sampled every 10 ms of real time.
-int64_t CurveStep(int speedPercent)
+int64_t CurveStep(int speedPercent, int tempo)
 {
-    return std::max<int64_t>(1, std::llround(PixelsOf(10, speedPercent) * EventTicksPerPixel));
+    return std::max<int64_t>(
+        1, std::llround(PixelsOf(10, speedPercent, tempo) * EventTicksPerPixel));
 }
 
 TShortMsg WheelMessage(uint8_t channel, uint16_t value)
@@ -89,7 +90,7 @@ void AddPlanEvents(std::vector<TSongEvent>& events, const TNotePlan& plan, uint8
         events.push_back({ start, { status(MidiNoteOn), plan.Key, plan.Velocity } });
     }
     if (PlanMoves(plan)) {
-        const int64_t step = CurveStep(speedPercent);
+        const int64_t step = CurveStep(speedPercent, plan.Tempo);
         const int64_t last = plan.Vibrato ? end : std::min(end, EventTime(plan.RampEnd));
         int64_t time = plan.Vibrato ? start : std::max(start, EventTime(plan.RampStart));
         for (time += step; time < last; time += step)
@@ -178,7 +179,7 @@ TPerformer::~TPerformer() = default;
 
 TSongEventStream TPerformer::Events(int speedPercent) const
 {
-    TSongEventStream stream(FSong->Strings, speedPercent, FSong->Tuning, FSong->Capo);
+    TSongEventStream stream(FSong->Strings, speedPercent, FSong->Tuning, FSong->Capo, FSong->Time);
     if (!Metronome && !CountIn)
         return stream;
     const int64_t delay = CountIn ? CountInPixels(*FSong) : 0;
@@ -207,7 +208,7 @@ void TPerformer::PlayClicks(int32_t position, TMessageSink& out) const
 
 TPlayContext TPerformer::Context(uint16_t stringNo, int speedPercent) const
 {
-    return { stringNo, FSong->Tuning, FSong->Capo, speedPercent };
+    return { stringNo, FSong->Tuning, FSong->Capo, speedPercent, &FSong->Time };
 }
 
 void TPerformer::Restart()
@@ -253,7 +254,8 @@ void TPerformer::PlayPlain(int32_t position, TMessageSink& out)
         // As SongNotes: from position 1, below key 128, to the next note or 2 s on.
         if (position <= 0 || key >= 128)
             continue;
-        const int64_t longest = PixelsInTwoSeconds(std::clamp(SpeedPercent, 1, 10'000));
+        const int64_t longest = PixelsInTwoSeconds(
+            std::clamp(SpeedPercent, 1, 10'000), FSong->Time.TempoAt(position));
         int64_t end = int64_t { position } + longest;
         for (int64_t at = int64_t { position } + 1; at < end && at <= MaxPosition; ++at)
             if (list.Find(static_cast<int32_t>(at)) >= 0)
@@ -326,7 +328,7 @@ void TPerformer::PlayMarked(int32_t position, TMessageSink& out)
         const TPlayContext context = Context(stringNo, speed);
         // The next note on the string within 2 s, the longest a note rings.
         std::optional<TPlayedNote> next;
-        const int64_t longest = PixelsInTwoSeconds(speed);
+        const int64_t longest = PixelsInTwoSeconds(speed, FSong->Time.TempoAt(position));
         for (int64_t at = int64_t { position } + 1;
              !next && at <= position + longest && at <= MaxPosition; ++at)
             next = NoteAt(list, at);
@@ -388,11 +390,12 @@ struct TSongEventStream::TStringEvents
     }
 };
 
-TSongEventStream::TSongEventStream(
-    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
+TSongEventStream::TSongEventStream(const TSongStrings& strings, int speedPercent,
+    const TTuning& tuning, uint8_t capo, const TSongTime& time)
+    : FTime(time)
 {
     if (!HasMarks(strings)) {
-        FReady = PlainEvents(strings, speedPercent, tuning, capo);
+        FReady = PlainEvents(strings, speedPercent, tuning, capo, time);
         FLastTime = FReady.empty() ? 0 : FReady.back().Time;
         return;
     }
@@ -403,7 +406,7 @@ TSongEventStream::TSongEventStream(
             FReady.push_back({ 0, message });
         TStringEvents& events = FStrings.emplace_back();
         events.Notes = PlayedNotes(strings[stringNo - 1u]);
-        events.Context = { stringNo, tuning, capo, speedPercent };
+        events.Context = { stringNo, tuning, capo, speedPercent, &FTime };
         // A plan's events end with its sound, at its End: a first pass over the plans finds
         // the last, then the string starts again.
         while (events.NextNote < events.Notes.size()) {
@@ -477,12 +480,12 @@ bool TSongEventStream::NextOfSong(TSongEvent& event)
     return true;
 }
 
-std::vector<TSongEvent> SongEvents(
-    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
+std::vector<TSongEvent> SongEvents(const TSongStrings& strings, int speedPercent,
+    const TTuning& tuning, uint8_t capo, const TSongTime& time)
 {
     if (!HasMarks(strings))
-        return PlainEvents(strings, speedPercent, tuning, capo);
-    TSongEventStream stream(strings, speedPercent, tuning, capo);
+        return PlainEvents(strings, speedPercent, tuning, capo, time);
+    TSongEventStream stream(strings, speedPercent, tuning, capo, time);
     std::vector<TSongEvent> events;
     TSongEvent event {};
     while (stream.Next(event))

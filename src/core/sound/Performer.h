@@ -110,7 +110,7 @@ class TSongEventStream
 public:
     // Throws Exception for a speed outside MinSpeedPercent..MaxSpeedPercent.
     TSongEventStream(const TSongStrings& strings, int speedPercent,
-        const TTuning& tuning = StandardTuning, uint8_t capo = 0);
+        const TTuning& tuning = StandardTuning, uint8_t capo = 0, const TSongTime& time = {});
     ~TSongEventStream();
     TSongEventStream(TSongEventStream&&) noexcept;
     TSongEventStream(const TSongEventStream&) = delete;
@@ -134,6 +134,7 @@ private:
     std::vector<TSongEvent> FReady;
     size_t FNextReady = 0;
     std::vector<TStringEvents> FStrings;
+    TSongTime FTime; // the plans' contexts point here: the stream never moves
     int64_t FLastTime = 0;
     int64_t FDelay = 0; // added to the time of every song event
     std::vector<TSongEvent> FClicks;
@@ -143,7 +144,9 @@ private:
     bool FSongDone = false;
 };
 
-// The song's whole performance at once (TPerformer). Throws Exception for a speed outside
+// The song's whole performance at once (TPerformer), at the song's tempos: event times stay board
+// times, and each note's real-time lengths (2 s of ringing, bends, vibrato, short notes) go at the
+// tempo at its start. Throws Exception for a speed outside
 // MinSpeedPercent..MaxSpeedPercent.
 std::vector<TSongEvent> SongEvents(const TSongStrings& strings, int speedPercent,
-    const TTuning& tuning = StandardTuning, uint8_t capo = 0);
+    const TTuning& tuning = StandardTuning, uint8_t capo = 0, const TSongTime& time = {});

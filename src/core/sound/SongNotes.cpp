@@ -12,12 +12,14 @@ void CheckSpeed(int speedPercent)
             "Speed must be a whole percent from %d to %d", MinSpeedPercent, MaxSpeedPercent));
 }
 
-std::vector<TSongNote> SongNotes(
-    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
+std::vector<TSongNote> SongNotes(const TSongStrings& strings, int speedPercent,
+    const TTuning& tuning, uint8_t capo, const TSongTime& time)
 {
     CheckSpeed(speedPercent);
-    // Two seconds are 128 pixels at 100 %.
-    const int64_t longest = PixelsInTwoSeconds(speedPercent);
+    // Two seconds are 128 pixels at 100 % and 120 quarter notes a minute.
+    const auto longest = [&time, speedPercent](int32_t start) {
+        return PixelsInTwoSeconds(speedPercent, time.TempoAt(start));
+    };
     std::vector<TSongNote> notes;
     struct TPlaced
     {
@@ -40,7 +42,7 @@ std::vector<TSongNote> SongNotes(
         for (size_t i = 0; i < placed.size(); ++i) {
             if (placed[i].Key >= 128)
                 continue;
-            int64_t end = placed[i].Position + longest;
+            int64_t end = placed[i].Position + longest(placed[i].Position);
             if (i + 1 < placed.size())
                 end = std::min<int64_t>(end, placed[i + 1].Position);
             notes.push_back({ placed[i].Position, end, stringNo, placed[i].Key });

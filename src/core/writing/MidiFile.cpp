@@ -30,7 +30,58 @@ void PutVariableLength(std::string& out, uint32_t value)
     out += bytes[0];
 }
 
-std::string MidiFileOf(const std::vector<TSongEvent>& events, bool fine, int speedPercent)
+// Microseconds per quarter note at a tempo and speed percent, rounded; at 120 the board's own.
+uint32_t TempoMicroseconds(int tempo, int speedPercent)
+{
+    if (tempo == DefaultTempo)
+        return static_cast<uint32_t>(QuarterNoteMicroseconds(PixelsPerQuarterNote, speedPercent));
+    const int64_t perMinute = int64_t { tempo } * speedPercent;
+    return static_cast<uint32_t>((int64_t { 6'000'000'000 } + perMinute / 2) / perMinute);
+}
+
+void PutTempo(std::string& out, int tempo, int speedPercent)
+{
+    out += "\xFF\x51\x03";
+    PutBigEndian(out, TempoMicroseconds(tempo, speedPercent), 3);
+}
+
+// A meta event of the track at its tick, its delta not yet written.
+struct TMetaEvent
+{
+    int64_t Tick;
+    std::string Bytes;
+};
+
+// The tempo changes after the first and the time signatures, in tick order.
+std::vector<TMetaEvent> TimeEvents(const TSongTime& time, int speedPercent, int64_t ticksPerPixel)
+{
+    std::vector<TMetaEvent> metas;
+    for (const TSignatureAt& at : time.Signatures) {
+        std::string bytes = "\xFF\x58\x04";
+        int power = 0;
+        while ((1 << power) < at.Signature.Value)
+            ++power;
+        bytes += static_cast<char>(at.Signature.Beats);
+        bytes += static_cast<char>(power);
+        bytes += static_cast<char>(24); // MIDI clocks a metronome click
+        bytes += static_cast<char>(8); // 32nd notes a quarter note
+        metas.push_back({ at.Time * ticksPerPixel, std::move(bytes) });
+    }
+    for (size_t n = 1; n < time.Tempos.size(); ++n) {
+        std::string bytes;
+        PutTempo(bytes, time.Tempos[n].Tempo, speedPercent);
+        metas.push_back({ time.Tempos[n].Time * ticksPerPixel, std::move(bytes) });
+    }
+    std::stable_sort(metas.begin(), metas.end(),
+        [](const TMetaEvent& a, const TMetaEvent& b) { return a.Tick < b.Tick; });
+    return metas;
+}
+
+// The file of events at speed percent through the song's time, the song delayed by delay pixels
+// (the tempo and signature at 0 stand from 0). A song without marks keeps one tick a pixel; pitch
+// curves need finer ticks.
+std::string MidiFileOf(const std::vector<TSongEvent>& events, bool fine, int speedPercent,
+    const TSongTime& time, int64_t delay)
 {
     const int64_t perTick = fine ? 1 : EventTicksPerPixel;
     const int64_t division = MidiDivision * (fine ? EventTicksPerPixel : 1);
@@ -39,14 +90,22 @@ std::string MidiFileOf(const std::vector<TSongEvent>& events, bool fine, int spe
 
     std::string track;
     track.reserve(events.size() * 4 + 16);
-    const auto tempo
-        = static_cast<uint32_t>(QuarterNoteMicroseconds(PixelsPerQuarterNote, speedPercent));
     track += '\0';
-    track += "\xFF\x51\x03";
-    PutBigEndian(track, tempo, 3);
+    PutTempo(track, time.TempoAt(0), speedPercent);
+    // Changes after the last event change nothing that sounds, and are left out.
+    std::vector<TMetaEvent> metas = TimeEvents(time, speedPercent, EventTicksPerPixel / perTick);
+    for (TMetaEvent& meta : metas)
+        if (meta.Tick > 0)
+            meta.Tick += delay * EventTicksPerPixel / perTick;
+    size_t nextMeta = 0;
     int64_t tick = 0;
     for (const TSongEvent& event : events) {
         const int64_t at = event.Time / perTick;
+        for (; nextMeta < metas.size() && metas[nextMeta].Tick <= at; ++nextMeta) {
+            PutVariableLength(track, static_cast<uint32_t>(metas[nextMeta].Tick - tick));
+            tick = metas[nextMeta].Tick;
+            track += metas[nextMeta].Bytes;
+        }
         PutVariableLength(track, static_cast<uint32_t>(at - tick));
         tick = at;
         track += static_cast<char>(event.Message.Status);
@@ -71,20 +130,20 @@ std::string MidiFileOf(const std::vector<TSongEvent>& events, bool fine, int spe
 
 }
 
-std::string WriteMidiFile(
-    const TSongStrings& strings, int speedPercent, const TTuning& tuning, uint8_t capo)
+std::string WriteMidiFile(const TSongStrings& strings, int speedPercent, const TTuning& tuning,
+    uint8_t capo, const TSongTime& time)
 {
-    // A song without marks keeps one tick a pixel; pitch curves need finer ticks.
-    return MidiFileOf(
-        SongEvents(strings, speedPercent, tuning, capo), HasMarks(strings), speedPercent);
+    return MidiFileOf(SongEvents(strings, speedPercent, tuning, capo, time), HasMarks(strings),
+        speedPercent, time, 0);
 }
 
 std::string WriteMidiFile(const TPerformer& performer, int speedPercent)
 {
     TSongEventStream stream = performer.Events(speedPercent);
     std::vector<TSongEvent> events;
-    TSongEvent event {};
-    while (stream.Next(event))
+    for (TSongEvent event {}; stream.Next(event);)
         events.push_back(event);
-    return MidiFileOf(events, HasMarks(performer.Song().Strings), speedPercent);
+    const TSong& song = performer.Song();
+    return MidiFileOf(events, HasMarks(song.Strings), speedPercent, song.Time,
+        performer.CountIn ? CountInPixels(song) : 0);
 }

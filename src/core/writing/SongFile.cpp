@@ -24,16 +24,21 @@ constexpr std::string_view Blanks = " \t\r\n";
 
 // The extension's first line is this and its version.
 constexpr std::string_view ExtensionMark = "Strumlet song ";
-constexpr int ExtensionVersion = 3;
-// A file is written in the lowest version that holds it, so files without bar lines stay as they
-// were: 1 without marks, 2 with marks, 3 with bar lines.
+constexpr int ExtensionVersion = 4;
+// A file is written in the lowest version that holds it, so files without time stay as they
+// were: 1 without marks, 2 with marks, 3 with bar lines, 4 with tempos or time signatures.
 constexpr int PlainExtensionVersion = 1;
 constexpr int MarksVersion = 2;
 constexpr int BarsVersion = 3;
+constexpr int TimeVersion = 4;
 constexpr std::string_view TuningAttribute = "tuning";
 constexpr std::string_view CapoAttribute = "capo";
 constexpr std::string_view MarksAttribute = "marks";
 constexpr std::string_view BarsAttribute = "bars";
+constexpr std::string_view TempoAttribute = "tempo";
+constexpr std::string_view TimeAttribute = "time";
+// Parts a position from its value in "tempo" and "time": not ":", which no extension holds.
+constexpr char PairMark = '=';
 
 // Marks of an entry read from the extension, placed once the sections are read.
 struct TReadMarks
@@ -142,6 +147,48 @@ std::optional<std::vector<int32_t>> BarPositions(std::string_view rest)
     return bars;
 }
 
+// The "P=V" pairs of a "tempo" or "time" line after its word, each read by value; none when a
+// pair is damaged or the line has none.
+template <typename TEntry, typename TValue>
+std::optional<std::vector<TEntry>> TimePairs(
+    const std::vector<std::string_view>& words, TValue value)
+{
+    std::vector<TEntry> pairs;
+    for (size_t n = 1; n < words.size(); ++n) {
+        const size_t equals = words[n].find(PairMark);
+        if (equals == std::string_view::npos)
+            return std::nullopt;
+        const std::optional<int32_t> position = Position(words[n].substr(0, equals));
+        const auto read = value(words[n].substr(equals + 1));
+        if (!position || !read)
+            return std::nullopt;
+        pairs.push_back({ *position, *read });
+    }
+    if (pairs.empty())
+        return std::nullopt;
+    return pairs;
+}
+
+std::optional<int> Tempo(std::string_view text)
+{
+    const std::optional<int> tempo = Number(text, MaxTempo);
+    if (!tempo || *tempo < MinTempo)
+        return std::nullopt;
+    return tempo;
+}
+
+std::optional<TTimeSignature> Signature(std::string_view text)
+{
+    const size_t slash = text.find('/');
+    if (slash == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<int> beats = Number(text.substr(0, slash), MaxBeats);
+    const std::optional<int> value = Number(text.substr(slash + 1), MaxBeatValue);
+    if (!beats || !value || !ValidSignature({ *beats, *value }))
+        return std::nullopt;
+    return TTimeSignature { *beats, *value };
+}
+
 // Whether the line stands as Save writes lines: words one space apart, no blank at either end.
 bool OneSpaceApart(std::string_view line)
 {
@@ -168,6 +215,8 @@ void ReadExtension(std::string_view text, TSong& song, std::vector<TReadMarks>& 
     bool tuningRead = false;
     bool capoRead = false;
     bool barsRead = false;
+    bool temposRead = false;
+    bool signaturesRead = false;
     ForEachLine(text, [&](std::string_view line) {
         // Empty lines, and lines of blanks alone, count for nothing.
         if (line.find_first_not_of(" \t") == std::string_view::npos)
@@ -224,6 +273,31 @@ void ReadExtension(std::string_view text, TSong& song, std::vector<TReadMarks>& 
                 ThrowDamaged(line, "is not a capo fret from 0 to 12");
             song.Capo = static_cast<uint8_t>(*capo);
             capoRead = true;
+        } else if (words[0] == TempoAttribute && version >= TimeVersion) {
+            if (temposRead)
+                ThrowDamaged(line, "gives the tempos a second time");
+            TSongTime read;
+            if (auto tempos = TimePairs<TTempoAt>(words, Tempo))
+                read.Tempos = std::move(*tempos);
+            if (read.Tempos.empty() || !read.Valid())
+                ThrowDamaged(line,
+                    Format("is not tempos from %d to %d, the first at 0, each a change, in "
+                           "ascending order",
+                        MinTempo, MaxTempo)
+                        .c_str());
+            song.Time.Tempos = std::move(read.Tempos);
+            temposRead = true;
+        } else if (words[0] == TimeAttribute && version >= TimeVersion) {
+            if (signaturesRead)
+                ThrowDamaged(line, "gives the time signatures a second time");
+            TSongTime read;
+            if (auto signatures = TimePairs<TSignatureAt>(words, Signature))
+                read.Signatures = std::move(*signatures);
+            if (read.Signatures.empty() || !read.Valid())
+                ThrowDamaged(line,
+                    "is not time signatures, the first at 0, each a change, in ascending order");
+            song.Time.Signatures = std::move(read.Signatures);
+            signaturesRead = true;
         } else if (words[0] == MarksAttribute && version >= MarksVersion) {
             std::optional<TNoteMarks> read;
             std::optional<int32_t> position;
@@ -305,12 +379,15 @@ std::string WriteSong(const TSongStrings& strings)
 
 std::string WriteSong(const TSong& song)
 {
-    return WriteSong(song.Strings, song.Tuning, song.Capo, song.Bars);
+    return WriteSong(song.Strings, song.Tuning, song.Capo, song.Bars, song.Time);
 }
 
 std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_t capo,
-    const std::vector<int32_t>& bars, uint64_t maxSize)
+    const std::vector<int32_t>& bars, const TSongTime& time, uint64_t maxSize)
 {
+    if (!time.Valid())
+        throw Exception("The song's tempos or time signatures are out of place and the song "
+                        "cannot be saved");
     for (size_t n = 0; n < bars.size(); ++n)
         if (bars[n] < 0 || bars[n] > MaxPosition || (n > 0 && bars[n] <= bars[n - 1]))
             throw Exception(Format("A bar line at position %d is out of place on the board and "
@@ -327,11 +404,14 @@ std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_
     std::string bytes;
     AppendSections(bytes, strings, maxSize);
     const bool marked = HasMarks(strings);
-    if (tuning == StandardTuning && capo == 0 && !marked && bars.empty())
+    if (tuning == StandardTuning && capo == 0 && !marked && bars.empty() && !time.HasTime())
         return bytes;
     bytes += '\n';
     bytes += ExtensionMark;
-    const int version = !bars.empty() ? BarsVersion : marked ? MarksVersion : PlainExtensionVersion;
+    const int version = time.HasTime() ? TimeVersion
+        : !bars.empty()                ? BarsVersion
+        : marked                       ? MarksVersion
+                                       : PlainExtensionVersion;
     bytes += IntToStr(version) + "\n";
     if (tuning != StandardTuning) {
         bytes += TuningAttribute;
@@ -341,6 +421,20 @@ std::string WriteSong(const TSongStrings& strings, const TTuning& tuning, uint8_
     }
     if (capo != 0)
         bytes += std::string(CapoAttribute) + " " + IntToStr(capo) + "\n";
+    if (!time.Tempos.empty()) {
+        bytes += TempoAttribute;
+        for (const TTempoAt& tempo : time.Tempos)
+            bytes += " " + IntToStr(static_cast<int32_t>(tempo.Time)) + PairMark
+                + IntToStr(tempo.Tempo);
+        bytes += '\n';
+    }
+    if (!time.Signatures.empty()) {
+        bytes += TimeAttribute;
+        for (const TSignatureAt& signature : time.Signatures)
+            bytes += " " + IntToStr(static_cast<int32_t>(signature.Time)) + PairMark
+                + IntToStr(signature.Signature.Beats) + "/" + IntToStr(signature.Signature.Value);
+        bytes += '\n';
+    }
     CheckSize(bytes, maxSize);
     for (const TFretEntry& entry : FretEntries(strings))
         if (!entry.Marks.Empty()) {

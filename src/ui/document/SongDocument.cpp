@@ -113,7 +113,7 @@ void TSongDocument::Save(const QString& fileName)
 {
     std::string bytes;
     try {
-        bytes = WriteSong(Model.Strings, Model.Tuning, Model.Capo, Model.Bars);
+        bytes = WriteSong(Model);
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory("save the song");
     }
