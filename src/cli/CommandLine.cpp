@@ -17,7 +17,8 @@
 
 const char* const HelpText
     = "Usage: strumlet [FILE] [--soundfont SF2]\n"
-      "       strumlet --export OUT IN [--smart] [--speed PERCENT] [--soundfont SF2]\n"
+      "       strumlet --export OUT IN [--smart] [--speed PERCENT] [--tempo BPM]\n"
+      "                [--metronome] [--count-in] [--soundfont SF2]\n"
       "\n"
       "Plays guitar tablature. FILE opens in the window: a .slt song file as File > Open does,\n"
       "any other file as tab text loaded into the board.\n"
@@ -26,6 +27,10 @@ const char* const HelpText
       "                   .mid (MIDI file), .wav (audio), .txt (tab text) or .slt; no window\n"
       "  --smart          read tab text with Smart reading\n"
       "  --speed PERCENT  playback speed for .mid and .wav, 10 to 1000 (default 100)\n"
+      "  --tempo BPM      quarter notes a minute for .mid and .wav, 10 to 999, in place of the\n"
+      "                   song's tempo\n"
+      "  --metronome      a click on every beat in .mid and .wav (MIDI channel 10)\n"
+      "  --count-in       a bar of clicks before the song in .mid and .wav\n"
       "  --soundfont SF2  play and render .wav with this SoundFont, not the system's\n"
       "  --help           show this text\n"
       "  --version        show the version\n"
@@ -52,6 +57,16 @@ int SpeedOf(const std::string& text)
     const int speed = digits ? StrToInt(text) : 0;
     CheckSpeed(speed);
     return speed;
+}
+
+int TempoOf(const std::string& text)
+{
+    const bool digits = !text.empty() && text.size() <= 3
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int tempo = digits ? StrToInt(text) : 0;
+    if (tempo < MinTempo || tempo > MaxTempo)
+        throw Exception("Tempo must be a whole number of beats a minute from 10 to 999");
+    return tempo;
 }
 
 // Qt's own options, which QApplication takes out of the arguments for the window; Qt reads them
@@ -167,8 +182,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
         }
         const size_t equals = args[i].find('=');
         const std::string option = args[i].substr(0, equals);
-        const bool takesValue
-            = option == "--export" || option == "--speed" || option == "--soundfont";
+        const bool takesValue = option == "--export" || option == "--speed"
+            || option == "--soundfont" || option == "--tempo";
         if (equals != std::string::npos && !takesValue)
             throw Exception("Unknown option " + args[i] + SeeHelp);
         const auto value = [&]() -> std::string {
@@ -190,6 +205,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
             command.Smart = true;
         else if (option == "--speed")
             command.Speed = SpeedOf(value());
+        else if (option == "--tempo")
+            command.Tempo = TempoOf(value());
+        else if (option == "--metronome")
+            command.Metronome = true;
+        else if (option == "--count-in")
+            command.CountIn = true;
         else if (option == "--soundfont") {
             command.SoundFont = value();
             if (const std::string problem = SoundFontProblem(command.SoundFont); !problem.empty())
@@ -209,7 +230,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
     }
     if (has("--export"))
         command.Action = TCommandLine::TAction::Export;
-    for (const char* option : { "--smart", "--speed" })
+    for (const char* option : { "--smart", "--speed", "--tempo", "--metronome", "--count-in" })
         if (has(option) && !has("--export"))
             throw Exception(std::string(option) + " goes with --export" + SeeHelp);
     if (files.size() > 1)
@@ -246,7 +267,10 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             }
             try {
                 TProgressLine progress(err, isatty(STDERR_FILENO) == 1);
-                ExportSong(song, command.Out, kind, command.Speed, progress.Callback());
+                if (command.Tempo != 0)
+                    song.Time.Tempos = Normalized({ { { 0, command.Tempo } }, {} }).Tempos;
+                ExportSong(song, command.Out, kind, command.Speed, progress.Callback(),
+                    { command.Metronome, command.CountIn });
             } catch (const Exception& error) {
                 throw AboutFile(command.Out, error.Message);
             }
