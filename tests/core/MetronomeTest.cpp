@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -123,6 +125,80 @@ TEST(Metronome, CountInLeadsTheSongByABar)
         { 40, BeatClickKey }, { 72, BeatClickKey }, { 104, BeatClickKey }, { 136, 64 } };
     EXPECT_EQ(Strikes(events), expected);
     EXPECT_EQ(stream.LastTime(), (136 + PixelsInTwoSeconds(100)) * EventTicksPerPixel);
+}
+
+// A format-0 MIDI file read back: its ticks a quarter note, its first tempo in microseconds a
+// quarter note, and its note-ons as (tick, channel, key).
+struct TReadMidi
+{
+    int Division = 0;
+    int64_t Tempo = 0;
+    std::vector<std::tuple<int64_t, int, int>> NoteOns;
+};
+
+TReadMidi ReadMidi(const std::string& file)
+{
+    const auto byte = [&](size_t at) { return static_cast<uint8_t>(file.at(at)); };
+    TReadMidi read;
+    read.Division = byte(12) << 8 | byte(13);
+    int64_t tick = 0;
+    for (size_t at = 22; at < file.size();) {
+        int64_t delta = 0;
+        do
+            delta = delta << 7 | (byte(at) & 0x7F);
+        while (byte(at++) & 0x80);
+        tick += delta;
+        const uint8_t status = byte(at++);
+        if (status == 0xFF) {
+            const uint8_t kind = byte(at++);
+            const size_t length = byte(at++);
+            if (kind == 0x51 && read.Tempo == 0)
+                read.Tempo = byte(at) << 16 | byte(at + 1) << 8 | byte(at + 2);
+            at += length;
+        } else if ((status & 0xF0) == 0xC0) {
+            at += 1;
+        } else {
+            if ((status & 0xF0) == 0x90 && byte(at + 1) > 0)
+                read.NoteOns.emplace_back(tick, status & 0x0F, byte(at));
+            at += 2;
+        }
+    }
+    return read;
+}
+
+TEST(Metronome, MidiFileClicksEveryBeatAtTheTempoAndSpeed)
+{
+    TSong song;
+    song.Bars = { 8, 136, 264 };
+    song.Time.Signatures = { { 0, { 4, 4 } } };
+    song.AddFret(8, 1, 0, false);
+    song.AddFret(136, 1, 3, false);
+    TPerformer performer(song);
+    performer.Metronome = true;
+    performer.CountIn = true;
+    const struct
+    {
+        int Tempo;
+        int Speed;
+        int64_t Microseconds; // a quarter note, a beat
+    } cases[] = { { 90, 100, 666'667 }, { 120, 100, 500'000 }, { 90, 50, 1'333'333 } };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Tempo);
+        SCOPED_TRACE(test.Speed);
+        song.Time.Tempos = Normalized({ { { 0, test.Tempo } }, {} }).Tempos;
+        const TReadMidi read = ReadMidi(WriteMidiFile(performer, test.Speed));
+        EXPECT_EQ(read.Division, 32);
+        EXPECT_EQ(read.Tempo, test.Microseconds);
+        // A bar of count-in, the song's first note a bar after its first click, then a click on
+        // every beat, the bar's first on its own key.
+        const std::vector<std::tuple<int64_t, int, int>> expected { { 8, 9, BarClickKey },
+            { 40, 9, BeatClickKey }, { 72, 9, BeatClickKey }, { 104, 9, BeatClickKey },
+            { 136, GuitarChannel, 64 }, { 136, 9, BarClickKey }, { 168, 9, BeatClickKey },
+            { 200, 9, BeatClickKey }, { 232, 9, BeatClickKey }, { 264, GuitarChannel, 67 },
+            { 264, 9, BarClickKey } };
+        ASSERT_GE(read.NoteOns.size(), expected.size());
+        EXPECT_EQ(std::vector(read.NoteOns.begin(), read.NoteOns.begin() + 11), expected);
+    }
 }
 
 }
