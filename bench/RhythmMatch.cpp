@@ -2,11 +2,12 @@
 // of a folder with an X.mid beside it, reads the tab smartly (repeats written out) and compares
 // its onset groups (notes starting together) with the MIDI file's.
 //
-//   strumlet_rhythm_match [--verbose] [--columns] [--steps piece] [folder]
+//   strumlet_rhythm_match [--verbose] [--columns | --load] [--steps piece] [folder]
 //
 // The folder defaults to ../shared/tabs/classtab from the source tree (or a folder above it).
 // Without --columns the tab's times come from EstimateRhythm (TabRhythm.h); with it, every time
-// column is a step (8 pixels), as the reader lays the tab out.
+// column is a step (8 pixels), as the reader lays the tab out. With --load, the tab's notes are
+// those a smart Load with Repeats and Rhythm gives (LoadTablature), at their board positions.
 //
 // Groups are matched in order by an alignment that may jump back or ahead in the tab (the MIDI
 // plays repeats the tab writes once, or one of several versions a tab holds), leaves out groups
@@ -26,11 +27,13 @@
 // unreadable, are counted and skipped.
 
 #include "SmartTabReader.h"
+#include "SongSource.h"
 #include "TabMarks.h"
 #include "TabRepeats.h"
 #include "TabRhythm.h"
 #include "TextLines.h"
 #include "Tuning.h"
+#include "TuningPhrases.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -454,6 +457,32 @@ std::vector<TGroup> TabGroups(std::string_view text, const TSmartReading& readin
     return groups;
 }
 
+// The onset groups of the song a smart Load with repeats and the rhythm makes of the text: its
+// notes at their positions, muted ones left out; the note the Load wrote in note.
+std::vector<TGroup> LoadGroups(std::string_view text, std::string& note)
+{
+    const TLoadedTab loaded = LoadTablature(text, true, true, true);
+    note = loaded.Note.substr(
+        loaded.Note.rfind("; ") == std::string::npos ? 0 : loaded.Note.rfind("; ") + 2);
+    std::map<double, TPitches> byTime;
+    for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo) {
+        const TFretList& list = StringList(loaded.Song.Strings, stringNo);
+        for (int n = 0; n < list.Count(); ++n) {
+            const TFretList::TEntry& entry = list.At(n);
+            if (entry.Fret.Marks.Has(ETechnique::Muted))
+                continue;
+            byTime[static_cast<double>(entry.Position)].set(
+                SoundingNote(loaded.Song.Tuning, loaded.Song.Capo, stringNo,
+                    static_cast<uint8_t>(entry.Fret.Fret))
+                & 0x7F);
+        }
+    }
+    std::vector<TGroup> groups;
+    for (const auto& [time, pitches] : byTime)
+        groups.push_back({ time, pitches });
+    return groups;
+}
+
 TPitches Shifted(const TPitches& pitches, int shift)
 {
     return shift >= 0 ? pitches << static_cast<size_t>(shift)
@@ -652,6 +681,7 @@ int main(int argc, char** argv)
 {
     bool verbose = false;
     bool columns = false;
+    bool load = false;
     std::string dumped; // the piece whose steps are printed
     // ../shared/tabs/classtab from the source tree, or from a folder above it (a worktree).
     fs::path folder = fs::path(STRUMLET_SOURCE_DIR) / ".." / "shared" / "tabs" / "classtab";
@@ -664,6 +694,8 @@ int main(int argc, char** argv)
             verbose = true;
         else if (arg == "--columns")
             columns = true;
+        else if (arg == "--load")
+            load = true;
         else if (arg == "--steps" && a + 1 < argc)
             dumped = argv[++a];
         else
@@ -724,12 +756,18 @@ int main(int argc, char** argv)
         }
         tuning = MergeStaffNames(tuning, names);
         const uint8_t capo = ReadTabHeader(text).Capo.value_or(0);
-        const TTabTimes times = TabTimes(text, reading, frets, !columns);
+        TTabTimes times;
+        std::vector<TGroup> tabGroups;
+        if (load) {
+            tabGroups = LoadGroups(text, times.Note);
+            times.StaffsEstimated = static_cast<int64_t>(reading.StaffList.size());
+        } else {
+            times = TabTimes(text, reading, frets, !columns);
+            tabGroups = TabGroups(text, reading, readNotes, times, tuning, capo);
+        }
         estimatedStaffs += static_cast<size_t>(times.StaffsEstimated);
         staffCount += reading.StaffList.size();
         ++notes[times.Note];
-        const std::vector<TGroup> tabGroups
-            = TabGroups(text, reading, readNotes, times, tuning, capo);
         TPieceResult result
             = Compare(tabGroups, midiGroups, dumped == "all" || tabPath.stem() == dumped);
         result.Name = tabPath.stem().string();
@@ -759,7 +797,10 @@ int main(int argc, char** argv)
             std::printf("%5zu pieces: %s\n", count, note.empty() ? "(columns)" : note.c_str());
     std::printf("%s: %zu pieces compared (%zu tabs without MIDI, %zu unread); pitch right %.1f%%; "
                 "steps right %.1f%% of %zu; pieces with >= 90%% steps right %.1f%% of %zu\n",
-        columns ? "column timing" : "estimated rhythm", pieces, noMidi, unread,
+        columns    ? "column timing"
+            : load ? "smart Load with the rhythm"
+                   : "estimated rhythm",
+        pieces, noMidi, unread,
         Percent(static_cast<double>(rightPitch), static_cast<double>(pieces)),
         Percent(static_cast<double>(rightSteps), static_cast<double>(steps)), steps,
         Percent(static_cast<double>(rightPieces), static_cast<double>(piecesWithSteps)),

@@ -54,7 +54,7 @@ struct TBoard
         ShowOnScreen(*Form);
         Fill();
         Form->ShowFrets();
-        Form->ScrollBar->SetMax(Entries * 8);
+        Form->SetScrollMax(Entries * 8);
         Form->Surface()->repaint();
     }
 
@@ -124,6 +124,38 @@ void BM_ScrollRepaint(benchmark::State& state)
     state.counters["labels"] = Entries;
 }
 BENCHMARK(BM_ScrollRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A scroll step with its repaint on the marked board of Entries labels at 800 %.
+void BM_ScrollRepaintZoomed(benchmark::State& state)
+{
+    TBoard board(true);
+    board.Form->ZoomBoard(ZoomMax, 0, 0);
+    int position = 0;
+    for (auto _ : state) {
+        board.Form->ScrollBar->setValue(++position % 1000);
+        PaintPending();
+    }
+    state.counters["labels"] = Entries;
+}
+BENCHMARK(BM_ScrollRepaintZoomed)->Unit(benchmark::kMicrosecond);
+
+// View > Fit on a board of Entries labels from 100 %: the closest notes, the labels made anew
+// and the repaint.
+void BM_ZoomFit(benchmark::State& state)
+{
+    TBoard board(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        board.Form->ZoomBoard(ZoomNormal, 0, 0);
+        PaintPending();
+        state.ResumeTiming();
+        board.Form->mnuZoomFitClick();
+        PaintPending();
+    }
+    state.counters["labels"] = Entries;
+    state.counters["zoom"] = board.Form->Zoom();
+}
+BENCHMARK(BM_ZoomFit)->Unit(benchmark::kMillisecond);
 
 // A playback tick while the labels scroll: every label moves and the board repaints.
 void BM_PlaybackTick(benchmark::State& state)

@@ -1,13 +1,16 @@
 #include "Errors.h"
 #include "SmartTabReader.h"
+#include "SongSource.h"
 #include "TabMarks.h"
 #include "TabRepeats.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -98,7 +101,8 @@ void CheckWrittenOut(
 // Any text: the smart reader neither crashes nor reports a string outside 1..6, a fret outside
 // 0..24, a column outside the song or two frets at one (column, string) place; every staff it
 // reads stands on six lines of the text whose bodies start in the same column; its counts agree
-// with what it reported; writing out its repeats keeps every range's notes.
+// with what it reported; writing out its repeats keeps every range's notes; the bytes read as a
+// file are UTF-8 text or refused.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -127,6 +131,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             [](uint8_t signs) { return (signs & ~(RepeatStart | RepeatEnd)) != 0; }))
         std::abort();
     CheckWrittenOut(text, reading, ReadNotes(read, reading));
+    // As a file's bytes: UTF-8 is taken as it is, other text read as Windows-1252 into UTF-8, and
+    // only bytes holding a NUL or, not being UTF-8, a control character refused.
+    try {
+        bool windows1252 = false;
+        const std::string decoded = TabTextOf(std::string(text), "fuzz", &windows1252);
+        if (!IsUtf8(decoded) || windows1252 == IsUtf8(text) || (!windows1252 && decoded != text))
+            std::abort();
+    } catch (const Exception&) {
+        if (text.find('\0') == std::string_view::npos && IsUtf8(text))
+            std::abort();
+    }
     for (const TSkippedBlock& block : reading.Skipped)
         if (block.Line < 1 || block.Lines < 1 || block.Reason.empty())
             std::abort();

@@ -17,15 +17,18 @@
 
 const char* const HelpText
     = "Usage: strumlet [FILE] [--soundfont SF2]\n"
-      "       strumlet --export OUT IN [--smart] [--speed PERCENT] [--tempo BPM]\n"
-      "                [--metronome] [--count-in] [--soundfont SF2]\n"
+      "       strumlet --export OUT IN [--smart [--no-repeats] [--no-rhythm]] [--speed PERCENT]\n"
+      "                [--tempo BPM] [--metronome] [--count-in] [--soundfont SF2]\n"
       "\n"
       "Plays guitar tablature. FILE opens in the window: a .slt song file as File > Open does,\n"
       "any other file as tab text loaded into the board.\n"
       "\n"
       "  --export OUT IN  convert IN (a .slt song file or tab text) to OUT, by its extension:\n"
       "                   .mid (MIDI file), .wav (audio), .txt (tab text) or .slt; no window\n"
-      "  --smart          read tab text with Smart reading\n"
+      "  --smart          read tab text with Smart reading: repeats written out, notes at\n"
+      "                   the times the tab's rhythm gives them\n"
+      "  --no-repeats     with --smart, read each staff once as written\n"
+      "  --no-rhythm      with --smart, time every tab column alike (1/8 s at speed 100)\n"
       "  --speed PERCENT  playback speed for .mid and .wav, 10 to 1000 (default 100)\n"
       "  --tempo BPM      quarter notes a minute for .mid and .wav, 10 to 999, in place of the\n"
       "                   song's tempo\n"
@@ -203,6 +206,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
             command.Out = value();
         else if (option == "--smart")
             command.Smart = true;
+        else if (option == "--no-repeats")
+            command.Repeats = false;
+        else if (option == "--no-rhythm")
+            command.Rhythm = false;
         else if (option == "--speed")
             command.Speed = SpeedOf(value());
         else if (option == "--tempo")
@@ -230,9 +237,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
     }
     if (has("--export"))
         command.Action = TCommandLine::TAction::Export;
-    for (const char* option : { "--smart", "--speed", "--tempo", "--metronome", "--count-in" })
+    for (const char* option : { "--smart", "--no-repeats", "--no-rhythm", "--speed", "--tempo",
+             "--metronome", "--count-in" })
         if (has(option) && !has("--export"))
             throw Exception(std::string(option) + " goes with --export" + SeeHelp);
+    for (const char* option : { "--no-repeats", "--no-rhythm" })
+        if (has(option) && !has("--smart"))
+            throw Exception(std::string(option) + " goes with --smart" + SeeHelp);
     if (files.size() > 1)
         throw Exception(std::string("One file at a time") + SeeHelp);
     if (command.Action == TCommandLine::TAction::Export && files.empty())
@@ -259,7 +270,7 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
                 ChooseSoundFont(command.SoundFont);
             TSong song;
             try {
-                song = ReadSongSource(command.File, command.Smart);
+                song = ReadSongSource(command.File, command.Smart, command.Repeats, command.Rhythm);
                 if (!IsSongFileName(command.File) && !HasFrets(song.Strings))
                     throw Exception("no frets found");
             } catch (const Exception& error) {

@@ -12,6 +12,8 @@ struct TCommandLine
     std::string File; // the window's file to open, or the file to convert
     std::string Out; // where the conversion goes
     bool Smart = false; // tab text read with Smart reading
+    bool Repeats = true; // and its repeats written out
+    bool Rhythm = true; // smart reading reads the tab's rhythm (not --no-rhythm)
     int Speed = 100;
     int Tempo = 0; // quarter notes a minute in place of the song's tempos; 0: the song's
     bool Metronome = false; // clicks on every beat in .mid and .wav
@@ -24,8 +26,10 @@ struct TCommandLine
 bool IsHeadless(const std::vector<std::string>& args);
 
 // Reads the arguments, without the program's name:
-//   [FILE] [--soundfont SF2] | --export OUT IN [--smart] [--speed PERCENT] [--tempo BPM]
-//   [--metronome] [--count-in] [--soundfont SF2] | --help | --version
+//   [FILE] [--soundfont SF2]
+//   | --export OUT IN [--smart [--no-repeats] [--no-rhythm]] [--speed PERCENT] [--tempo BPM]
+//     [--metronome] [--count-in] [--soundfont SF2]
+//   | --help | --version
 // with options and files in any order, an option's value also after "=" (--speed=80), and
 // every argument after "--" a file. Qt's own options (-platform NAME, -style=NAME, -reverse...)
 // are left to the window. Throws Exception with a one-line message for anything else.

@@ -35,6 +35,7 @@ public:
     TSongWaveEvents(const TSong& song, int speedPercent, const TExportClicks& clicks)
         : Stream(Performance(song, speedPercent, clicks))
         , SpeedPercent(speedPercent)
+        , Time(song.Time)
     { }
     int64_t LastFrame() const override { return FrameOf(Stream.LastTime()); }
     bool Next(TWaveEvent& event) override
@@ -57,11 +58,12 @@ private:
     }
     int64_t FrameOf(int64_t time) const
     {
-        return EventTimeToFrame(time, WaveSampleRate, SpeedPercent);
+        return EventTimeToFrame(Time, time, WaveSampleRate, SpeedPercent);
     }
 
     TSongEventStream Stream;
     const int SpeedPercent;
+    const TSongTime Time;
 };
 
 // The WAV file's bytes straight into the file that takes the old one's place.
@@ -127,7 +129,7 @@ TExportResult ExportSong(const TSong& song, const std::string& path, TExportKind
     case TExportKind::Wave:
         return ExportWave(song, path, speedPercent, progress, clicks);
     case TExportKind::TabText:
-        bytes = WriteTabText(song.Strings, song.Tuning, song.Capo, song.Bars);
+        bytes = WriteTabText(song);
         break;
     case TExportKind::Song:
         bytes = WriteSong(song);

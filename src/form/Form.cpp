@@ -64,7 +64,8 @@ void TFormSurface::wheelEvent(QWheelEvent* event)
     }
     const QPoint p = event->position().toPoint();
     const QPoint delta = event->angleDelta();
-    Application().Dispatch([&] { Form->OnSurfaceWheel(p, delta); });
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    Application().Dispatch([&] { Form->OnSurfaceWheel(p, delta, modifiers); });
 }
 
 TForm::TForm()

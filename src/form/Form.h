@@ -104,7 +104,8 @@ public:
     std::function<void(QPoint point)> OnSurfaceMouseMove;
     std::function<void(TMouseButton button, QPoint point)> OnSurfaceMouseUp;
     std::function<void(TMouseButton button, QPoint point)> OnSurfaceDblClick;
-    std::function<void(QPoint point, QPoint angleDelta)> OnSurfaceWheel;
+    std::function<void(QPoint point, QPoint angleDelta, Qt::KeyboardModifiers modifiers)>
+        OnSurfaceWheel;
     // The control that held the mouse lost it without a release (a box or another window took
     // the release), nullptr when the surface held it; whatever the press began is undone. Called
     // directly, and must not throw.

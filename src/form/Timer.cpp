@@ -4,6 +4,7 @@
 #include "DueTime.h"
 
 #include <algorithm>
+#include <numeric>
 
 TMonotonicClock::TMonotonicClock()
 {
@@ -51,7 +52,10 @@ int64_t TTimer::DeadlineNs(int64_t tick) const
 {
     // Each deadline is computed from the origin, not from the one before: no rounding adds up.
     const int64_t unscaled = std::max<int64_t>(int64_t { IntervalMs } * 1'000'000, SystemTickNs);
-    return GridOriginNs + tick * unscaled * 100 / SpeedPercent;
+    // tick x unscaled x denominator / numerator, rounded down, without the product's overflow.
+    const int64_t span = tick * unscaled;
+    return GridOriginNs + span / RateNumerator * RateDenominator
+        + span % RateNumerator * RateDenominator / RateNumerator;
 }
 
 void TTimer::SetEnabled(bool enabled)
@@ -79,14 +83,24 @@ void TTimer::SetInterval(int milliseconds)
 
 void TTimer::SetSpeed(int percent)
 {
-    percent = std::max(1, percent);
-    if (percent == SpeedPercent)
+    SetRate(std::max(1, percent), 100);
+}
+
+void TTimer::SetRate(int64_t numerator, int64_t denominator)
+{
+    numerator = std::max<int64_t>(1, numerator);
+    denominator = std::max<int64_t>(1, denominator);
+    const int64_t divisor = std::gcd(numerator, denominator);
+    numerator /= divisor;
+    denominator /= divisor;
+    if (numerator == RateNumerator && denominator == RateDenominator)
         return;
     if (IsEnabled) {
         GridOriginNs = DeadlineNs(NextTick - 1);
         NextTick = 1;
     }
-    SpeedPercent = percent;
+    RateNumerator = numerator;
+    RateDenominator = denominator;
     if (IsEnabled)
         ScheduleNext();
 }

@@ -58,10 +58,14 @@ public:
     void SetEnabled(bool enabled);
     int Interval() const { return IntervalMs; }
     void SetInterval(int milliseconds);
-    // Rate in percent of the interval's rate. A change while enabled takes effect from the next
-    // tick: the new grid starts at the deadline of the last tick.
-    int Speed() const { return SpeedPercent; }
+    // Rate in percent of the interval's rate (rounded down). A change while enabled takes effect
+    // from the next tick: the new grid starts at the deadline of the last tick.
+    int Speed() const { return static_cast<int>(RateNumerator * 100 / RateDenominator); }
     void SetSpeed(int percent);
+    // Rate as the fraction numerator / denominator of the interval's rate, exactly (both at
+    // least 1), as SetSpeed takes effect: 90 quarter notes a minute at 75 % of 120 is
+    // SetRate(75 * 90, 100 * 120).
+    void SetRate(int64_t numerator, int64_t denominator);
     // Time between ticks in nanoseconds, rounded down.
     int64_t PeriodNs() const;
 
@@ -86,7 +90,8 @@ private:
     TTimerClock& Clock;
     bool IsEnabled = false;
     int IntervalMs = 1000;
-    int SpeedPercent = 100;
+    int64_t RateNumerator = 1;
+    int64_t RateDenominator = 1;
     int64_t GridOriginNs = 0;
     int64_t NextTick = 1;
 };

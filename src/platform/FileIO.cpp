@@ -1,16 +1,114 @@
 #include "FileIO.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 
 namespace {
+
+// The names of the new files being written, for the handler of a signal that ends the program to
+// remove. A slot is free, being filled or emptied, or holds a name the handler may read.
+enum ESlotState : int { SlotFree, SlotBusy, SlotNamed };
+struct TTemporarySlot
+{
+    std::atomic<int> State { SlotFree };
+    char Name[PATH_MAX];
+};
+TTemporarySlot Temporaries[16];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+constexpr int EndingSignals[] = { SIGINT, SIGTERM, SIGHUP };
+
+// Removes the new files and ends the program by the same signal; only async-signal-safe calls.
+extern "C" void RemoveTemporariesAndEnd(int signal)
+{
+    for (TTemporarySlot& slot : Temporaries)
+        if (slot.State.load() == SlotNamed)
+            ::unlink(slot.Name);
+    // SA_RESETHAND put back the default action and SA_NODEFER lets it act at once.
+    ::raise(signal);
+}
+
+// Takes over the ending signals whose action is still the default one; an ignored signal or
+// another handler is left alone.
+void HandleEndingSignals()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int signal : EndingSignals) {
+            struct sigaction old
+            { };
+            if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO)
+                || old.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction action
+            { };
+            action.sa_handler = RemoveTemporariesAndEnd;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND | SA_NODEFER;
+            sigaction(signal, &action, nullptr);
+        }
+    });
+}
+
+// Keeps the name for the signal handler; gives its slot, or -1 where none is free or the name
+// is too long (the file is then only removed by the program itself).
+int KeepForSignals(const std::string& name)
+{
+    if (name.size() >= PATH_MAX)
+        return -1;
+    HandleEndingSignals();
+    for (int i = 0; i < static_cast<int>(std::size(Temporaries)); ++i) {
+        int free = SlotFree;
+        if (Temporaries[i].State.compare_exchange_strong(free, SlotBusy)) {
+            std::memcpy(Temporaries[i].Name, name.c_str(), name.size() + 1);
+            Temporaries[i].State.store(SlotNamed);
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Gives the slot back, once its file is removed or renamed.
+void ForgetForSignals(int& slot)
+{
+    if (slot < 0)
+        return;
+    Temporaries[slot].State.store(SlotFree);
+    slot = -1;
+}
+
+// Blocks the ending signals in this thread while alive, so that a new file is not made and then
+// missed by the handler.
+class TEndingSignalsHeld
+{
+public:
+    TEndingSignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : EndingSignals)
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &Before);
+    }
+    ~TEndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &Before, nullptr); }
+    TEndingSignalsHeld(const TEndingSignalsHeld&) = delete;
+    TEndingSignalsHeld& operator=(const TEndingSignalsHeld&) = delete;
+
+private:
+    sigset_t Before;
+};
 
 std::string DirectoryOf(const std::string& path)
 {
@@ -393,8 +491,15 @@ TAtomicFile::TAtomicFile(const std::string& path)
 
     // The new file must be on the target's file system for the rename to replace it in one step.
     std::string temporary = DirectoryOf(Target) + "/.strumlet-XXXXXX";
-    TDescriptor file(mkstemp(temporary.data()));
-    int error = file ? 0 : errno;
+    TDescriptor file;
+    int error = 0;
+    {
+        const TEndingSignalsHeld held;
+        file = TDescriptor(mkstemp(temporary.data()));
+        error = file ? 0 : errno;
+        if (file)
+            SignalSlot = KeepForSignals(temporary);
+    }
     if (error == 0) {
         mode_t mode = 0666 & ~CurrentUmask();
         if (Exists) {
@@ -408,6 +513,7 @@ TAtomicFile::TAtomicFile(const std::string& path)
             error = errno;
             file.Close();
             ::unlink(temporary.c_str());
+            ForgetForSignals(SignalSlot);
         }
     }
     if (error == 0) {
@@ -428,6 +534,7 @@ TAtomicFile::~TAtomicFile()
     File.Close();
     if (!Temporary.empty())
         ::unlink(Temporary.c_str());
+    ForgetForSignals(SignalSlot);
 }
 
 void TAtomicFile::Append(std::string_view bytes)
@@ -459,6 +566,7 @@ void TAtomicFile::Commit()
         error = errno;
     if (error == 0) {
         Temporary.clear();
+        ForgetForSignals(SignalSlot);
         // Makes the rename itself survive a crash; the file is already complete either way.
         TDescriptor folder(::open(DirectoryOf(Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder)
@@ -471,6 +579,7 @@ void TAtomicFile::Commit()
         TDescriptor written(::open(Temporary.c_str(), O_RDONLY | O_CLOEXEC));
         ::unlink(Temporary.c_str());
         Temporary.clear();
+        ForgetForSignals(SignalSlot);
         if (!written)
             RaiseForPath(errno, Target);
         return WriteInPlace(Path, Target, written, Size);

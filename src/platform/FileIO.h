@@ -64,6 +64,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes);
 // left behind. The bytes go to a new file beside the old one; where the folder takes no new file
 // they wait in an unnamed file in the temporary folder ($TMPDIR, else /tmp), and the old bytes are
 // kept there too while the new ones are written in place. No step holds the file in memory.
+// SIGINT, SIGTERM or SIGHUP ending the program meanwhile removes the new file as well (where the
+// program left their action the default one).
 class TAtomicFile
 {
 public:
@@ -89,4 +91,5 @@ private:
     TDescriptor File; // the new file, or its bytes waiting for an overwrite in place
     std::string Temporary; // the new file's name beside the target; empty while bytes wait
     uint64_t Size = 0;
+    int SignalSlot = -1; // where the signal handler finds Temporary, or -1
 };

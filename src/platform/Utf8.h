@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -31,3 +32,21 @@ constexpr bool IsDigit(char c)
 {
     return static_cast<unsigned char>(c - '0') < 10;
 }
+
+// The text without the blanks (spaces and tabs) at either end.
+constexpr std::string_view TrimBlanks(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// Whether the whole text is UTF-8: every byte starts or continues a valid sequence.
+bool IsUtf8(std::string_view text);
+
+// The text, read as Windows-1252 (Latin-1's printable characters and the quotes, dashes and
+// signs in 0x80..0x9F), in UTF-8; the five bytes Windows-1252 leaves unused stand for the
+// control characters of the same number.
+std::string Windows1252ToUtf8(std::string_view text);

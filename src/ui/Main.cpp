@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "BoardGeometry.h"
 #include "BoardView.h"
 #include "FileDrops.h"
 #include "FretEditor.h"
@@ -16,10 +17,15 @@
 #include <QFile>
 #include <QKeyEvent>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
-// Ctrl+Minus and Ctrl+Plus change the speed by this many percent.
-constexpr int SpeedKeyStep = 10;
+// The zooms Zoom In and Zoom Out step through, in percent.
+constexpr std::array ZoomSteps { 50, 67, 75, 100, 125, 150, 200, 300, 400, 600, 800 };
+// One notch of a mouse wheel turns this many eighths of a degree.
+constexpr int WheelNotch = 120;
 
 }
 
@@ -45,11 +51,13 @@ TfrmMain::TfrmMain(TTimerClock* clock)
     Document = std::make_unique<TSongDocument>(this);
     const TSong& song = Document->Song();
     Board = std::make_unique<TBoardView>(*this, *ScrollBar, song, BoardState);
+    // The stored layout's range is the empty board's.
+    Board->SetScrollMax(ScrollBar->Max());
     Document->ShowIn(*Board);
     Guitar->FSong = &song;
     Playback = std::make_unique<TPlayback>(*this,
         TPlaybackControls { &Timer, Line, ScrollBar, spnSpeed, chkLoop, lblTime, shpLoopA, shpLoopB,
-            chkMetronome, chkCountIn, chkCountEveryPass },
+            mnuMetronome, mnuCountIn, mnuCountEveryPass },
         *Guitar, song, BoardState, [this] { ScrollBarChange(); });
     FretEditor = std::make_unique<TFretEditor>(*this, *edtFret, *Board, *Document, BoardState);
     TuningControls = std::make_unique<TTuningControls>(
@@ -147,17 +155,35 @@ void TfrmMain::BindControls()
     };
     key(Qt::Key_Space, [this] { Playback->Playing() ? btnStopClick() : btnPlayClick(); });
     key(Qt::Key_Home, reset);
-    key(Qt::Key_M, [this] { chkMetronome->setChecked(!chkMetronome->isChecked()); });
-    for (auto keys : { Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal })
-        key(keys, [this] { spnSpeed->setValue(spnSpeed->value() + SpeedKeyStep); });
-    key(Qt::CTRL | Qt::Key_Minus, [this] { spnSpeed->setValue(spnSpeed->value() - SpeedKeyStep); });
+    mnuZoomIn->OnClick = [this] { mnuZoomInClick(); };
+    mnuZoomOut->OnClick = [this] { mnuZoomOutClick(); };
+    mnuZoomFit->OnClick = [this] { mnuZoomFitClick(); };
     OnSurfaceMouseDown = [this](TMouseButton b, Qt::KeyboardModifiers shift, QPoint p) {
         Playback->BoardMouseDown(b, shift, p);
     };
     OnSurfaceMouseMove = [this](QPoint p) { Playback->BoardMouseMove(p); };
     OnSurfaceMouseUp = [this](TMouseButton b, QPoint p) { Playback->BoardMouseUp(b, p); };
     OnSurfaceDblClick = [this](TMouseButton b, QPoint p) { Playback->BoardDoubleClick(b, p); };
-    OnSurfaceWheel = [this](QPoint p, QPoint delta) { Playback->BoardMouseWheel(p, delta); };
+    OnSurfaceWheel = [this](QPoint p, QPoint delta, Qt::KeyboardModifiers modifiers) {
+        if (!(modifiers & Qt::ControlModifier)) {
+            Playback->BoardMouseWheel(p, delta);
+            return;
+        }
+        if (!BoardArea.contains(p))
+            return;
+        // Turning the wheel away from the user zooms in, a step a notch; the cursor keeps its
+        // place, as for the menu's steps.
+        WheelZoomRest += delta.y() != 0 ? delta.y() : delta.x();
+        const int notches = WheelZoomRest / WheelNotch;
+        WheelZoomRest -= notches * WheelNotch;
+        int zoom = Zoom();
+        for (int i = 0; i < notches; ++i)
+            zoom = *std::ranges::upper_bound(ZoomSteps.begin(), ZoomSteps.end() - 1, zoom);
+        for (int i = 0; i > notches; --i)
+            zoom = *std::prev(
+                std::ranges::lower_bound(ZoomSteps.begin() + 1, ZoomSteps.end(), zoom));
+        ZoomBoard(zoom, Guitar->FPosition, Line->Left());
+    };
     OnCaptureLost = [this](TGraphicControl* control) {
         if (control)
             FretEditor->DragLost(control);
@@ -231,6 +257,11 @@ void TfrmMain::ShowFrets()
 void TfrmMain::ClearBoard()
 {
     Document->ClearBoard();
+}
+
+void TfrmMain::SetScrollMax(int32_t songScrollMax)
+{
+    Board->SetScrollMax(songScrollMax);
 }
 
 const TSong& TfrmMain::Song() const
@@ -316,10 +347,12 @@ void TfrmMain::LoadBox()
 {
     lblReadNote->clear();
     Skipped->Show({});
-    const TLoadedTab loaded
-        = Document->Load(this, edtInput->Text(), chkSmart->isChecked(), chkRepeats->isChecked());
+    const TLoadedTab loaded = Document->Load(this, edtInput->Text(), chkSmart->isChecked(),
+        chkRepeats->isChecked(), chkRhythm->isChecked());
     lblReadNote->setText(QString::fromStdString(loaded.Note));
     Skipped->Show(loaded.Skipped);
+    // Close notes would hide each other's numbers: the board zooms until they stand apart.
+    ZoomBoard(Board->FitZoom(), Guitar->FPosition, Line->Left());
 }
 
 void TfrmMain::mnuSaveClick()
@@ -355,8 +388,11 @@ void TfrmMain::mnuImportClick()
 
 void TfrmMain::ImportTabFile(const QString& fileName)
 {
-    edtInput->setPlainText(QString::fromStdString(Document->ReadTabFile(fileName)));
+    bool windows1252 = false;
+    edtInput->setPlainText(QString::fromStdString(Document->ReadTabFile(fileName, &windows1252)));
     LoadBox();
+    if (windows1252)
+        lblReadNote->setText(lblReadNote->text() + "; read as Windows-1252");
 }
 
 void TfrmMain::OpenFile(const QString& fileName)
@@ -396,6 +432,38 @@ void TfrmMain::mnuTuningClick()
 {
     if (FretEditor->CommitFretEdit())
         TuningControls->ChooseInDialog();
+}
+
+int TfrmMain::Zoom() const
+{
+    return Board->Zoom();
+}
+
+void TfrmMain::ZoomBoard(int zoom, int32_t anchor, int anchorX)
+{
+    // The labels are made anew: a number typed in the fret box is kept first.
+    if (!FretEditor->CommitFretEdit())
+        return;
+    FretEditor->Forget();
+    Board->SetZoom(zoom, anchor, anchorX);
+    Playback->FollowZoom();
+}
+
+void TfrmMain::mnuZoomInClick()
+{
+    ZoomBoard(*std::ranges::upper_bound(ZoomSteps.begin(), ZoomSteps.end() - 1, Zoom()),
+        Guitar->FPosition, Line->Left());
+}
+
+void TfrmMain::mnuZoomOutClick()
+{
+    ZoomBoard(*std::prev(std::ranges::lower_bound(ZoomSteps.begin() + 1, ZoomSteps.end(), Zoom())),
+        Guitar->FPosition, Line->Left());
+}
+
+void TfrmMain::mnuZoomFitClick()
+{
+    ZoomBoard(Board->FitZoom(), Guitar->FPosition, Line->Left());
 }
 
 void TfrmMain::ExportTo(TFileDialog* dialog, TExportKind kind)

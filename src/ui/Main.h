@@ -56,6 +56,17 @@ public:
     QMenu* mnuEdit;
     TMenuItem* mnuUndo;
     TMenuItem* mnuRedo;
+    // The board's time scale: one step in or out, or the zoom that keeps the labels apart.
+    QMenu* mnuView;
+    TMenuItem* mnuZoomIn;
+    TMenuItem* mnuZoomOut;
+    TMenuItem* mnuZoomFit;
+    // Playing in time: a click on every beat (M), and a bar of clicks before Play starts and,
+    // while Loop is ticked, before every pass.
+    QMenu* mnuPractice;
+    TMenuItem* mnuMetronome;
+    TMenuItem* mnuCountIn;
+    TMenuItem* mnuCountEveryPass;
     QMenu* mnuSong;
     TMenuItem* mnuTuning;
     TMenuItem* mnuImport;
@@ -92,11 +103,6 @@ public:
     TButton* btnLoopB;
     TCheckBox* chkLoop;
     TStaticText* lblTime;
-    // The practice row under the bottom row: a click on every beat (M), and a bar of clicks
-    // before Play starts and, while Loop is ticked, before every pass.
-    TCheckBox* chkMetronome;
-    TCheckBox* chkCountIn;
-    TCheckBox* chkCountEveryPass;
     TShape* shpLoopA;
     TShape* shpLoopB;
     // The song's tuning and capo, right of the time: "Drop D, capo 2".
@@ -105,6 +111,8 @@ public:
     TCheckBox* chkSmart;
     // Smart reading writes the tab's repeats out as they are played while checked.
     TCheckBox* chkRepeats;
+    // Smart reading places notes at the times the tab's rhythm gives them while checked.
+    TCheckBox* chkRhythm;
     TStaticText* lblReadNote;
 
     // Event handlers.
@@ -135,6 +143,15 @@ public:
     void mnuUndoClick();
     void mnuRedoClick();
     void mnuTuningClick();
+    void mnuZoomInClick();
+    void mnuZoomOutClick();
+    void mnuZoomFitClick();
+
+    // The board's zoom in percent.
+    int Zoom() const;
+    // Shows the board at zoom percent (held to 50 to 800) with the song position anchor staying
+    // at x anchorX where it can; positions in the song are untouched.
+    void ZoomBoard(int zoom, int32_t anchor, int anchorX);
 
     // Opens a file as the window's song, after the checks Open makes first: a song file as Open
     // does, any other file as tab text put into the box and loaded. Used by the command line and
@@ -146,6 +163,9 @@ public:
     // Rewinds, destroys every fret label, parks the fret box and empties the song.
     void ClearBoard();
 
+    // Sets the song's scroll range at 100 %, as Load and Open leave it; the bar's range follows
+    // the zoom.
+    void SetScrollMax(int32_t songScrollMax);
     // The song on the board, as the document holds it.
     const TSong& Song() const;
     // Changes the song with no step to undo and nothing shown, as tests and benchmarks set a
@@ -199,6 +219,8 @@ private:
     std::unique_ptr<TTuningControls> TuningControls;
     // The Sound menu and the SoundFont it chooses.
     std::unique_ptr<TSoundFontMenu> SoundMenu;
+    // Part notches of Ctrl+wheel turns, which zoom a step a notch.
+    int WheelZoomRest = 0;
     TFileDrops* Drops = nullptr;
     TSkippedLines* Skipped = nullptr;
 };

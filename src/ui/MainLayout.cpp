@@ -103,14 +103,18 @@ void TfrmMain::CreateControls()
     chkRepeats->setText("Repeats");
     chkRepeats->setChecked(true);
     chkRepeats->SetBounds(218, 220, 74, 17);
+    chkRhythm = new TCheckBox(this, client);
+    chkRhythm->setText("Rhythm");
+    chkRhythm->setChecked(true);
+    chkRhythm->SetBounds(294, 220, 70, 17);
     // Free space above the scroll bar, right of the check boxes.
     lblReadNote = new TStaticText(this, client);
-    lblReadNote->SetBounds(296, 217, BoardLeft + BoardWidth - 296, 13);
+    lblReadNote->SetBounds(368, 217, BoardLeft + BoardWidth - 368, 13);
     btnStop = button("Pause", 88, 448);
 
     StatusBar1 = new TStatusBar(this, client);
     StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->SetBounds(0, 506, 811, 19);
+    StatusBar1->SetBounds(0, 478, 811, 19);
 
     auto panel = [this, client](int left) {
         auto* p = new TPanel(this, client);
@@ -171,15 +175,6 @@ void TfrmMain::CreateControls()
     chkLoop->SetBounds(436, 452, 56, 17);
     lblTime = new TStaticText(this, client);
     lblTime->SetBounds(500, 453, 120, 13);
-    const auto practiceBox = [this, client](const char* text, int left, int width) {
-        auto* box = new TCheckBox(this, client);
-        box->setText(text);
-        box->SetBounds(left, 482, width, 17);
-        return box;
-    };
-    chkMetronome = practiceBox("Metronome", 8, 88);
-    chkCountIn = practiceBox("Count-in", 100, 76);
-    chkCountEveryPass = practiceBox("every pass", 180, 90);
     // The tuning and capo, right of the time: a click opens their dialog.
     btnTuning = new TButton(this, client);
     btnTuning->setFlat(true);
@@ -199,6 +194,21 @@ void TfrmMain::CreateControls()
     mnuRedo = new TMenuItem(mnuEdit, "&Redo");
     mnuRedo->setShortcuts(
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    mnuView = mnuMain->addMenu("&View");
+    mnuZoomIn = new TMenuItem(mnuView, "Zoom &In");
+    mnuZoomIn->setShortcuts(
+        { QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus) });
+    mnuZoomOut = new TMenuItem(mnuView, "Zoom &Out", QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    mnuZoomFit = new TMenuItem(mnuView, "&Fit", QKeySequence(Qt::CTRL | Qt::Key_0));
+    mnuPractice = mnuMain->addMenu("&Practice");
+    const auto practiceItem = [this](const char* caption, const QKeySequence& shortcut = {}) {
+        auto* item = new TMenuItem(mnuPractice, caption, shortcut);
+        item->setCheckable(true);
+        return item;
+    };
+    mnuMetronome = practiceItem("&Metronome", QKeySequence(Qt::Key_M));
+    mnuCountIn = practiceItem("&Count-in");
+    mnuCountEveryPass = practiceItem("Count in before &every pass");
     mnuSong = mnuMain->addMenu("&Song");
     mnuTuning = new TMenuItem(mnuSong, "Tuning and Capo...", QKeySequence(Qt::CTRL | Qt::Key_T));
     SoundMenu = std::make_unique<TSoundFontMenu>(*this, *mnuMain);
@@ -235,9 +245,8 @@ void TfrmMain::CreateControls()
     // Tab visits the controls in reading order: the box and what reads it, then the bottom row.
     // The string names, the scroll bar and the fret box take the focus by a click only.
     // The fret box stands before Reset, so Tab from the box goes on there.
-    QWidget* const order[] = { edtInput, btnLoad, chkSmart, chkRepeats, btnPlay, btnStop, edtFret,
-        btnReset, spnSpeed, btnLoopA, btnLoopB, chkLoop, btnTuning, btnExit, chkMetronome,
-        chkCountIn, chkCountEveryPass };
+    QWidget* const order[] = { edtInput, btnLoad, chkSmart, chkRepeats, chkRhythm, btnPlay, btnStop,
+        edtFret, btnReset, spnSpeed, btnLoopA, btnLoopB, chkLoop, btnTuning, btnExit };
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     // Last: the chain above is only made between controls that Tab can reach.
@@ -247,5 +256,5 @@ void TfrmMain::CreateControls()
     // The window opens with Play focused, as it always has: the transport's keys work at once.
     btnPlay->setFocus();
 
-    SetClientSize(811, 525);
+    SetClientSize(811, 497);
 }

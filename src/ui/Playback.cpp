@@ -21,6 +21,13 @@ constexpr int WheelNotchPixels = PixelsPerSecond; // a second of the song at ful
 // The window's timer restates the board's tick, since the form layer sees no core header.
 static_assert(TTimer::SystemTickNs * PixelsPerSecond == 1'000'000'000);
 
+// Sets the timer's rate to speed percent of the tempo at position: 120 quarter notes a minute is
+// the board's own rate. Cheap when nothing changes, so each tick may call it.
+void FollowTempo(TTimer& timer, int speedPercent, const TSong& song, int32_t position)
+{
+    timer.SetRate(int64_t { speedPercent } * song.Time.TempoAt(position), 100 * DefaultTempo);
+}
+
 // Tenths of a second as "m:ss.t".
 QString TimeText(int64_t tenths)
 {
@@ -69,13 +76,24 @@ void TPlayback::Reset()
     ShowTime();
 }
 
+bool TPlayback::AtEnd() const
+{
+    return Controls.Line->Left() >= BoardRight || Guitar.FPosition >= SongEnd();
+}
+
+int TPlayback::CursorX(int32_t position) const
+{
+    return static_cast<int>(ZoomedX(position, State.Zoom) - Controls.ScrollBar->Position());
+}
+
 void TPlayback::Play()
 {
-    if (Controls.Line->Left() >= BoardRight)
+    if (AtEnd())
         Reset(); // the last playback ran to the end: start again from the beginning
     if (const std::optional<int32_t> start
         = Marks.PlayFrom(Guitar.FPosition, Controls.Loop->isChecked()))
         MoveCursorTo(*start);
+    FollowTempo(*Controls.Timer, Controls.Speed->value(), Song, Guitar.FPosition);
     if (Controls.CountIn->isChecked())
         StartCountIn();
     Controls.Timer->SetEnabled(true);
@@ -122,11 +140,17 @@ void TPlayback::Tick()
     }
     TScrollBar& scrollBar = *Controls.ScrollBar;
     const int x = Controls.Line->Left();
+    const int64_t from = ZoomedX(Guitar.FPosition, State.Zoom);
+    const int64_t to = ZoomedX(int64_t { Guitar.FPosition } + 1, State.Zoom);
     if (x < CursorScrollX || scrollBar.Position() == scrollBar.Max()) {
-        Controls.Line->SetLeft(x + 1);
+        Controls.Line->SetLeft(CursorX(Guitar.FPosition + 1));
     } else {
-        Form.ShiftLabels(-1);
-        scrollBar.SetPosition(scrollBar.Position() + 1);
+        // The board moves under the waiting cursor, as far as its range lets it.
+        const auto scroll = static_cast<int>(
+            std::min<int64_t>(scrollBar.Max(), scrollBar.Position() + (to - from)));
+        Form.ShiftLabels(scrollBar.Position() - scroll);
+        scrollBar.SetPosition(scroll);
+        Controls.Line->SetLeft(CursorX(Guitar.FPosition + 1));
     }
     ++Guitar.FPosition;
     Guitar.FMetronome = Controls.Metronome->isChecked();
@@ -142,35 +166,46 @@ void TPlayback::Tick()
         MoveCursorTo(*target);
         if (Controls.CountIn->isChecked() && Controls.CountEveryPass->isChecked())
             StartCountIn();
-    } else if (Controls.Line->Left() == BoardRight) {
+    } else if (AtEnd()) {
         Controls.Timer->SetEnabled(false);
         State.LastScrollPos = scrollBar.Position();
         AttachScrollHandler(true);
     }
+    // The next tick comes at the tempo where the cursor now stands.
+    FollowTempo(*Controls.Timer, Controls.Speed->value(), Song, Guitar.FPosition);
     ShowTime();
 }
 
 std::optional<int32_t> TPlayback::LoopTarget() const
 {
-    return Marks.Target(
-        Guitar.FPosition, Controls.Line->Left() == BoardRight, Controls.Loop->isChecked());
+    return Marks.Target(Guitar.FPosition, AtEnd(), Controls.Loop->isChecked());
 }
 
 void TPlayback::MoveCursorTo(int32_t position)
 {
     TScrollBar& scrollBar = *Controls.ScrollBar;
-    const int scroll = std::clamp(position - CursorScrollX, 0, scrollBar.Max());
+    const int64_t x = ZoomedX(position, State.Zoom);
+    const auto scroll
+        = static_cast<int>(std::clamp<int64_t>(x - CursorScrollX, 0, scrollBar.Max()));
     // Playing, the bar's change handler is detached: the labels move here, once.
     if (!scrollBar.OnChange)
         Form.ShiftLabels(scrollBar.Position() - scroll);
-    Controls.Line->SetLeft(position - scroll);
+    Controls.Line->SetLeft(static_cast<int>(x - scroll));
     scrollBar.SetPosition(scroll);
     Guitar.FPosition = position;
 }
 
 void TPlayback::FollowScroll()
 {
-    Guitar.FPosition = Controls.Line->Left() + Controls.ScrollBar->Position();
+    Guitar.FPosition = static_cast<int32_t>(ZoomedPosition(
+        int64_t { Controls.Line->Left() } + Controls.ScrollBar->Position(), State.Zoom));
+    ShowTime();
+}
+
+void TPlayback::FollowZoom()
+{
+    Controls.Line->SetLeft(CursorX(Guitar.FPosition));
+    PlaceLoopMarks();
     ShowTime();
 }
 
@@ -195,8 +230,7 @@ void TPlayback::ClearLoop()
 void TPlayback::PlaceLoopMarks()
 {
     const auto place = [this](TShape* mark, const std::optional<int32_t>& position) {
-        mark->SetLeft(
-            position ? *position - Controls.ScrollBar->Position() - LoopMarkWidth / 2 : ParkedLeft);
+        mark->SetLeft(position ? CursorX(*position) - LoopMarkWidth / 2 : ParkedLeft);
     };
     place(Controls.MarkA, Marks.Start());
     place(Controls.MarkB, Marks.End());
@@ -204,7 +238,7 @@ void TPlayback::PlaceLoopMarks()
 
 void TPlayback::SpeedChanged()
 {
-    Controls.Timer->SetSpeed(Controls.Speed->value());
+    FollowTempo(*Controls.Timer, Controls.Speed->value(), Song, Guitar.FPosition);
     // Bends, vibrato and short notes keep their lengths in real time.
     Guitar.FSpeedPercent = Controls.Speed->value();
     ShowTime();
@@ -214,8 +248,8 @@ void TPlayback::ShowTime()
 {
     // A playback from the start runs to BoardRight plus the scroll range.
     const int speed = Controls.Speed->value();
-    const std::pair shown { PixelsToTenths(Guitar.FPosition, speed),
-        PixelsToTenths(BoardRight + int64_t { Controls.ScrollBar->Max() }, speed) };
+    const std::pair shown { PixelsToTenths(Song.Time, Guitar.FPosition, speed),
+        PixelsToTenths(Song.Time, SongEnd(), speed) };
     if (shown == ShownTime)
         return; // the text changes ten times a second, not on every tick
     ShownTime = shown;
@@ -224,14 +258,16 @@ void TPlayback::ShowTime()
 
 int32_t TPlayback::PositionAt(QPoint point) const
 {
-    return std::clamp(point.x(), BoardArea.left(), BoardArea.right())
-        + Controls.ScrollBar->Position();
+    return static_cast<int32_t>(
+        ZoomedPosition(int64_t { std::clamp(point.x(), BoardArea.left(), BoardArea.right()) }
+                + Controls.ScrollBar->Position(),
+            State.Zoom));
 }
 
 int32_t TPlayback::SongEnd() const
 {
     return static_cast<int32_t>(
-        std::min<int64_t>(BoardRight + int64_t { Controls.ScrollBar->Max() }, INT32_MAX));
+        std::min<int64_t>(BoardRight + int64_t { State.SongScrollMax }, INT32_MAX));
 }
 
 void TPlayback::BoardMouseDown(TMouseButton button, Qt::KeyboardModifiers shift, QPoint point)
@@ -300,5 +336,6 @@ void TPlayback::BoardMouseWheel(QPoint point, QPoint angleDelta)
     WheelRest -= angleDelta.y() != 0 ? angleDelta.y() : angleDelta.x();
     const int notches = WheelRest / WheelNotch;
     WheelRest -= notches * WheelNotch;
-    Controls.ScrollBar->SetPosition(Controls.ScrollBar->Position() + notches * WheelNotchPixels);
+    Controls.ScrollBar->SetPosition(static_cast<int>(Controls.ScrollBar->Position()
+        + ZoomedX(int64_t { notches } * WheelNotchPixels, State.Zoom)));
 }

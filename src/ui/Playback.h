@@ -24,9 +24,9 @@ struct TPlaybackControls
     TStaticText* Time;
     TShape* MarkA; // the loop's marks at the board's top edge
     TShape* MarkB;
-    TCheckBox* Metronome;
-    TCheckBox* CountIn;
-    TCheckBox* CountEveryPass;
+    QAction* Metronome; // checkable: what the practice menu holds
+    QAction* CountIn;
+    QAction* CountEveryPass;
 };
 
 // Playback and practice: the cursor line that runs over the board and sounds the frets it
@@ -57,6 +57,8 @@ public:
     void MoveCursorTo(int32_t position);
     // The cursor keeps its place over the board when the board scrolls.
     void FollowScroll();
+    // The cursor and the loop's marks stand where their positions are on the rezoomed board.
+    void FollowZoom();
 
     void MarkStart();
     void MarkEnd();
@@ -95,8 +97,12 @@ private:
     void StartCountIn();
     // One tick of the count-in: its clicks due now sound.
     void CountInTick();
-    // Where a playback from the start ends: BoardRight plus the scroll range.
+    // Where a playback from the start ends: BoardRight plus the song's scroll range at 100 %.
     int32_t SongEnd() const;
+    // Whether the cursor stands at the song's end or the board's right edge.
+    bool AtEnd() const;
+    // The cursor's x for a song position on the board as zoomed and scrolled.
+    int CursorX(int32_t position) const;
     // Marks the Shift-drag's span, from its press to point, over the marks it began with;
     // false, leaving those, when the span has no length.
     bool DragSpanTo(QPoint point);

@@ -113,6 +113,38 @@ TEST(MarkedSound, BendRisesAndHoldsReleaseReturnsPullOffIsSoft)
     }
 }
 
+// A chain of bends on one pick rises and falls at each of its notes; a palm-muted slide glides.
+TEST(MarkedSound, BendChainsAndMutedSlidesCarryOnWithoutAPick)
+{
+    const TNoteMarks bend = TNoteMarks {}.WithBend(2);
+    const TNoteMarks release = TNoteMarks {}.With(T::Release);
+    const std::vector<TNotePlan> chain = PlanString(
+        { { 8, 3, bend }, { 24, 3, release }, { 40, 3, release.WithBend(2) }, { 56, 3, release } },
+        TPlayContext {});
+    ASSERT_EQ(chain.size(), 4u);
+    const double pitches[][2] = { { 0, 2 }, { 2, 0 }, { 0, 2 }, { 2, 0 } };
+    for (size_t i = 0; i < chain.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(chain[i].BendFrom, pitches[i][0]);
+        EXPECT_EQ(chain[i].BendTo, pitches[i][1]);
+        EXPECT_EQ(chain[i].Velocity, i == 0 ? GuitarVelocity : 0);
+        EXPECT_EQ(chain[i].CarriesOn, i + 1 < chain.size());
+    }
+    const TNoteMarks muted = TNoteMarks {}.With(T::PalmMute);
+    const std::vector<TNotePlan> slide = PlanString(
+        { { 8, 5, muted.With(T::Slide) }, { 24, 6, muted.With(T::Slide) }, { 40, 5, muted } },
+        TPlayContext {});
+    ASSERT_EQ(slide.size(), 3u);
+    EXPECT_TRUE(slide[0].CarriesOn);
+    EXPECT_TRUE(slide[1].CarriesOn);
+    EXPECT_EQ(slide[1].Velocity, 0);
+    EXPECT_EQ(slide[2].Velocity, 0);
+    EXPECT_EQ(slide[0].BendTo, 1);
+    EXPECT_EQ(slide[1].BendTo, 0);
+    // The last note of the slide is muted short.
+    EXPECT_LT(slide[2].End, slide[2].Start + 128);
+}
+
 TEST(MarkedSound, MutedNotesAreShortAndHarmonicsSoundTheirPitch)
 {
     TSong song;

@@ -79,6 +79,17 @@ TEST(TabMarks, SmartLoadGivesEachNoteItsMarks)
                 { 11, 1, 5, {} }, { 13, 1, 7, Marks({ T::Harmonic }) } } },
         { "a marking row after a blank line marks nothing", StaffUnder("PM----\n\n", "-0-"),
             { { 2, 1, 0, {} } } },
+        // Bends as tabbers write them: a second 'b' lets the bend back on the same pick.
+        { "bend and release written with two b", StaffUnder("", "-15b17b15p13-"),
+            { { 2, 1, 15, Marks({}, 2) }, { 8, 1, 15, Marks({ T::Release }) },
+                { 11, 1, 13, Marks({ T::PullOff }) } } },
+        { "a chain of bends up and down", StaffUnder("", "-3b5r3b5r3b5r3-"),
+            { { 2, 1, 3, Marks({}, 2) }, { 6, 1, 3, Marks({ T::Release }) },
+                { 8, 1, 3, Marks({ T::Release }, 2) }, { 10, 1, 3, Marks({ T::Release }) },
+                { 12, 1, 3, Marks({ T::Release }, 2) }, { 14, 1, 3, Marks({ T::Release }) } } },
+        { "a chain written with b alone", StaffUnder("", "-3b5b3b5b3-"),
+            { { 2, 1, 3, Marks({}, 2) }, { 6, 1, 3, Marks({ T::Release }) },
+                { 8, 1, 3, Marks({ T::Release }, 2) }, { 10, 1, 3, Marks({ T::Release }) } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -18,7 +18,15 @@ TEST(TabRepeats, CountsInTails)
     } cases[] = { { "x3", 3 }, { "3x", 3 }, { "[8x]", 8 }, { "(3x)", 3 }, { " Repeat 2x", 2 },
         { "x 4", 4 }, { "X2", 2 }, { "Fine", std::nullopt }, { "[70]", std::nullopt },
         { "x1", std::nullopt }, { "x100", std::nullopt }, { "", std::nullopt },
-        { "[pause]", std::nullopt } };
+        { "[pause]", std::nullopt },
+        // In words, in any case.
+        { "[Repeat 3 Times]", 3 }, { "repeat 4 times", 4 }, { "Repeat x2", 2 }, { "Play twice", 2 },
+        { "play three times", 3 }, { "PLAY 4 TIMES", 4 }, { "play 4x", 4 }, { "repeat twice", 2 },
+        { "*3", 3 }, { "bis", 2 }, { "2 mal", 2 }, { "Repeat -1x", std::nullopt },
+        { "Repeat", std::nullopt }, { "play", std::nullopt },
+        { "repeat the intro riff later", std::nullopt }, { "play it twice", std::nullopt },
+        { "twice as fast", std::nullopt }, { "3 times faster", std::nullopt },
+        { "repeat 100 times", std::nullopt }, { "one time", std::nullopt } };
     for (const auto& c : cases)
         EXPECT_EQ(RepeatCount(c.Tail), c.Count) << c.Tail;
 }
@@ -44,6 +52,12 @@ std::string StaffOf(const std::string& body, const char* tail = "")
     for (const char* name : { "B", "G", "D", "A", "E" })
         text += name + silent + "\n";
     return text + "\n";
+}
+
+// A staff as Staff or StaffOf give it with a line right below it.
+std::string Below(const std::string& staff, const char* line)
+{
+    return staff.substr(0, staff.size() - 1) + line + "\n\n";
 }
 
 // A song written out as it plays: the frets of the first string in play order, its bar lines,
@@ -112,6 +126,46 @@ TEST(TabRepeats, StaffsAndSectionsWrittenOut)
             { 1, 2, 2, 2 }, 1, 3 },
         { "a count after a staff whose section ended inside it", StaffOf("|-1-||:-2-:||-3-|", "x2"),
             { 1, 2, 2, 3, 3 }, 2, 3 },
+        // Counts in words, under and over a staff.
+        { "a count in words under a staff",
+            Below(Staff("|", 1, "|", ""), "[Repeat 3 Times]") + Staff("|", 2, "|", ""),
+            { 1, 1, 1, 2 }, 1, 4 },
+        { "a count alone over a staff",
+            Staff("|", 1, "|", "") + "Play twice\n" + Staff("|", 2, "|", ""), { 1, 2, 2 }, 1, 3 },
+        { "a sentence about repeating sets nothing",
+            Staff("|", 1, "|", "") + "repeat the intro riff later\n" + Staff("|", 2, "|", ""),
+            { 1, 2 }, 0, 2 },
+        // Counts under the bars repeat their bars.
+        { "counts under bars", Below(StaffOf("|-1-|-2-|-3-|"), "      x3  x2"),
+            { 1, 2, 2, 2, 3, 3 }, 2, 4 },
+        { "one count below counts the staff", Below(StaffOf("|-1-|-2-|"), "  x3"),
+            { 1, 2, 1, 2, 1, 2 }, 1, 3 },
+        // A heading's count repeats its section, up to the next heading.
+        { "a heading's count",
+            "PART A - Repeat Twice\n" + Staff("|", 1, "|", "") + Staff("|", 2, "|", "") + "PART B\n"
+                + Staff("|", 3, "|", ""),
+            { 1, 2, 1, 2, 3 }, 1, 5 },
+        { "a heading's count to the end",
+            "Intro\n" + Staff("|", 1, "|", "") + "Verse (play 3x)\n" + Staff("|", 2, "|", "")
+                + Staff("|", 3, "|", ""),
+            { 1, 2, 3, 2, 3, 2, 3 }, 1, 7 },
+        { "a bare count beside a heading is no heading's count",
+            "Intro -- 2x\n" + Staff("|", 1, "|", "") + Staff("|", 2, "|", ""), { 1, 2 }, 0, 2 },
+        { "a staff's own count wins over its heading's",
+            "Chorus - play twice\n" + Staff("|", 1, "|", "x3"), { 1, 1, 1 }, 1, 3 },
+        // A count between staffs side by side is the left one's.
+        { "a count between staffs side by side",
+            "e|-1-| x3 |-2-|\nB|---|    |---|\nG|---|    |---|\nD|---|    |---|\nA|---|    "
+            "|---|\nE|---|    |---|\n",
+            { 1, 1, 1, 2 }, 1, 4 },
+        { "a count between staffs side by side on every line",
+            "e|-1-| x3 |-2-|\nB|---| x3 |---|\nG|---| x3 |---|\nD|---| x3 |---|\nA|---| x3 "
+            "|---|\nE|---| x3 |---|\n",
+            { 1, 1, 1, 2 }, 1, 4 },
+        { "a count standing apart between staffs side by side",
+            "e|-1-|   x3   |-2-|\nB|---|        |---|\nG|---|        |---|\nD|---|        "
+            "|---|\nA|---|        |---|\nE|---|        |---|\n",
+            { 1, 1, 1, 2 }, 1, 4 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

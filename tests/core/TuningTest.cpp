@@ -244,6 +244,8 @@ TEST(Tuning, HeaderLinesGiveTheTuningAndTheCapo)
         { "I play this with a capo sometimes but you don't need one", none, none },
         { "Capo 2 makes it easier but play it how you like, it works in any position", none, none },
         { "Capo 2 or 3", none, none },
+        { "Capo -3", none, none },
+        { "capo: -1", none, none },
         { "Capo 13", none, none },
         { "capo, I think", none, none },
         { "Capo ii", none, none },

@@ -203,6 +203,35 @@ TEST_F(SongExport, ASongWithoutMarksPlaysItsNotesWithTheGuitarVoiceAtTheirFrames
     EXPECT_TRUE(wave == rendered);
 }
 
+// A song's tempos place its sounds at their real times: at 120 up to position 128, then at 60, the
+// chords a board second apart come at 1 s, 2 s, 4 s and 6 s, and the last rings 2 s (64 pixels at
+// 60).
+TEST_F(SongExport, AWaveFileFollowsTheSongsTempos)
+{
+    TSong song;
+    for (int32_t position = 64; position <= 256; position += 64)
+        for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo)
+            song.AddFret(position, stringNo, 2, false);
+    song.Time = { { { 0, 120 }, { 128, 60 } }, {} };
+    const uint8_t keys[] = { 66, 61, 57, 52, 47, 42 }; // fret 2 of strings 1 to 6
+    const int64_t frames[] = { 44'100, 88'200, 176'400, 264'600 };
+    std::vector<TWaveEvent> expected
+        = { { 0, { MidiProgramChange | GuitarChannel, GuitarProgram, 0 } } };
+    for (size_t n = 0; n < std::size(frames); ++n) {
+        if (n > 0)
+            for (const uint8_t key : keys)
+                expected.push_back({ frames[n], { MidiNoteOff | GuitarChannel, key, 0 } });
+        for (const uint8_t key : keys)
+            expected.push_back({ frames[n], { MidiNoteOn | GuitarChannel, key, GuitarVelocity } });
+    }
+    for (const uint8_t key : keys)
+        expected.push_back({ 352'800, { MidiNoteOff | GuitarChannel, key, 0 } });
+    const std::string wave = WaveOf(song);
+    const std::string rendered = RenderWave(expected, DefaultSoundFonts());
+    EXPECT_EQ(wave.size(), rendered.size());
+    EXPECT_TRUE(wave == rendered);
+}
+
 // Fret 7 on string 3 (D4, 293.7 Hz) picked plainly at 1 s, then bent a whole tone and held at
 // 4 s: after the bend's 150 ms it sounds a tone higher, E4.
 TEST_F(SongExport, ABentNoteRisesByItsBend)

@@ -68,7 +68,7 @@ class BoardPaintTest : public TWindowTest
                 song.AddFret(position, stringNo, fret, false, marks);
         });
         Form->ShowFrets();
-        Form->ScrollBar->SetMax(2000);
+        Form->SetScrollMax(2000);
     }
 
 private slots:
@@ -100,6 +100,16 @@ private slots:
         const QImage scrolled = Painted();
         QVERIFY(Dark(scrolled, x - 16, StringBarTop(4) - 6));
         QVERIFY(!Dark(scrolled, x, StringBarTop(4) - 6));
+
+        // Zoomed in, the lines stand at their zoomed positions: at 200 %, bar 128 at x 256.
+        Form->ScrollBar->setValue(0);
+        for (int i = 0; i < 3; ++i)
+            Form->mnuZoomIn->trigger();
+        QCOMPARE(Form->Zoom(), 200);
+        const QImage zoomed = Painted();
+        QVERIFY(Dark(zoomed, 2 * x, StringBarTop(4) - 6));
+        QVERIFY(!Dark(zoomed, x, StringBarTop(4) - 6));
+        QVERIFY(Dark(zoomed, 2 * 256, StringBarTop(4) - 6));
     }
 
     void aBoardWithoutBarsOrMarksPaintsAsWithoutThem()

@@ -41,19 +41,22 @@ cmp -s "$dir/song.slt" "$dir/riff.slt" || { echo "FAIL: .slt to .slt changed the
 expect 0 "" --export "$dir/tab.slt" "$dir/riff.txt" --speed 50
 [ "$(cat "$dir/tab.slt")" = '|24-0:|40-1:||||' ] || { echo "FAIL: tab text read as '$(cat "$dir/tab.slt")'"; failures=$((failures + 1)); }
 # Smart reading takes no time for the names and the opening bar: the first dash is position 8,
-# where the opening bar line stands.
-expect 0 "" --export "$dir/smart.slt" "$dir/riff.txt" --smart
+# where the opening bar line stands. --no-rhythm keeps a column each.
+expect 0 "" --export "$dir/smart.slt" "$dir/riff.txt" --smart --no-rhythm
 [ "$(cat "$dir/smart.slt")" = $'|16-0:|32-1:||||\nStrumlet song 3\nbars 8 48' ] || { echo "FAIL: tab text read smartly as '$(cat "$dir/smart.slt")'"; failures=$((failures + 1)); }
 # Tab text keeps the bar lines it was read with: this tab comes back as it was.
-expect 0 "" --export "$dir/smart.txt" "$dir/riff.txt" --smart
+expect 0 "" --export "$dir/smart.txt" "$dir/riff.txt" --smart --no-rhythm
 cmp -s "$dir/smart.txt" "$dir/riff.txt" || { echo "FAIL: tab text written back as '$(cat "$dir/smart.txt")'"; failures=$((failures + 1)); }
 # Options come in any order, before and after the files, also in the --option=value form.
-expect 0 "" --smart --export "$dir/smart2.slt" "$dir/riff.txt"
+expect 0 "" --no-rhythm --smart --export "$dir/smart2.slt" "$dir/riff.txt"
 cmp -s "$dir/smart2.slt" "$dir/smart.slt" || { echo "FAIL: --smart before --export read '$(cat "$dir/smart2.slt")'"; failures=$((failures + 1)); }
 expect 0 "" --speed 50 "$dir/riff.txt" --export "$dir/tab2.slt"
 cmp -s "$dir/tab2.slt" "$dir/tab.slt" || { echo "FAIL: the file before --export read '$(cat "$dir/tab2.slt")'"; failures=$((failures + 1)); }
-expect 0 "" --export="$dir/smart3.slt" --speed=50 --smart "$dir/riff.txt"
+expect 0 "" --export="$dir/smart3.slt" --speed=50 --smart "$dir/riff.txt" --no-rhythm
 cmp -s "$dir/smart3.slt" "$dir/smart.slt" || { echo "FAIL: --export= read '$(cat "$dir/smart3.slt")'"; failures=$((failures + 1)); }
+# With the rhythm, the bar lasts 4/4 and its two notes are half notes.
+expect 0 "" --export "$dir/rhythm.slt" "$dir/riff.txt" --smart
+[ "$(cat "$dir/rhythm.slt")" = $'|8-0:|72-1:||||\nStrumlet song 3\nbars 8 136' ] || { echo "FAIL: tab text read with the rhythm as '$(cat "$dir/rhythm.slt")'"; failures=$((failures + 1)); }
 # After --, a name that starts with a dash is a file.
 cp "$dir/riff.slt" "$dir/-riff.slt"
 (cd "$dir" && expect 0 "" --export dash.slt -- -riff.slt)
@@ -80,6 +83,8 @@ rm "$dir/pipe.mid"
 # Command-line errors without a display: one line each, whatever comes first.
 expect 1 "strumlet: --smart goes with --export (see strumlet --help)" --smart
 expect 1 "strumlet: --speed goes with --export (see strumlet --help)" --speed 50 "$dir/riff.txt"
+expect 1 "strumlet: --no-rhythm goes with --export (see strumlet --help)" --no-rhythm
+expect 1 "strumlet: --no-rhythm goes with --smart (see strumlet --help)" --export "$dir/x.mid" "$dir/riff.txt" --no-rhythm
 expect 1 "strumlet: Unknown option --loud (see strumlet --help)" --loud
 expect 1 "strumlet: Unknown option -x (see strumlet --help)" -x "$dir/riff.txt"
 expect 1 "strumlet: One file at a time (see strumlet --help)" "$dir/riff.txt" "$dir/riff.slt"
@@ -94,7 +99,7 @@ cmp -s "$dir/song.slt" "$dir/riff.slt" || { echo "FAIL: a failed conversion chan
 # A tiny song with a bar line far out is too long for tab text: refused, nothing written.
 printf '||||||\nStrumlet song 3\nbars 2147482623\n' >"$dir/far.slt"
 expect 1 "strumlet: $dir/far.txt: The song is too long for a tab text file" --export "$dir/far.txt" "$dir/far.slt"
-[ -z "$(ls "$dir" | grep -v -e '^song\.' -e '^riff\.' -e '^bad\.slt$' -e '^far\.slt$' -e '^tab2\?\.slt$' -e '^smart[23]\?\.slt$' -e '^smart\.txt$' -e '^-riff\.slt$' -e '^dash\.slt$' -e '^sub$' -e '^out$' -e '^err$')" ] ||
+[ -z "$(ls "$dir" | grep -v -e '^song\.' -e '^riff\.' -e '^bad\.slt$' -e '^far\.slt$' -e '^tab2\?\.slt$' -e '^smart[23]\?\.slt$' -e '^smart\.txt$' -e '^rhythm\.slt$' -e '^-riff\.slt$' -e '^dash\.slt$' -e '^sub$' -e '^out$' -e '^err$')" ] ||
   { echo "FAIL: files left behind: $(ls "$dir")"; failures=$((failures + 1)); }
 
 # A file that is no text, or a tab without a fret, converts to nothing.
@@ -120,6 +125,17 @@ expect 1 "strumlet: Cannot read $dir/none.sf2" --soundfont "$dir/none.sf2" --exp
 expect 0 "" --export "$dir/sf.wav" "$dir/riff.slt" --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2
 cmp -s "$dir/sf.wav" "$dir/song.wav" || { echo "FAIL: the WAV export with TimGM6mb named differs from the system's"; failures=$((failures + 1)); }
 rm -f "$dir/broken.sf2" "$dir/sf.wav"
+# A counted staff is written out with --smart, read once with --no-repeats beside it; a Latin-1
+# tab converts like any other.
+printf 'Caf\351\ne|-0-|\nB|---|\nG|---|\nD|---|\nA|---|\nE|---| x3\n' >"$dir/count.txt"
+expect 0 "" --export "$dir/count.slt" "$dir/count.txt" --smart
+[ "$(cat "$dir/count.slt")" = $'|16-0:40-0:64-0:|||||\nStrumlet song 3\nbars 8 32 56 80' ] || { echo "FAIL: a counted staff read as '$(cat "$dir/count.slt")'"; failures=$((failures + 1)); }
+expect 0 "" --export "$dir/once.slt" "$dir/count.txt" --smart --no-repeats
+[ "$(cat "$dir/once.slt")" = $'|16-0:|||||\nStrumlet song 3\nbars 8 32' ] || { echo "FAIL: --no-repeats read '$(cat "$dir/once.slt")'"; failures=$((failures + 1)); }
+expect 1 "strumlet: --no-repeats goes with --smart (see strumlet --help)" --export "$dir/n.slt" "$dir/count.txt" --no-repeats
+expect 1 "strumlet: --no-repeats goes with --export (see strumlet --help)" --no-repeats
+[ ! -e "$dir/n.slt" ] || { echo "FAIL: a refused --no-repeats wrote a file"; failures=$((failures + 1)); }
+rm -f "$dir/count.txt" "$dir/count.slt" "$dir/once.slt"
 
 # --tempo, --metronome and --count-in shape the MIDI file (read back in the core's tests): here a
 # song at 90 in 4/4 (which a song file leaves unsaid) gets its tempo event and clicks on channel

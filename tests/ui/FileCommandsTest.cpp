@@ -52,6 +52,8 @@ private slots:
         };
         const auto load = [this, &tab](bool smart) {
             Form->chkSmart->setChecked(smart);
+            // A column each: the bar lines stand at the tab's columns.
+            Form->chkRhythm->setChecked(false);
             Form->edtInput->setPlainText(tab);
             QTest::mouseClick(Form->btnLoad, Qt::LeftButton);
         };
@@ -112,7 +114,7 @@ private slots:
     {
         WriteAll(PathOf("song.slt"), "|16-3:8-0:||24-2:||1000-5:|");
         LaySong(*Form, { { 40, 2, 7 } }, 0);
-        Form->ScrollBar->SetMax(50);
+        Form->SetScrollMax(50);
         Form->ScrollBar->setValue(20);
         Form->btnPlayClick();
         AnswerDialogWith(PathOf("song.slt"));

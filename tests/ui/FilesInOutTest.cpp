@@ -99,9 +99,11 @@ private slots:
             QByteArray Bytes;
             const char* Holds;
         } files[] = { { "picture.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
-                          "a byte that is not UTF-8 text" },
+                          "at byte 8 it holds a NUL byte" },
             { "nul.txt", QByteArray("e|-0-|\0\0", 8), "a NUL byte" },
-            { "latin.txt", QByteArray("e|-\xe9-|"), "a byte that is not UTF-8 text" } };
+            { "escape.txt", QByteArray("e|-\xe9-\x1b|"), "at byte 5 it holds a control character" },
+            { "unused.txt", QByteArray("e|-\xe9-\x81|"),
+                "at byte 5 it holds a control character" } };
         for (const auto& file : files) {
             WriteAll(PathOf(file.Name), file.Bytes);
             TBoxWatcher boxes;
@@ -120,6 +122,28 @@ private slots:
         std::unique_ptr<QMimeData> drag(FileDrag(PathOf("bom.txt")));
         Drop(Form->Surface(), QPoint(400, 300), *drag);
         QVERIFY((Song() == TEntries { { 2, 32, 3 } }));
+    }
+
+    void textInAnOldEncodingIsReadAsWindows1252()
+    {
+        // Latin-1 accents and a Windows-1252 dash in a heading, and a tab below it.
+        WriteAll(PathOf("latin.txt"),
+            "Caf\xe9 \x96 Gymnop\xe9"
+            "die\nE-----\nB---3-\nG-----\nD-----\nA-----\nE-----\n");
+        std::unique_ptr<QMimeData> drag(FileDrag(PathOf("latin.txt")));
+        Drop(Form->Surface(), QPoint(400, 300), *drag);
+        QVERIFY((Song() == TEntries { { 2, 32, 3 } }));
+        QVERIFY(Form->edtInput->toPlainText().startsWith(QString::fromUtf8("Café – Gymnopédie\n")));
+        QVERIFY2(Form->lblReadNote->text().endsWith("; read as Windows-1252"),
+            qPrintable(Form->lblReadNote->text()));
+        // UTF-8 text says nothing of it.
+        WriteAll(PathOf("utf8.txt"),
+            "Caf\xc3\xa9"
+            "\nE-----\nB---5-\nG-----\nD-----\nA-----\nE-----\n");
+        std::unique_ptr<QMimeData> utf8(FileDrag(PathOf("utf8.txt")));
+        Drop(Form->Surface(), QPoint(400, 300), *utf8);
+        QVERIFY((Song() == TEntries { { 2, 32, 5 } }));
+        QVERIFY(!Form->lblReadNote->text().contains("Windows-1252"));
     }
 
     void textAbove16MbIsRefusedByDropAndPaste()

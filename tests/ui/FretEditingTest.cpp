@@ -243,6 +243,7 @@ private slots:
     void marksShowTravelWithADragAndChangeInTheBox()
     {
         QTest::mouseClick(Form->chkSmart, Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::mouseClick(Form->chkRhythm, Qt::LeftButton, {}, QPoint(8, 8));
         Form->edtInput->setPlainText(
             "e|-5b7---|\nB|-------|\nG|-------|\nD|-------|\nA|-------|\nE|-x-----|\n");
         QTest::mouseClick(Form->btnLoad, Qt::LeftButton);

@@ -1,6 +1,8 @@
+#include "BoardGeometry.h"
 #include "FakeMidiService.h"
 #include "LoadProgress.h"
 #include "Main.h"
+#include "SongFile.h"
 #include "UiTest.h"
 
 #include <QElapsedTimer>
@@ -9,6 +11,61 @@
 
 #include <map>
 #include <memory>
+
+// Watches the window while a long command runs: how often its timers ran, when the wait cursor
+// was first and last seen, and when a progress dialog first showed and what it said.
+class TBusyWatch
+{
+public:
+    TBusyWatch()
+    {
+        Poll.setInterval(20);
+        QObject::connect(&Poll, &QTimer::timeout, [this] {
+            ++Ticks;
+            const QCursor* cursor = QApplication::overrideCursor();
+            if (cursor && cursor->shape() == Qt::WaitCursor) {
+                LastWait = Clock.elapsed();
+                if (FirstWait < 0)
+                    FirstWait = LastWait;
+            }
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible() && DialogAfter < 0) {
+                DialogAfter = Clock.elapsed();
+                Said = dialog->labelText();
+            }
+        });
+        Poll.start();
+        Clock.start();
+    }
+
+    // Once the command is done: the timers ran under the wait cursor, and the dialog showed by
+    // the first look after the delay when the wait lasted that long (counted from the first
+    // sight of the wait cursor: what a command does before its long part takes its own time on
+    // a slow build), never before, saying one of said. The cursor and the dialog are gone.
+    void Check(const QStringList& said)
+    {
+        Poll.stop();
+        QVERIFY(Ticks > 0);
+        QVERIFY(FirstWait >= 0);
+        if (LastWait - FirstWait > ReadProgressDelay + 2 * Poll.interval())
+            QVERIFY(DialogAfter >= 0);
+        if (DialogAfter >= 0) {
+            QVERIFY(DialogAfter >= ReadProgressDelay);
+            QVERIFY2(said.contains(Said), qPrintable(Said));
+        }
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+private:
+    QTimer Poll;
+    QElapsedTimer Clock;
+    int Ticks = 0;
+    qint64 FirstWait = -1;
+    qint64 LastWait = -1;
+    qint64 DialogAfter = -1;
+    QString Said;
+};
 
 class LoadTest : public TWindowTest
 {
@@ -22,7 +79,13 @@ class LoadTest : public TWindowTest
         return counts;
     }
 
-    void ClickLoad() { QTest::mouseClick(Form->btnLoad, Qt::LeftButton); }
+    // Loads the box, then shows the board at 100 % again: the Lefts checked here are the
+    // positions read (ZoomTest checks the zoom Load fits to).
+    void ClickLoad()
+    {
+        QTest::mouseClick(Form->btnLoad, Qt::LeftButton);
+        Form->ZoomBoard(ZoomNormal, Form->Guitar->FPosition, Form->Line->Left());
+    }
 
 private slots:
     void theStartUpText()
@@ -127,51 +190,42 @@ private slots:
         Form->edtInput->setPlainText(text);
         Form->chkSmart->setChecked(true);
 
-        int ticks = 0;
-        // When the poll first and last saw the wait cursor, which goes up as the reading starts.
-        qint64 firstWait = -1;
-        qint64 lastWait = -1;
-        bool waited = false;
-        qint64 dialogAfter = -1;
-        QString said;
-        QElapsedTimer clock;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            ++ticks;
-            const QCursor* cursor = QApplication::overrideCursor();
-            if (cursor && cursor->shape() == Qt::WaitCursor) {
-                waited = true;
-                lastWait = clock.elapsed();
-                if (firstWait < 0)
-                    firstWait = lastWait;
-            }
-            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            if (dialog && dialog->isVisible() && dialogAfter < 0) {
-                dialogAfter = clock.elapsed();
-                said = dialog->labelText();
-            }
-        });
-        poll.start();
-        clock.start();
+        TBusyWatch watch;
         ClickLoad();
-        poll.stop();
-
-        QVERIFY(ticks > 0);
-        QVERIFY(waited);
-        // The dialog shows by the first look after the delay, when the reading lasts that long
-        // (counted from the first sight of the wait cursor, not from the click: what Load does
-        // before it reads takes its own time on a slow build).
-        if (lastWait - firstWait > ReadProgressDelay + 2 * poll.interval())
-            QVERIFY(dialogAfter >= 0);
-        if (dialogAfter >= 0) {
-            QVERIFY(dialogAfter >= ReadProgressDelay);
-            QCOMPARE(said, QString("Reading the tab..."));
-        }
-        QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(!QApplication::activeModalWidget());
+        watch.Check({ "Reading the tab..." });
         QCOMPARE(Form->Song().FretCount(1), staffs);
         QVERIFY(!Form->lblReadNote->text().isEmpty());
+    }
+
+    // Undo and redo of Open over a song of a million entries: the window keeps running under the
+    // wait cursor while the songs are unpacked and packed, with the dialog as Load has it, and
+    // each ends with the song it should.
+    void aLargeUndoAndRedoShowTheirDialogWhileTheWindowRuns()
+    {
+        TSong large;
+        constexpr int32_t PerString = 170'000;
+        for (int32_t i = 0; i < PerString; ++i)
+            for (uint16_t stringNo = 1; stringNo <= 6; ++stringNo)
+                large.AddFret(i * 2, stringNo, static_cast<uint16_t>(i % 13), false);
+        WriteAll(PathOf("large.slt"), QByteArray::fromStdString(WriteSong(large.Strings)));
+        WriteAll(PathOf("small.slt"), "|16-3:8-0:||24-2:|||");
+        Form->OpenFile(PathOf("large.slt"));
+        Form->OpenFile(PathOf("small.slt"));
+        QCOMPARE(Form->Song().FretCount(1), 2);
+
+        const QStringList said { "Replacing the song...", "Laying out the board..." };
+        {
+            TBusyWatch watch;
+            Form->mnuUndoClick();
+            watch.Check(said);
+        }
+        QCOMPARE(Form->Song().FretCount(6), PerString);
+        {
+            TBusyWatch watch;
+            Form->mnuRedoClick();
+            watch.Check(said);
+        }
+        QCOMPARE(Form->Song().FretCount(1), 2);
     }
 };
 

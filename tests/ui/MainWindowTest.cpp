@@ -27,7 +27,7 @@ private slots:
     void windowAndControls()
     {
         QCOMPARE(Form->windowTitle(), QString("Strumlet 1.0"));
-        QCOMPARE(Form->Surface()->size(), QSize(811, 525));
+        QCOMPARE(Form->Surface()->size(), QSize(811, 497));
         QVERIFY(!(Form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(Form->windowFlags() & Qt::WindowMinimizeButtonHint);
         QCOMPARE(Form->minimumSize(), Form->maximumSize());
@@ -77,7 +77,7 @@ private slots:
         }
         QCOMPARE(Form->edtInput->geometry(), QRect(8, 8, 793, 209));
         QCOMPARE(Form->edtInput->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QCOMPARE(Form->StatusBar1->geometry(), QRect(0, 506, 811, 19));
+        QCOMPARE(Form->StatusBar1->geometry(), QRect(0, 478, 811, 19));
 
         const QStringList lines = Form->edtInput->toPlainText().split('\n');
         QCOMPARE(lines.size(), 12);

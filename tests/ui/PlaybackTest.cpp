@@ -63,6 +63,28 @@ private slots:
         QCOMPARE(LabelLefts(*Form), (std::vector<int> { 1000, 300 }));
     }
 
+    // The song's tempo sets the timer's rate, exactly and changing where the tempo changes, and
+    // the time beside the board is real time through the tempos.
+    void theTimerFollowsTheSongsTempo()
+    {
+        LaySong(*Form, { { 8, 1, 0 } }, 0);
+        Form->ArrangeSong([](TSong& song) { song.Time = { { { 0, 90 }, { 64, 240 } }, {} }; });
+        Form->spnSpeed->setValue(75);
+        // 64 pixels at 90 take 4/3 s, 736 at 240 5.75 s; at 75 % 16/9 s and 9.44 s in all.
+        QCOMPARE(Form->lblTime->text(), QString("0:00.0 / 0:09.4"));
+        ClickPlay();
+        QCOMPARE(Form->Timer.PeriodNs(), 27'777'777); // 36 pixels a second: 90 at 75 %
+        const int64_t start = Clock.Now;
+        Tick(64);
+        QCOMPARE(Clock.Now - start, int64_t { 1'777'777'777 });
+        QCOMPARE(Form->lblTime->text(), QString("0:01.7 / 0:09.4"));
+        QCOMPARE(Form->Timer.PeriodNs(), 10'416'666); // 96 pixels a second: 240 at 75 %
+        Form->spnSpeed->setValue(100);
+        QCOMPARE(Form->Timer.PeriodNs(), 7'812'500);
+        TickToTheEnd();
+        QCOMPARE(Form->Guitar->FPosition, 800);
+    }
+
     void boardBeforeAnyLoadHoldsTheLineForItsRange()
     {
         ClickPlay();

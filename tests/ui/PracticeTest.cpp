@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "UiTest.h"
 
+#include <QMenuBar>
 #include <QWheelEvent>
 
 #include <map>
@@ -127,24 +128,25 @@ private slots:
         QVERIFY(FretLabels(*Form).empty());
     }
 
-    void speedKeysAndTheTimersRate()
+    void speedBoxAndTheTimersRate()
     {
+        // Ctrl+=, Ctrl++ and Ctrl+- zoom the board now; the Speed box steps by its own keys.
         const struct
         {
             Qt::Key Key;
             int Speed;
-        } steps[] = { { Qt::Key_Minus, 90 }, { Qt::Key_Plus, 100 }, { Qt::Key_Equal, 110 } };
+        } steps[] = { { Qt::Key_Down, 95 }, { Qt::Key_Up, 100 }, { Qt::Key_Up, 105 } };
         for (const auto& step : steps) {
-            QTest::keyClick(Form->btnPlay, step.Key, Qt::ControlModifier);
+            QTest::keyClick(Form->spnSpeed, step.Key);
             QCOMPARE(Form->spnSpeed->value(), step.Speed);
             QCOMPARE(Form->Timer.Speed(), step.Speed);
         }
-        for (int i = 0; i < 12; ++i)
-            QTest::keyClick(Form->btnPlay, Qt::Key_Equal, Qt::ControlModifier);
+        for (int i = 0; i < 25; ++i)
+            QTest::keyClick(Form->spnSpeed, Qt::Key_Up);
         QCOMPARE(Form->spnSpeed->value(), 200);
         QCOMPARE(Form->Timer.PeriodNs(), 7'812'500);
-        for (int i = 0; i < 20; ++i)
-            QTest::keyClick(Form->btnPlay, Qt::Key_Minus, Qt::ControlModifier);
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(Form->spnSpeed, Qt::Key_Down);
         QCOMPARE(Form->spnSpeed->value(), 25);
         QCOMPARE(Form->Timer.PeriodNs(), 62'500'000);
         Form->spnSpeed->setValue(100);
@@ -418,15 +420,26 @@ private slots:
 
     void metronomeKeyAndCountIn()
     {
-        const std::pair<QWidget*, QRect> layout[] = { { Form->chkMetronome, QRect(8, 482, 88, 17) },
-            { Form->chkCountIn, QRect(100, 482, 76, 17) },
-            { Form->chkCountEveryPass, QRect(180, 482, 90, 17) } };
-        for (const auto& [widget, geometry] : layout)
-            QCOMPARE(widget->geometry(), geometry);
+        // The Practice menu stands between View and Song, its three items checkable.
+        const QList<QAction*> menus = Form->menuBar()->actions();
+        const qsizetype practice = menus.indexOf(Form->mnuPractice->menuAction());
+        QCOMPARE(Form->mnuPractice->title(), QString("&Practice"));
+        QCOMPARE(menus.at(practice - 1), Form->mnuView->menuAction());
+        QCOMPARE(menus.at(practice + 1), Form->mnuSong->menuAction());
+        const QList<QAction*> items { Form->mnuMetronome, Form->mnuCountIn,
+            Form->mnuCountEveryPass };
+        QCOMPARE(Form->mnuPractice->actions(), items);
+        const QStringList captions { "&Metronome", "&Count-in", "Count in before &every pass" };
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QCOMPARE(items[i]->text(), captions[i]);
+            QVERIFY(items[i]->isCheckable());
+            QVERIFY(!items[i]->isChecked());
+        }
+        QCOMPARE(Form->mnuMetronome->shortcut(), QKeySequence(Qt::Key_M));
         LaySong(*Form, { { 33, 1, 0 } }, 0);
         QTest::keyClick(Form->btnPlay, Qt::Key_M);
-        QVERIFY(Form->chkMetronome->isChecked());
-        Press(Form->chkCountIn);
+        QVERIFY(Form->mnuMetronome->isChecked());
+        Form->mnuCountIn->trigger();
         Press(Form->btnPlay);
         // A bar of 4/4 while the cursor waits, then a click on every beat of the song.
         Tick(128);
@@ -440,7 +453,7 @@ private slots:
             std::vector<uint32_t> { PackShortMsg(MidiNoteOn | GuitarChannel, 64, GuitarVelocity) });
         // M again: the song plays on without clicks.
         QTest::keyClick(Form->btnPlay, Qt::Key_M);
-        QVERIFY(!Form->chkMetronome->isChecked());
+        QVERIFY(!Form->mnuMetronome->isChecked());
         Tick(64);
         QCOMPARE(Clicks(), expected);
         // Paused, Play counts in again from where the cursor stands.
@@ -459,7 +472,7 @@ private slots:
         ClickBoard(64);
         Press(Form->btnLoopB);
         Press(Form->chkLoop);
-        Press(Form->chkCountIn);
+        Form->mnuCountIn->trigger();
         Press(Form->btnPlay);
         // The first pass waits a bar; without "every pass" the next passes follow at once.
         Tick(128 + 2 * 64);
@@ -468,7 +481,7 @@ private slots:
             if (position == 8)
                 notes.emplace_back(tick, position);
         QCOMPARE(notes, (std::vector<std::pair<int, int32_t>> { { 136, 8 }, { 200, 8 } }));
-        Press(Form->chkCountEveryPass);
+        Form->mnuCountEveryPass->trigger();
         Tick(64 + 128 + 8);
         const std::vector<std::pair<int, int>> clicks { { 1, 76 }, { 33, 77 }, { 65, 77 },
             { 97, 77 }, { 321, 76 }, { 353, 77 }, { 385, 77 }, { 417, 77 } };

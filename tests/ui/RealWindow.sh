@@ -35,7 +35,7 @@ if [ "$WIDTH" -ne 811 ]; then
   exit 1
 fi
 # The Exit button sits at the bottom right of the client area, below the menu bar.
-menu=$((HEIGHT - 525))
+menu=$((HEIGHT - 497))
 xdotool mousemove --window "$window" 765 $((460 + menu)) click 1
 for _ in $(seq 100); do
   kill -0 $pid 2>/dev/null || break

@@ -28,6 +28,8 @@ class SmartReadingTest : public TWindowTest
         QTest::mouseClick(Form->chkSmart, Qt::LeftButton, {}, QPoint(8, 8));
     }
 
+    void ClickRhythm() { QTest::mouseClick(Form->chkRhythm, Qt::LeftButton, {}, QPoint(8, 8)); }
+
     void Load(const char* text)
     {
         Form->edtInput->setPlainText(text);
@@ -42,6 +44,12 @@ private slots:
         QVERIFY(!Form->chkSmart->isChecked());
         QCOMPARE(Form->chkRepeats->text(), QString("Repeats"));
         QVERIFY(Form->chkRepeats->isChecked());
+        QCOMPARE(Form->chkRhythm->text(), QString("Rhythm"));
+        QVERIFY(Form->chkRhythm->isChecked());
+        // The boxes stand in a row, alike but for their widths.
+        QCOMPARE(Form->chkRhythm->y(), Form->chkRepeats->y());
+        QCOMPARE(Form->chkRhythm->height(), Form->chkRepeats->height());
+        QVERIFY(Form->chkRhythm->x() > Form->chkRepeats->geometry().right());
         // Tab goes from Load to the boxes and on to Play.
         ActivateWindow();
         Form->btnLoad->setFocus();
@@ -50,6 +58,8 @@ private slots:
         QTest::keyClick(Form->chkSmart, Qt::Key_Tab);
         QVERIFY(Form->chkRepeats->hasFocus());
         QTest::keyClick(Form->chkRepeats, Qt::Key_Tab);
+        QVERIFY(Form->chkRhythm->hasFocus());
+        QTest::keyClick(Form->chkRhythm, Qt::Key_Tab);
         QVERIFY(Form->btnPlay->hasFocus());
         // The note overlaps no other control of the window and no part of the board.
         const QRect note = Form->lblReadNote->geometry();
@@ -64,6 +74,7 @@ private slots:
     {
         ClickSmartReading();
         QVERIFY(Form->chkSmart->isChecked());
+        ClickRhythm();
         Load(WebTab);
         // Strings 1, 2 and 6; the names and the bars take no time.
         const std::map<std::pair<int, int>, QString> expected
@@ -104,12 +115,14 @@ private slots:
              "D|---|\nA|---|\nE|---|\n");
         QCOMPARE(Board().size(), size_t { 1 });
         QCOMPARE(Form->lblReadNote->text(),
-            QString("Read 1 fret in 1 staff; skipped line 1: 5 string lines"));
+            QString("Read 1 fret in 1 staff; rhythm estimated from the spacing; skipped line 1: 5 "
+                    "string lines"));
     }
 
     void repeatsAreWrittenOutUnlessUnchecked()
     {
         ClickSmartReading();
+        ClickRhythm();
         const char* riff = "e|-1-|x3\nB|---|\nG|---|\nD|---|\nA|---|\nE|---|\n";
         Load(riff);
         QCOMPARE(Board().size(), size_t { 3 });
@@ -119,6 +132,36 @@ private slots:
         Load(riff);
         QCOMPARE(Board().size(), size_t { 1 });
         QCOMPARE(Form->lblReadNote->text(), QString("Read 1 fret in 1 staff"));
+    }
+
+    void rhythmPlacesNotesAtTheirTimesUnlessUnchecked()
+    {
+        ClickSmartReading();
+        // A beat row: quarter, two eighths, a quarter.
+        const char* tab = "Tempo: 90\n"
+                          "   |   |   |   |\n"
+                          "e|-0---0-0-0-----|\n"
+                          "B|---------------|\n"
+                          "G|---------------|\n"
+                          "D|---------------|\n"
+                          "A|---------------|\n"
+                          "E|---------------|\n";
+        Load(tab);
+        std::map<std::pair<int, int>, QString> expected = { { { 8, 278 }, "0" },
+            { { 40, 278 }, "0" }, { { 56, 278 }, "0" }, { { 72, 278 }, "0" } };
+        QCOMPARE(Board(), expected);
+        QCOMPARE(Form->Song().Bars, (std::vector<int32_t> { 8, 136 }));
+        QCOMPARE(Form->Song().Time.TempoAt(0), 90);
+        QVERIFY(Form->lblReadNote->text().endsWith("; rhythm from the beat row"));
+        // Unticked: a column each, the tempo the default, as before.
+        ClickRhythm();
+        QVERIFY(!Form->chkRhythm->isChecked());
+        Load(tab);
+        expected = { { { 16, 278 }, "0" }, { { 48, 278 }, "0" }, { { 64, 278 }, "0" },
+            { { 80, 278 }, "0" } };
+        QCOMPARE(Board(), expected);
+        QVERIFY(!Form->Song().Time.HasTime());
+        QCOMPARE(Form->lblReadNote->text(), QString("Read 4 frets in 1 staff"));
     }
 
     void skippedLinesAreMarkedInTheBoxWithTheirReason()

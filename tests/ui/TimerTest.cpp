@@ -53,27 +53,39 @@ private slots:
     {
         QTest::addColumn<int>("interval");
         QTest::addColumn<int>("speed");
+        QTest::addColumn<int>("tempo"); // quarter notes a minute, 120 the interval's own rate
         QTest::addColumn<qint64>("period");
         QTest::addColumn<int>("tick");
         QTest::addColumn<qint64>("tickNs"); // where tick falls after the origin
-        QTest::newRow("1 ms: 64 Hz") << 1 << 100 << qint64(15'625'000) << 64 << qint64(1000 * Ms);
-        QTest::newRow("15 ms: 64 Hz") << 15 << 100 << qint64(15'625'000) << 64 << qint64(1000 * Ms);
-        QTest::newRow("16 ms") << 16 << 100 << qint64(16 * Ms) << 125 << qint64(2000 * Ms);
-        QTest::newRow("50 %") << 1 << 50 << qint64(31'250'000) << 32 << qint64(1000 * Ms);
-        QTest::newRow("200 %") << 1 << 200 << qint64(7'812'500) << 128 << qint64(1000 * Ms);
+        QTest::newRow("1 ms: 64 Hz")
+            << 1 << 100 << 120 << qint64(15'625'000) << 64 << qint64(1000 * Ms);
+        QTest::newRow("15 ms: 64 Hz")
+            << 15 << 100 << 120 << qint64(15'625'000) << 64 << qint64(1000 * Ms);
+        QTest::newRow("16 ms") << 16 << 100 << 120 << qint64(16 * Ms) << 125 << qint64(2000 * Ms);
+        QTest::newRow("50 %") << 1 << 50 << 120 << qint64(31'250'000) << 32 << qint64(1000 * Ms);
+        QTest::newRow("200 %") << 1 << 200 << 120 << qint64(7'812'500) << 128 << qint64(1000 * Ms);
         QTest::newRow("7 %: no drift")
-            << 1 << 7 << qint64(223'214'285) << 7 << qint64(1562 * Ms + 500'000);
+            << 1 << 7 << 120 << qint64(223'214'285) << 7 << qint64(1562 * Ms + 500'000);
+        // A tempo's rate is exact, not rounded to a whole percent: 36 pixels a second.
+        QTest::newRow("90 BPM at 75 %")
+            << 1 << 75 << 90 << qint64(27'777'777) << 36 << qint64(1000 * Ms);
+        QTest::newRow("240 BPM at 100 %")
+            << 1 << 100 << 240 << qint64(7'812'500) << 128 << qint64(1000 * Ms);
     }
     void ticksFallOnTheGridFromTheOrigin()
     {
         QFETCH(int, interval);
         QFETCH(int, speed);
+        QFETCH(int, tempo);
         QFETCH(qint64, period);
         QFETCH(int, tick);
         QFETCH(qint64, tickNs);
         TTimerRig rig;
         rig.Timer.SetInterval(interval);
-        rig.Timer.SetSpeed(speed);
+        if (tempo == 120)
+            rig.Timer.SetSpeed(speed);
+        else
+            rig.Timer.SetRate(int64_t { speed } * tempo, 100 * 120);
         QCOMPARE(rig.Timer.PeriodNs(), period);
         const int64_t origin = rig.Clock.Now;
         rig.Timer.SetEnabled(true);

@@ -31,6 +31,8 @@ class TuningWindowTest : public TWindowTest
     void SmartLoad(const char* text)
     {
         QTest::mouseClick(Form->chkSmart, Qt::LeftButton, {}, QPoint(8, 8));
+        // A column each: the notes sound at the times the checks wait for.
+        Form->chkRhythm->setChecked(false);
         Form->edtInput->setPlainText(text);
         QTest::mouseClick(Form->btnLoad, Qt::LeftButton);
     }

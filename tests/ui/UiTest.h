@@ -189,7 +189,7 @@ inline void LaySong(TfrmMain& form,
             song.AddFret(position, stringNo, fret, false);
     });
     form.ShowFrets();
-    form.ScrollBar->SetMax(scrollMax);
+    form.SetScrollMax(scrollMax);
 }
 
 // Gives the song on the board these bar lines, as a song read with them holds them.

@@ -7,17 +7,8 @@
 namespace {
 
 constexpr uint16_t StringCount = 6;
-constexpr std::string_view Blanks = " \t";
 constexpr std::string_view SharpSign = "\xE2\x99\xAF"; // ♯
 constexpr std::string_view FlatSign = "\xE2\x99\xAD"; // ♭
-
-std::string_view Trim(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(Blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
-}
 
 // The letter's semitones above C, or -1.
 int LetterSemitones(char letter)
@@ -81,7 +72,7 @@ uint8_t SoundingNote(const TTuning& tuning, uint8_t capo, uint16_t stringNo, uin
 
 std::optional<TNoteName> ParseNoteName(std::string_view text)
 {
-    text = Trim(text);
+    text = TrimBlanks(text);
     TNoteName name {};
     if (text.empty() || NoteNameLength(text, &name) != text.size())
         return std::nullopt;

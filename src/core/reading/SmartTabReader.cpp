@@ -34,6 +34,7 @@ public:
         // hundreds of bytes); room never written costs no memory.
         Reading.StaffList.reserve(text.size() / BytesPerStaff);
         Reading.Marks.reserve(text.size() / BytesPerFret);
+        Reading.CellColumns.reserve(text.size() / StringsPerStaff);
     }
 
     void Read()
@@ -75,8 +76,9 @@ private:
     bool AddStringLine(std::string_view line)
     {
         const bool nonAscii = HoldsNonAscii(line);
-        // A body holds dashes, which in a line of ASCII characters are ASCII dashes.
-        if (!nonAscii && !HoldsAsciiDash(line))
+        // A body holds dashes, which in a line of ASCII characters are ASCII dashes, or else
+        // bars a column apart.
+        if (!nonAscii && !HoldsAsciiDash(line) && line.find('|') == std::string_view::npos)
             return false;
         return ::AddStringLine(
             Block, line, static_cast<size_t>(line.data() - Text.data()), LineNo, nonAscii);
@@ -163,6 +165,13 @@ private:
         NextColumn = NumberColumns(lines, partNo, start, end, dots, NextColumn, staff.FirstBar,
             Columns, Reading.Bars, Reading.BarSigns);
         staff.BarCount = Reading.Bars.size() - staff.FirstBar;
+        // What the rhythm is read from, kept in the columns' own terms: a staff's lines are some
+        // thousands of characters at most.
+        staff.TextBegin = static_cast<int64_t>(start);
+        staff.TextEnd = static_cast<int64_t>(end);
+        staff.FirstCell = Reading.CellColumns.size();
+        for (size_t c = 0; c < end - start; ++c)
+            Reading.CellColumns.push_back(static_cast<int32_t>(Columns[c] - staff.FirstColumn));
         RowSpans.clear();
         if (lines == Block.Lines.data())
             RowSpans = SpansAbove(BlockAbove, BlockAboveNo, Block.Lines.front().LineNo);

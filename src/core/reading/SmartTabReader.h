@@ -69,6 +69,12 @@ struct TSmartStaff
     // What the marking rows right above it cover: "PM----|", "P.M. - - -", "NH---", "harm.".
     std::vector<TColumnSpan> PalmMutes;
     std::vector<TColumnSpan> Harmonics;
+    // Its body's text columns [TextBegin, TextEnd) in its lines (code points from the line's
+    // start); TSmartReading::CellColumns[FirstCell + i] is the time column of text column
+    // TextBegin + i less FirstColumn (a column that takes no time has the next one's).
+    int64_t TextBegin = 0;
+    int64_t TextEnd = 0;
+    size_t FirstCell = 0;
 };
 
 // Repeat signs a bar line carries, as bits: "|:", "||:", "|*", "||o" begin a section; ":|",
@@ -88,6 +94,7 @@ struct TSmartReading
     std::vector<uint8_t> BarSigns; // the repeat signs of each bar line: RepeatStart, RepeatEnd
     std::vector<TFretMarks> Marks; // one for each fret, in the order they were reported
     std::vector<TMutedNote> Muted; // staff by staff, string by string, left to right
+    std::vector<int32_t> CellColumns; // the time columns of the staffs' text columns (TSmartStaff)
 };
 
 // Reads tablature as it is found on the web (UTF-8, lines ending at LF, CR LF or CR) and calls
@@ -96,19 +103,21 @@ struct TSmartReading
 //
 // A string line is an optional string name (blanks, a note name A..H in any case with an
 // optional '#' or 'b', then optionally '|', ':', ')' or blanks) and a body of at least four
-// columns with dashes in it. Each code point is one column; dashes are '-', '=', '~', the
-// Unicode dashes and box-drawing horizontals. In the body a digit is part of a fret, '|' and ':'
-// are bar symbols ('+', '[', ']' too where every line has one, and '*', 'o' next to a '|'), and
-// anything else is a filler; a line without a name holds no blank between other characters.
-// Text after the last bar line or after a blank that follows the last dash (x3, Fine, [pause])
-// is no part of the body. Three or more blanks end a body: another body may follow on the same
-// lines (staffs side by side, read left to right).
+// columns with dashes in it (or, after a name, of digits between three or more bars: "e|5|5|7|").
+// Each code point is one column; dashes are '-', '=', '~', the Unicode dashes and box-drawing
+// horizontals. In the body a digit is part of a fret, '|' and ':' are bar symbols ('+', '[', ']'
+// too where every line has one, and '*', 'o' next to a '|'), and anything else is a filler; a line
+// without a name holds no blank between other characters. Text after the last bar line or after a
+// blank that follows the last dash (x3, Fine, [pause]), and a word after a blank that follows a bar
+// or a name, are no part of the body. Three or more blanks end a body: another body may follow on
+// the same lines (staffs side by side, read left to right).
 //
 // Six consecutive string lines that are aligned (same body start, ends within four columns, bar
-// lines in the same columns but for one) are a staff, strings 1..6 from the top. In a longer
-// block the aligned runs of six are read and the other lines left out; a block where no run of
-// six, or more than one way of choosing them, is found is skipped and reported, as are lines
-// left out unless they are one or two without a name (brackets, headings).
+// lines in the same columns but for one; or, hand-typed, a line that stops early or without its
+// closing bar, every bar up to its end paired with the others') are a staff, strings 1..6 from the
+// top. In a longer block the aligned runs of six are read and the other lines left out; a block
+// where no run of six, or more than one way of choosing them, is found is skipped and reported, as
+// are lines left out unless they are one or two without a name (brackets, headings).
 //
 // A column takes time unless every line of the staff holds a bar symbol, a blank or nothing
 // there. The first time column is column 1 and each staff goes on right after the last time

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FileIO.h"
 #include "MidiOut.h"
+#include "ReadingRhythm.h"
 #include "SmartTabReader.h"
 #include "SongFile.h"
 #include "TabMarks.h"
@@ -31,7 +32,9 @@ namespace {
 
 // The tuning and capo a tab states: header lines before its first staff, then the string names
 // of its first staff, which win over the header. A name without octave that names the header's
-// note keeps the header's octave: "E|" over a low "E1" is that E1.
+// note keeps the header's octave: "E|" over a low "E1" is that E1. Standard names keep a tuning
+// the header states in words ("Half step down" over "e B G D A E"), but not one that lists other
+// notes: "E|" under "Tuning: D A D G B E" is E.
 void TakeTuningAndCapo(std::string_view text, const TSmartReading& reading, TSong& song)
 {
     const TTabHeader header = ReadTabHeader(text);
@@ -47,20 +50,23 @@ void TakeTuningAndCapo(std::string_view text, const TSmartReading& reading, TSon
                 names[s].clear();
         }
         tuning = MergeStaffNames(tuning, names);
+        for (uint16_t stringNo = 1; header.NotesListed && stringNo <= names.size(); ++stringNo)
+            if (const auto note = NoteOnString(names[stringNo - 1u], stringNo))
+                tuning[stringNo - 1u] = *note;
     }
     song.Tuning = tuning;
     song.Capo = header.Capo.value_or(0);
 }
 
-// The board positions of bar lines at time columns: ascending and distinct, those past what the
-// board can place left out (their notes could not be placed either).
-std::vector<int32_t> BarPositions(std::vector<int64_t> columns)
+// The board positions of bar lines at time columns, or at positions already: ascending and
+// distinct, those past what the board can place left out (their notes could not be placed either).
+std::vector<int32_t> BarPositions(std::vector<int64_t> columns, bool inColumns = true)
 {
     std::sort(columns.begin(), columns.end());
     std::vector<int32_t> positions;
     positions.reserve(columns.size());
     for (const int64_t column : columns) {
-        const int64_t position = ColumnPosition(column);
+        const int64_t position = inColumns ? ColumnPosition(column) : column;
         if (position < 0 || position > MaxPosition)
             continue;
         if (positions.empty() || positions.back() != position)
@@ -77,9 +83,27 @@ std::string FoundTuningText(const TSong& song)
     return song.Capo > 0 ? "capo " + std::to_string(song.Capo) : std::string();
 }
 
+// Moves a smart reading's notes, bar lines and play order from time columns to the board
+// positions times gives them, and the reading's length to its end's position.
+void PlaceByTimes(const TColumnTimes& times, std::vector<TReadNote>& notes,
+    std::vector<int64_t>& bars, TPlayOrder& order, int64_t& totalLength)
+{
+    const auto at = [&times](int64_t column) {
+        return times.Positions[static_cast<size_t>(
+            std::clamp<int64_t>(column, 0, static_cast<int64_t>(times.Positions.size()) - 1))];
+    };
+    for (TReadNote& note : notes)
+        note.Column = at(note.Column);
+    for (int64_t& bar : bars)
+        bar = at(bar);
+    for (TColumnRange& range : order.Ranges)
+        range = { at(range.From), at(range.To) };
+    totalLength = at(totalLength);
 }
 
-TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
+}
+
+TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats, bool rhythm)
 {
     // The song model's store checks and files every fret as Load's AddFret does.
     TSong store;
@@ -101,21 +125,48 @@ TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
         totalLength = reading.TotalLength;
         std::vector<int64_t> bars = reading.Bars;
         std::string found;
-        if (repeats) {
-            const TPlayOrder order = PlayOrder(text, reading);
-            if (order.Sections > 0) {
-                TWrittenOut written = WriteOutRepeats(notes, reading, order);
-                notes = std::move(written.Notes);
-                bars = std::move(written.Bars);
-                totalLength = written.TotalLength;
-                found = "repeats written out: " + std::to_string(order.Sections)
-                    + (order.Sections == 1 ? " section, " : " sections, ")
-                    + std::to_string(order.Staffs) + " staffs in all";
-            }
+        TPlayOrder order;
+        if (repeats)
+            order = PlayOrder(text, reading);
+        // With the rhythm, columns become positions from here on: repeats are laid out by time.
+        std::optional<TColumnTimes> times;
+        if (rhythm) {
+            times = ColumnTimes(text, reading, read);
+            PlaceByTimes(*times, notes, bars, order, totalLength);
         }
-        for (const TReadNote& note : notes)
-            AddFretAtColumn(store, note.Column, note.StringNo, note.Fret, note.Marks);
-        loaded.Song.Bars = BarPositions(std::move(bars));
+        if (order.Sections > 0) {
+            TSmartReading placed;
+            placed.Bars = bars;
+            TWrittenOut written = WriteOutRepeats(notes, placed, order);
+            notes = std::move(written.Notes);
+            bars = std::move(written.Bars);
+            totalLength = written.TotalLength;
+            found = "repeats written out: " + std::to_string(order.Sections)
+                + (order.Sections == 1 ? " section, " : " sections, ")
+                + std::to_string(order.Staffs) + " staffs in all";
+        }
+        if (times) {
+            for (const TReadNote& note : notes) {
+                auto position = static_cast<int32_t>(std::min<int64_t>(note.Column, INT32_MAX));
+                // Notes of a string that the rhythm puts at one pixel (grace notes, a tie read
+                // as a note) keep their order a pixel apart: a string holds one note a position.
+                while (position < MaxPosition && store.FindFret(note.StringNo, position) >= 0)
+                    ++position;
+                store.AddFret(position, note.StringNo, note.Fret, false, note.Marks);
+            }
+            // The length stays in columns: the first whole column at or after the end.
+            totalLength = (totalLength + PixelsPerColumn - 1) / PixelsPerColumn;
+            found = found.empty() ? times->Rhythm.Note : found + "; " + times->Rhythm.Note;
+            TSongTime time;
+            time.Tempos.push_back({ 0, std::clamp(times->Rhythm.Tempo, MinTempo, MaxTempo) });
+            if (ValidSignature(times->Rhythm.Signature))
+                time.Signatures.push_back({ 0, times->Rhythm.Signature });
+            loaded.Song.Time = Normalized(std::move(time));
+        } else {
+            for (const TReadNote& note : notes)
+                AddFretAtColumn(store, note.Column, note.StringNo, note.Fret, note.Marks);
+        }
+        loaded.Song.Bars = BarPositions(std::move(bars), !times);
         TakeTuningAndCapo(text, reading, loaded.Song);
         const std::string tuning = FoundTuningText(loaded.Song);
         if (!tuning.empty())
@@ -131,16 +182,32 @@ TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats)
     return loaded;
 }
 
-void CheckTabText(std::string_view bytes, const std::string& path)
+std::string TabTextOf(std::string bytes, const std::string& path, bool* windows1252)
 {
-    for (size_t i = 0; i < bytes.size();) {
-        const auto [length, code] = NextCharacter(bytes.substr(i));
-        if (!code || *code == 0)
-            throw Exception(path + " is not a text file (at byte " + std::to_string(i)
-                + " it holds " + (bytes[i] == '\0' ? "a NUL byte" : "a byte that is not UTF-8 text")
-                + "): nothing was loaded");
-        i += length;
+    const auto refuse = [&path](size_t at, const char* holds) {
+        throw Exception(path + " is not a text file (at byte " + std::to_string(at) + " it holds "
+            + holds + "): nothing was loaded");
+    };
+    if (const size_t nul = bytes.find('\0'); nul != std::string::npos)
+        refuse(nul, "a NUL byte");
+    if (windows1252)
+        *windows1252 = false;
+    if (IsUtf8(bytes))
+        return bytes;
+    // Text in an old encoding holds no control characters but the line and page breaks; the
+    // bytes Windows-1252 leaves unused stand for control characters too.
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const bool control
+            = (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f')
+            || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90
+            || byte == 0x9D;
+        if (control)
+            refuse(i, "a control character");
     }
+    if (windows1252)
+        *windows1252 = true;
+    return Windows1252ToUtf8(bytes);
 }
 
 size_t LongestLineLength(std::string_view text)
@@ -165,11 +232,9 @@ void CheckTabLines(std::string_view text, const std::string& what)
 
 const char* const TabTextTooLarge = "The text is too large to be a tab: at most 16 MB are read";
 
-std::string ReadTabFile(const std::string& path)
+std::string ReadTabFile(const std::string& path, bool* windows1252)
 {
-    std::string bytes = ReadFileBytes(path, MaxTabTextSize, TabTextTooLarge);
-    CheckTabText(bytes, path);
-    return bytes;
+    return TabTextOf(ReadFileBytes(path, MaxTabTextSize, TabTextTooLarge), path, windows1252);
 }
 
 bool IsSongFileName(std::string_view path)
@@ -188,9 +253,9 @@ TSong ReadSongFile(const std::string& path)
         ReadFileBytes(path, MaxSongFileSize, "The file is too large to be a song file"));
 }
 
-TSong ReadSongSource(const std::string& path, bool smart)
+TSong ReadSongSource(const std::string& path, bool smart, bool repeats, bool rhythm)
 {
     if (IsSongFileName(path))
         return ReadSongFile(path);
-    return LoadTablature(ReadTabFile(path), smart, smart).Song;
+    return LoadTablature(ReadTabFile(path), smart, smart && repeats, smart && rhythm).Song;
 }

@@ -28,12 +28,20 @@ struct TLoadedTab
 // position of the time column right after each, a staff's first and last bar too, so a bar
 // before a tab's first time column stands at position 8, where its first note does. A column past
 // what the store can place fails in AddFret (EListError); nothing is kept then. With repeats, smart
-// reading writes the tab's repeats out as they are played (TabRepeats.h).
-TLoadedTab LoadTablature(std::string_view text, bool smart, bool repeats = false);
+// reading writes the tab's repeats out as they are played (TabRepeats.h). With rhythm, smart
+// reading places notes and bar lines at the times the tab's rhythm gives them (ColumnTimes,
+// ReadingRhythm.h), whole pixels, lays repeats out by time and says in the note how the rhythm
+// was found, and gives the song the tab's tempo and time signature (from its start: those
+// written over later bars are not kept); the length is the first whole column at or after the
+// last staff's end.
+TLoadedTab LoadTablature(
+    std::string_view text, bool smart, bool repeats = false, bool rhythm = false);
 
-// Refuses a file's bytes that are no text: a NUL byte, or bytes that are not UTF-8 (a byte order
-// mark may lead). Throws Exception naming the file at path.
-void CheckTabText(std::string_view bytes, const std::string& path);
+// A file's bytes as UTF-8 text: UTF-8 as it is (a byte order mark may lead), other text read as
+// Windows-1252, and windows1252 (when given) set to which. Refuses bytes that are no text: a NUL
+// byte, or bytes that are not UTF-8 and hold a control character other than tab, CR, LF and FF.
+// Throws Exception naming the file at path.
+std::string TabTextOf(std::string bytes, const std::string& path, bool* windows1252 = nullptr);
 
 // The most tab text the program takes in: far beyond any real tab, and still quick to read.
 constexpr uint64_t MaxTabTextSize = 16 << 20;
@@ -50,9 +58,9 @@ size_t LongestLineLength(std::string_view text);
 // what (a file's path, or "The pasted text") has a line of that many characters.
 void CheckTabLines(std::string_view text, const std::string& what);
 
-// A tab text file's bytes, checked by CheckTabText. Throws the I/O error, TabTextTooLarge for a
-// file above MaxTabTextSize, or the check's.
-std::string ReadTabFile(const std::string& path);
+// A tab text file's text, as TabTextOf gives it. Throws the I/O error, TabTextTooLarge for a
+// file above MaxTabTextSize, or TabTextOf's.
+std::string ReadTabFile(const std::string& path, bool* windows1252 = nullptr);
 
 // True when the file name ends in ".slt", in any case: a song file, not tab text.
 bool IsSongFileName(std::string_view path);
@@ -62,6 +70,7 @@ bool IsSongFileName(std::string_view path);
 TSong ReadSongFile(const std::string& path);
 
 // Reads a file as a song: a song file (IsSongFileName) as Open reads it, any other file as tab
-// text as Load reads it, plainly or smartly with its repeats written out (a file that is no text
-// is refused). Throws the program's exceptions.
-TSong ReadSongSource(const std::string& path, bool smart);
+// text as Load reads it, plainly or smartly, with its repeats written out unless repeats is false
+// and its rhythm read unless rhythm is false (a file that is no text is refused). Throws the
+// program's exceptions.
+TSong ReadSongSource(const std::string& path, bool smart, bool repeats = true, bool rhythm = true);

@@ -37,8 +37,33 @@ std::vector<TReadNote> ReadNotes(const std::vector<TReadFret>& frets, const TSma
     for (size_t i = 0; i < frets.size(); ++i) {
         const TReadFret& fret = frets[i];
         const TFretMarks around = i < reading.Marks.size() ? reading.Marks[i] : TFretMarks {};
-        if (lastIsNote && around.Before == 'b' && i > 0 && reading.Marks[i - 1].After == 'b') {
+        const bool afterB = around.Before == 'b' && i > 0 && reading.Marks[i - 1].After == 'b';
+        // "15b17b15": the second 'b' lets the bend back, as "15b17r15" does, on the same pick.
+        if (!lastIsNote && afterB && !notes.empty()) {
+            const TReadNote& bent = notes.back();
+            if (bent.StringNo == fret.StringNo && bent.Marks.Bend() > 0 && bent.Column < fret.Column
+                && fret.Fret < bent.Fret + bent.Marks.Bend()) {
+                TFretMarks release = around;
+                release.Before = 'r';
+                notes.push_back({ fret.Column, fret.StringNo, fret.Fret, MarksAround(release) });
+                lastIsNote = true;
+                continue;
+            }
+        }
+        if (lastIsNote && afterB) {
             TReadNote& bent = notes.back();
+            if (bent.StringNo == fret.StringNo && bent.Column < fret.Column && fret.Fret > bent.Fret
+                && fret.Fret - bent.Fret <= MaxBend && bent.Marks.Has(ETechnique::Release)) {
+                // Bent again after a release ("3b5r3b5"): the string, not picked, rises at the
+                // target, where the chain's next bend is drawn and heard.
+                bent.Marks = bent.Marks.WithBend(0);
+                notes.push_back({ fret.Column, fret.StringNo, bent.Fret,
+                    TNoteMarks()
+                        .With(ETechnique::Release)
+                        .WithBend(static_cast<unsigned>(fret.Fret - bent.Fret)) });
+                lastIsNote = false;
+                continue;
+            }
             if (bent.StringNo == fret.StringNo && bent.Column < fret.Column && fret.Fret > bent.Fret
                 && fret.Fret - bent.Fret <= MaxBend) {
                 bent.Marks = bent.Marks.WithBend(static_cast<unsigned>(fret.Fret - bent.Fret));

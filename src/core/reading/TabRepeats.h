@@ -9,9 +9,15 @@
 #include <string_view>
 #include <vector>
 
-// The count a staff's tail states: "x3", "3x", "[8x]", "(3x)", "Repeat 2x", "x 4" (2 to 99);
-// none for any other text.
+// The count a staff's tail, or a line of its own, states, in any case: "x3", "3x", "[8x]",
+// "(3x)", "x 4", "Repeat 2x", "[Repeat 3 Times]", "repeat twice", "Play three times", "play 4x",
+// "2 mal", "bis" (2 to 99); none for any other text ("repeat the intro riff later").
 std::optional<int> RepeatCount(std::string_view tail);
+
+// The count a heading states in words for the section it heads, after its words and a separator:
+// "PART A - Repeat Twice", "Intro (play 2x)", "Chorus: 3 times"; none for any other line, and
+// for a bare count ("Intro -- 2x").
+std::optional<int> HeadingCount(std::string_view line);
 
 // A stretch of time columns [From, To) of a smart reading.
 struct TColumnRange

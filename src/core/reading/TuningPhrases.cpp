@@ -50,14 +50,6 @@ std::string Lower(std::string_view text)
     return lower;
 }
 
-std::string_view Trim(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(Blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
-}
-
 bool IsLetter(char c)
 {
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
@@ -265,7 +257,7 @@ std::optional<TTuning> TuningOfPhrase(std::string_view text, bool stated)
     if (const auto low = NoteOnString(lowest, 6))
         return Shifted(StandardTuning, *low - StandardTuning[5]);
     // Read before normalizing, which takes the "-" for a space.
-    if (const auto semitones = SmallInteger(Trim(text)); semitones && stated)
+    if (const auto semitones = SmallInteger(TrimBlanks(text)); semitones && stated)
         return Shifted(StandardTuning, *semitones);
     return std::nullopt;
 }
@@ -282,22 +274,27 @@ std::optional<TTuning> TuningOfNoteList(std::string_view text, bool stated)
     return tuning;
 }
 
-bool ReadTuningValue(std::string_view text, TTuning& tuning, bool stated)
+bool ReadTuningValue(std::string_view text, TTuning& tuning, bool stated, bool* listed)
 {
-    text = Trim(text);
+    text = TrimBlanks(text);
     // A name in brackets after the tuning: "D A D G B E (drop D)", "6 = D (drop D)".
     if (const size_t open = text.rfind('(');
         open != 0 && open != std::string_view::npos && text.ends_with(')'))
-        text = Trim(text.substr(0, open));
-    if (ReadStringSettings(text, tuning))
+        text = TrimBlanks(text.substr(0, open));
+    if (ReadStringSettings(text, tuning)) {
+        *listed = false;
         return true;
+    }
     // Notes may stand apart by commas; else a comma ends the tuning ("Drop D (DADGBE), capo 2").
     std::optional<TTuning> found = TuningOfNoteList(text, stated);
-    const std::string_view value = Trim(text.substr(0, text.find_first_of("(,;")));
+    const std::string_view value = TrimBlanks(text.substr(0, text.find_first_of("(,;")));
+    *listed = found.has_value();
     if (!found)
         found = TuningOfPhrase(value, stated);
-    if (!found)
+    if (!found) {
         found = TuningOfNoteList(value, stated);
+        *listed = found.has_value();
+    }
     if (!found)
         return false;
     tuning = *found;
@@ -307,14 +304,14 @@ bool ReadTuningValue(std::string_view text, TTuning& tuning, bool stated)
 // The line without a pair of brackets around all of it and without a full stop at its end.
 std::string_view Unwrapped(std::string_view line)
 {
-    line = Trim(line);
+    line = TrimBlanks(line);
     while (line.ends_with('.'))
-        line = Trim(line.substr(0, line.size() - 1));
+        line = TrimBlanks(line.substr(0, line.size() - 1));
     if (line.size() >= 2
         && ((line.front() == '(' && line.back() == ')')
             || (line.front() == '[' && line.back() == ']'))
         && line.find_first_of(")]") == line.size() - 1)
-        line = Trim(line.substr(1, line.size() - 2));
+        line = TrimBlanks(line.substr(1, line.size() - 2));
     return line;
 }
 
@@ -324,6 +321,7 @@ struct TToken
     bool Upper; // the text was all capitals
     bool Number; // digits, maybe with "st", "nd", "rd" or "th"
     int Value;
+    bool Negative = false; // a number right after a minus that follows no word or number
 };
 
 // Words of letters and numbers of digits; everything else only keeps them apart.
@@ -343,7 +341,9 @@ std::vector<TToken> Tokens(std::string_view line)
             for (std::string_view suffix : { "st", "nd", "rd", "th" })
                 if (std::string_view(lower).substr(at).starts_with(suffix))
                     at += suffix.size();
-            tokens.push_back({ lower.substr(start, at - start), false, true, value });
+            const bool negative = start > 0 && lower[start - 1] == '-'
+                && (start == 1 || !std::isalnum(static_cast<unsigned char>(lower[start - 2])));
+            tokens.push_back({ lower.substr(start, at - start), false, true, value, negative });
         } else if (IsLetter(lower[at])) {
             while (at < lower.size() && IsLetter(lower[at]))
                 ++at;
@@ -362,28 +362,31 @@ bool IsStaffLine(std::string_view line)
 {
     if (line.find("--") != std::string_view::npos)
         return true;
-    line = Trim(line);
+    line = TrimBlanks(line);
     const size_t name = NoteNameLength(line);
-    return name > 0 && Trim(line.substr(name)).starts_with('|');
+    return name > 0 && TrimBlanks(line.substr(name)).starts_with('|');
 }
 
 }
 
-bool ReadTuningLine(std::string_view line, TTuning& tuning)
+bool ReadTuningLine(std::string_view line, TTuning& tuning, bool* listed)
 {
+    bool listedHere = false;
+    if (!listed)
+        listed = &listedHere;
     line = Unwrapped(line);
     const std::string lower = Lower(line);
     // "Tuning ...", "Tuning: ...", "Guitar tuning: ...".
     const size_t keyword = lower.find("tuning");
     if (keyword == 0 || (keyword != std::string::npos && lower.substr(keyword + 6, 1) == ":")) {
-        std::string_view rest = Trim(line.substr(keyword + 6));
+        std::string_view rest = TrimBlanks(line.substr(keyword + 6));
         if (rest.starts_with(':') || rest.starts_with('='))
             rest.remove_prefix(1);
-        return ReadTuningValue(rest, tuning, true);
+        return ReadTuningValue(rest, tuning, true, listed);
     }
     if (lower.ends_with(" tuning"))
-        return ReadTuningValue(line.substr(0, line.size() - 7), tuning, true);
-    return ReadTuningValue(line, tuning, false);
+        return ReadTuningValue(line.substr(0, line.size() - 7), tuning, true, listed);
+    return ReadTuningValue(line, tuning, false, listed);
 }
 
 std::optional<uint8_t> ReadCapoLine(std::string_view line)
@@ -411,6 +414,9 @@ std::optional<uint8_t> ReadCapoLine(std::string_view line)
         return std::nullopt;
     int fret = -1;
     if (at->Number) {
+        // "Capo -3" names no fret a capo can sit on.
+        if (at->Negative)
+            return std::nullopt;
         fret = at->Value;
     } else if (at->Text == "none" || at->Text == "no") {
         fret = 0;
@@ -443,8 +449,11 @@ TTabHeader ReadTabHeader(std::string_view text)
             inHeader = false;
         if (!inHeader)
             return;
-        if (ReadTuningLine(line, tuning))
+        bool listed = false;
+        if (ReadTuningLine(line, tuning, &listed)) {
             header.Tuning = tuning;
+            header.NotesListed = listed;
+        }
         if (!header.Capo)
             header.Capo = ReadCapoLine(line);
     });

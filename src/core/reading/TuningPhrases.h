@@ -11,6 +11,7 @@ struct TTabHeader
 {
     std::optional<TTuning> Tuning; // none when no line states one
     std::optional<uint8_t> Capo; // none when no line states one; 0 for "no capo"
+    bool NotesListed = false; // the last tuning line named the six notes ("D A D G B E")
 };
 
 // Reads the lines before the first staff line (a line holding "--", or a string name followed by
@@ -22,8 +23,8 @@ struct TTabHeader
 TTabHeader ReadTabHeader(std::string_view text);
 
 // The tuning of one header line added to tuning; false, and tuning unchanged, when the line states
-// no tuning.
-bool ReadTuningLine(std::string_view line, TTuning& tuning);
+// no tuning. listed, when given, tells whether the line named the six notes.
+bool ReadTuningLine(std::string_view line, TTuning& tuning, bool* listed = nullptr);
 
 // The capo fret one line states, or none.
 std::optional<uint8_t> ReadCapoLine(std::string_view line);

@@ -63,8 +63,10 @@ TNotePlan PlanNote(const TNotePlan* before, const TPlayedNote& note, const TPlay
         plan.Velocity = std::min(plan.Velocity, LegatoVelocity);
     if (marks.Has(ETechnique::PalmMute)) {
         plan.Velocity = std::min(plan.Velocity, PalmMuteVelocity);
-        plan.End
-            = std::min(plan.End, plan.Start + PixelsOf(PalmMuteMilliseconds, speed, plan.Tempo));
+        // A slide or a bend let back goes on into the next note: muting only softens it.
+        if (!next || !(marks.Has(ETechnique::Slide) || next->Marks.Has(ETechnique::Release)))
+            plan.End = std::min(
+                plan.End, plan.Start + PixelsOf(PalmMuteMilliseconds, speed, plan.Tempo));
     }
     if (marks.Has(ETechnique::Ghost))
         plan.Velocity = std::min(plan.Velocity, GhostVelocity);

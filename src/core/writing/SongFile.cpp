@@ -102,12 +102,12 @@ bool WrittenNumber(std::string_view text)
         && (text[0] != '0' || text.size() == 1);
 }
 
-// The number Save writes as text, when it is at most largest.
-std::optional<int> Number(std::string_view text, int largest)
+// The value of a number Save writes as text, of at most maxDigits digits and at most largest.
+std::optional<int64_t> WrittenValue(std::string_view text, size_t maxDigits, int64_t largest)
 {
-    if (text.size() > 3 || !WrittenNumber(text))
+    if (text.size() > maxDigits || !WrittenNumber(text))
         return std::nullopt;
-    int value = 0;
+    int64_t value = 0;
     for (char digit : text)
         value = value * 10 + (digit - '0');
     if (value > largest)
@@ -115,17 +115,18 @@ std::optional<int> Number(std::string_view text, int largest)
     return value;
 }
 
+// The number Save writes as text, when it is at most largest.
+std::optional<int> Number(std::string_view text, int largest)
+{
+    const std::optional<int64_t> value = WrittenValue(text, 3, largest);
+    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+}
+
 // The position Save writes as text, when the board can place it.
 std::optional<int32_t> Position(std::string_view text)
 {
-    if (text.size() > 10 || !WrittenNumber(text))
-        return std::nullopt;
-    int64_t value = 0;
-    for (char digit : text)
-        value = value * 10 + (digit - '0');
-    if (value > MaxPosition)
-        return std::nullopt;
-    return static_cast<int32_t>(value);
+    const std::optional<int64_t> value = WrittenValue(text, 10, MaxPosition);
+    return value ? std::optional<int32_t>(static_cast<int32_t>(*value)) : std::nullopt;
 }
 
 // The positions of a "bars" line after its word, each after one space: ascending, at least one;

@@ -13,7 +13,7 @@
 //   sections   for strings 1 to 6 a "|", then each entry of the string in the store's order as
 //              position "-" fret ":" in decimal;
 //   extension  only when the song holds more than frets (a tuning other than standard, a capo,
-//              marks, bar lines): after the sections, "\n" and lines that each end in "\n":
+//              marks, bar lines, time): after the sections, "\n" and lines that each end in "\n":
 //                "Strumlet song V"            the extension and its version (1 to 4)
 //                "tuning N1 N2 N3 N4 N5 N6"   the open strings' MIDI notes (0 to 127), string 1
 //                                             first; without this line, standard tuning

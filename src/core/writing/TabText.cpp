@@ -310,11 +310,11 @@ std::vector<TPlacedFret> PlaceString(const TFretList& list, const TStaffLayout& 
 
 std::string WriteTabText(const TSong& song)
 {
-    return WriteTabText(song.Strings, song.Tuning, song.Capo, song.Bars);
+    return WriteTabText(song.Strings, song.Tuning, song.Capo, song.Bars, song.Time);
 }
 
 std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning, uint8_t capo,
-    const std::vector<int32_t>& bars)
+    const std::vector<int32_t>& bars, const TSongTime& time)
 {
     // A song longer than this would take its length in dashes, gigabytes for one far fret.
     int64_t lastColumn = 0;
@@ -353,6 +353,14 @@ std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning, uin
     const int64_t staffs = layout.StaffCount(columns);
 
     std::string text = TabHeaderText(tuning, capo);
+    const bool beats = time.HasTime();
+    const TTimeSignature signature = time.SignatureAt(0);
+    // Time columns a beat: a column is a sixteenth.
+    const int64_t beatColumns
+        = std::max<int64_t>(BarPixels({ 1, signature.Value }) / PixelsPerColumn, 1);
+    if (beats)
+        text += "Tempo: " + IntToStr(time.TempoAt(0)) + "\nTime: " + IntToStr(signature.Beats) + "/"
+            + IntToStr(signature.Value) + "\n";
     const auto lineLength = static_cast<size_t>(TabStaffColumns + 4);
     text.reserve(static_cast<size_t>(staffs) * (6 * lineLength + 1));
     std::vector<size_t> next(strings.size(), 0);
@@ -426,6 +434,14 @@ std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning, uin
                 line += '|';
             line += '\n';
             text += line;
+        }
+        if (beats) {
+            line.assign(names[0].size() + 1 + body.size(), ' ');
+            for (int64_t column = staff.Start; column < staff.End; ++column)
+                if (column % beatColumns == 0)
+                    line[names[0].size() + 1 + bodyColumn(column)] = '|';
+            line.erase(line.find_last_not_of(' ') + 1);
+            text += line + "\n";
         }
     }
     return text;

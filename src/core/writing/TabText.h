@@ -45,8 +45,15 @@ constexpr int32_t MaxTabTextColumns = 8'000'000;
 // "L"; a line of "PM" and dots above a staff covers its palm-muted frets. Smart reading (ReadNotes)
 // gives back every mark that fits in one letter before and one sign after the fret and its bend.
 //
+// A song with a tempo or time signature (TSongTime::HasTime) starts with "Tempo: N" and
+// "Time: B/V" lines (those in force at its start; later changes are not written) and has a beat
+// row under each staff: a "|" over each time column where a beat starts, counted from position 8
+// (a beat of a 1/V note is 32 * 4 / V pixels, columns staying 8 pixels: a sixteenth each), blanks
+// elsewhere. Smart reading with the rhythm gives back every note on that grid at its position,
+// the bar lines and the tempo and signature; triplets, off the grid, come back at their columns.
+//
 // Throws Exception for a song longer than MaxTabTextColumns, as MIDI and WAV do for theirs.
 std::string WriteTabText(const TSongStrings& strings, const TTuning& tuning = StandardTuning,
-    uint8_t capo = 0, const std::vector<int32_t>& bars = {});
-// The whole song: its frets, tuning, capo and bar lines.
+    uint8_t capo = 0, const std::vector<int32_t>& bars = {}, const TSongTime& time = {});
+// The whole song: its frets, tuning, capo, bar lines, tempo and time signature.
 std::string WriteTabText(const TSong& song);

@@ -66,3 +66,35 @@ inline int32_t ScrollMaxFor(int64_t length)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(length - ViewLength, 0, INT_MAX));
 }
+
+// The board's time scale, in percent of a column to 8 px: a view that never moves a position.
+constexpr int ZoomNormal = 100;
+constexpr int ZoomMin = 50;
+constexpr int ZoomMax = 800;
+// Fit never zooms further in than this.
+constexpr int ZoomFitMax = 400;
+
+// a / b rounded to the nearest whole number, halves upwards, for b > 0 and any a.
+constexpr int64_t DivideRounded(int64_t a, int64_t b)
+{
+    const int64_t n = 2 * a + b;
+    const int64_t d = 2 * b;
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+// The x of a song position on the zoomed board, from the song's start.
+constexpr int64_t ZoomedX(int64_t position, int zoom)
+{
+    return DivideRounded(position * zoom, ZoomNormal);
+}
+// The song position nearest x on the zoomed board; ZoomedX's inverse wherever zoom >= 100 %.
+constexpr int64_t ZoomedPosition(int64_t x, int zoom)
+{
+    return DivideRounded(x * ZoomNormal, zoom);
+}
+// The scroll bar's range on the zoomed board, for a song whose range is songScrollMax at 100 %:
+// the song's end still meets the board's right edge.
+inline int32_t ZoomedScrollMax(int32_t songScrollMax, int zoom)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(
+        ZoomedX(int64_t { BoardRight } + songScrollMax, zoom) - BoardRight, 0, INT_MAX));
+}

@@ -225,10 +225,12 @@ std::string BendSize(unsigned semitones)
     return whole.empty() ? "1/2" : whole + " 1/2";
 }
 
-TBoardMarks::TBoardMarks(TForm& form, const TSong& song, const TScrollBar& scrollBar)
+TBoardMarks::TBoardMarks(
+    TForm& form, const TSong& song, const TScrollBar& scrollBar, const int& zoom)
     : Form(form)
     , Song(song)
     , ScrollBar(scrollBar)
+    , Zoom(zoom)
 {
     Form.OnPaintUnderLabels
         = [this](QPainter& painter, const QRect& area) { PaintBars(painter, area); };
@@ -265,8 +267,8 @@ void TBoardMarks::PaintBars(QPainter& painter, const QRect& area) const
     if (bars.empty())
         return;
     const int64_t scroll = ScrollBar.Position();
-    const int64_t from = int64_t { area.left() } - NumberReach + scroll;
-    const int64_t to = int64_t { area.right() } + scroll;
+    const int64_t from = ZoomedPosition(int64_t { area.left() } - NumberReach + scroll, Zoom) - 1;
+    const int64_t to = ZoomedPosition(int64_t { area.right() } + scroll, Zoom) + 1;
     auto bar = std::lower_bound(
         bars.begin(), bars.end(), from, [](int32_t position, int64_t x) { return position < x; });
     if (bar == bars.end() || *bar > to)
@@ -277,7 +279,7 @@ void TBoardMarks::PaintBars(QPainter& painter, const QRect& area) const
     for (; bar != bars.end() && *bar <= to; ++bar) {
         // A bar line stands at its position, where the cursor stands as the bar's first note
         // sounds and where the loop's marks snap to it.
-        const auto x = static_cast<int>(*bar - scroll);
+        const auto x = static_cast<int>(ZoomedX(*bar, Zoom) - scroll);
         painter.fillRect(
             QRect(x, StringBandTop, 1, StringBandBottom - StringBandTop + 1), BarLineColor);
         // Each line but the song's last starts a bar, numbered from 1. A line under the board's

@@ -18,8 +18,8 @@ class TBoardMarks
 {
 public:
     // Paints song's bar lines and marks through the form's hooks until it goes, at the scroll
-    // bar's position.
-    TBoardMarks(TForm& form, const TSong& song, const TScrollBar& scrollBar);
+    // bar's position and the zoom (percent) zoom refers to.
+    TBoardMarks(TForm& form, const TSong& song, const TScrollBar& scrollBar, const int& zoom);
     ~TBoardMarks();
     TBoardMarks(const TBoardMarks&) = delete;
     TBoardMarks& operator=(const TBoardMarks&) = delete;
@@ -41,6 +41,7 @@ private:
     const TSong& Song;
     // Where the labels lie, playing or not: LastScrollPos waits while playback scrolls.
     const TScrollBar& ScrollBar;
+    const int& Zoom;
 };
 
 // How far a bend of semitones goes, as guitarists write it: "1/2", "full", "1 1/2", "2".

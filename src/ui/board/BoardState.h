@@ -13,4 +13,6 @@ struct TBoardState
     int32_t DownIndex = 0; // index of the pressed label's entry on DownString, -1 if none
     int32_t LastScrollPos = 0; // scroll position the labels were last laid out for
     int32_t EditLabelIndex = 0; // component index of the label the fret box is open over
+    int32_t SongScrollMax = 0; // the song's scroll range at 100 %; the bar's is zoomed
+    int Zoom = 100; // the board's time scale in percent
 };

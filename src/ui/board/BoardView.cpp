@@ -2,7 +2,10 @@
 
 #include "NoteMarks.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,12 +34,21 @@ void TBoardView::ShowFrets()
                 = captions.emplace(key, QString::fromStdString(FretText(entry.Fret, entry.Marks)))
                       .first;
         auto* label = new TLabel(&Form,
-            QRect(entry.Position - State.LastScrollPos, LabelTop(entry.StringNo), LabelWidth,
-                LabelHeight),
+            QRect(static_cast<int>(ZoomedX(entry.Position, State.Zoom) - State.LastScrollPos),
+                LabelTop(entry.StringNo), LabelWidth, LabelHeight),
             caption->second, ColorFromValue(LabelColor), LabelTypeColor, TAlignment::taCenter);
         label->OnMouseDown = OnLabelMouseDown;
         label->OnMouseUp = OnLabelMouseUp;
         label->OnMouseMove = OnLabelMouseMove;
+    }
+}
+
+void TBoardView::DestroyLabels()
+{
+    for (int i = Form.ComponentCount() - 1; i >= 0; --i) {
+        TComponent* component = Form.Component(i);
+        if (component->Kind() == TComponent::TKind::Label)
+            Form.DestroyComponent(component);
     }
 }
 
@@ -45,11 +57,8 @@ void TBoardView::ClearBoard()
     TUpdateBatch batch(&Form);
     if (OnClearing)
         OnClearing();
-    for (int i = Form.ComponentCount() - 1; i >= 0; --i) {
-        TComponent* component = Form.Component(i);
-        if (component->Kind() == TComponent::TKind::Label)
-            Form.DestroyComponent(component);
-    }
+    DestroyLabels();
+    State.SongScrollMax = 0;
     ScrollBar.SetMax(0);
     // Bar lines are drawn on the board itself, not by labels: their area is repainted.
     if (!Song.Bars.empty())
@@ -69,12 +78,13 @@ void TBoardView::ScrollBarChange()
 TLabel* TBoardView::FretLabel(uint16_t stringNo, int32_t position) const
 {
     const int64_t scroll = ScrollBar.Position();
+    const int64_t x = ZoomedX(position, State.Zoom);
     for (int i = Form.ComponentCount() - 1; i >= 0; --i) {
         TComponent* component = Form.Component(i);
         if (component->Kind() != TComponent::TKind::Label)
             continue;
         auto* label = static_cast<TLabel*>(component);
-        if (label->Left() + scroll == position && StringBand(label->Top()) == stringNo)
+        if (label->Left() + scroll == x && StringBand(label->Top()) == stringNo)
             return label;
     }
     return nullptr;
@@ -82,7 +92,14 @@ TLabel* TBoardView::FretLabel(uint16_t stringNo, int32_t position) const
 
 void TBoardView::PlaceLabel(TLabel* label, int32_t position, int top) const
 {
-    label->SetBounds(position - ScrollBar.Position(), top, label->Width(), label->Height());
+    label->SetBounds(static_cast<int>(ZoomedX(position, State.Zoom) - ScrollBar.Position()), top,
+        label->Width(), label->Height());
+}
+
+int32_t TBoardView::PositionOf(const TGraphicControl& label) const
+{
+    return static_cast<int32_t>(
+        ZoomedPosition(int64_t { label.Left() } + ScrollBar.Position(), State.Zoom));
 }
 
 void TBoardView::ClearSong()
@@ -97,15 +114,60 @@ void TBoardView::ShowSong(int32_t scrollMax)
     ShowFrets();
     if (!Song.Bars.empty())
         Form.InvalidateRect(BoardArea);
-    ScrollBar.SetMax(scrollMax);
+    SetScrollMax(scrollMax);
     State.LastScrollPos = 0;
     if (OnLengthChanged)
         OnLengthChanged();
 }
 
+void TBoardView::SetScrollMax(int32_t songScrollMax)
+{
+    State.SongScrollMax = songScrollMax;
+    ScrollBar.SetMax(ZoomedScrollMax(songScrollMax, State.Zoom));
+}
+
 int32_t TBoardView::ScrollMax() const
 {
-    return ScrollBar.Max();
+    return State.SongScrollMax;
+}
+
+void TBoardView::SetZoom(int zoom, int32_t anchor, int anchorX)
+{
+    zoom = std::clamp(zoom, ZoomMin, ZoomMax);
+    TUpdateBatch batch(&Form);
+    DestroyLabels();
+    State.Zoom = zoom;
+    // The anchor keeps its place on the board; the bar's change handler must not move the
+    // cursor meanwhile.
+    const std::function<void()> onChange = std::exchange(ScrollBar.OnChange, nullptr);
+    const int32_t max = ZoomedScrollMax(State.SongScrollMax, zoom);
+    ScrollBar.SetMax(max);
+    ScrollBar.SetPosition(
+        static_cast<int>(std::clamp<int64_t>(ZoomedX(anchor, zoom) - anchorX, 0, max)));
+    ScrollBar.OnChange = onChange;
+    State.LastScrollPos = ScrollBar.Position();
+    ShowFrets();
+    Form.InvalidateRect(BoardArea);
+}
+
+int TBoardView::FitZoom() const
+{
+    // The closest two notes on one string decide: one label width apart.
+    int32_t closest = INT32_MAX;
+    std::vector<int32_t> positions;
+    for (const TFretList& entries : Song.Strings) {
+        positions.clear();
+        for (int i = 0; i < entries.Count(); ++i)
+            positions.push_back(entries.At(i).Position);
+        std::sort(positions.begin(), positions.end());
+        for (size_t i = 1; i < positions.size(); ++i)
+            if (positions[i] > positions[i - 1])
+                closest = std::min(closest, positions[i] - positions[i - 1]);
+    }
+    if (closest == INT32_MAX)
+        return ZoomNormal;
+    const int64_t zoom = (int64_t { LabelWidth } * ZoomNormal + closest - 1) / closest;
+    return static_cast<int>(std::clamp<int64_t>(zoom, ZoomNormal, ZoomFitMax));
 }
 
 void TBoardView::MoveFretLabel(const TFretPlace& from, const TFretPlace& to)

@@ -11,7 +11,7 @@
 
 // The board: a label for each fret entry laid over the string bars, scrolled by the scroll bar.
 // Labels live on the window's surface; their Left plus the scroll position is their entry's
-// position.
+// position on the zoomed board: the position times the zoom.
 class TBoardView : public TSongView
 {
 public:
@@ -44,6 +44,17 @@ public:
     int32_t ScrollPosition() const { return ScrollBar.Position(); }
     // Puts a label at a board position on a band's Top.
     void PlaceLabel(TLabel* label, int32_t position, int top) const;
+    // The board position a label stands at, at the zoom and scroll shown.
+    int32_t PositionOf(const TGraphicControl& label) const;
+    // Shows the board at zoom percent (held to ZoomMin..ZoomMax) with song position anchor at
+    // x anchorX where the scroll range allows; the labels are made anew.
+    void SetZoom(int zoom, int32_t anchor, int anchorX);
+    int Zoom() const { return State.Zoom; }
+    // The song's scroll range at 100 %; the scroll bar's is zoomed.
+    void SetScrollMax(int32_t songScrollMax);
+    // The least zoom from 100 % up to ZoomFitMax at which no two notes on a string stand closer
+    // than a label's width.
+    int FitZoom() const;
 
     // TSongView
     void ClearBoard() override;
@@ -58,6 +69,7 @@ private:
     TScrollBar& ScrollBar;
     const TSong& Song;
     TBoardState& State;
+    void DestroyLabels();
     // Bar lines and technique marks around the labels.
-    TBoardMarks Marks { Form, Song, ScrollBar };
+    TBoardMarks Marks { Form, Song, ScrollBar, State.Zoom };
 };

@@ -17,7 +17,7 @@ void TFretEditor::MouseDown(TGraphicControl* sender, TMouseButton button)
     if (button == TMouseButton::mbLeft)
         State.Dragging = true;
     State.DownString = StringBand(sender->Top());
-    const int32_t position = sender->Left() + Board.ScrollPosition();
+    const int32_t position = Board.PositionOf(*sender);
     State.DownIndex = Document.Song().FindFret(State.DownString, position);
     DownPosition = position;
     DownTop = sender->Top();
@@ -65,7 +65,8 @@ void TFretEditor::MouseUp(TGraphicControl* sender, TMouseButton button)
     int32_t oldPosition;
     std::string fretText;
     Document.Song().GetFret(State.DownString, State.DownIndex, oldPosition, fretText);
-    const int64_t newPosition = int64_t { label->Left() } + Board.ScrollPosition();
+    const int64_t newPosition
+        = ZoomedPosition(int64_t { label->Left() } + Board.ScrollPosition(), Board.Zoom());
     if (newPosition < 0) {
         // A song file cannot hold a position left of the board's start.
         PutBack(label);
@@ -93,7 +94,7 @@ void TFretEditor::FretBoxExit()
 {
     if (TLabel* label = EditLabel()) {
         const uint16_t stringNo = StringBand(label->Top());
-        const int32_t position = label->Left() + Board.ScrollPosition();
+        const int32_t position = Board.PositionOf(*label);
         if (Document.Song().FindFret(stringNo, position) >= 0) {
             // The box takes a number with marks ("7b9", "5h", "x"); a plain number drops them.
             const QString before = label->Caption();

@@ -10,44 +10,30 @@
 #include <exception>
 #include <thread>
 
-namespace {
-
-// The wait cursor over the program while it lives.
-class TWaitCursor
+TWorkAside::TWorkAside(QWidget* parent, const QString& label)
+    // Minimum and maximum 0: a busy bar, as the work cannot tell how far it has come.
+    : Dialog(label, QString(), 0, 0, parent)
 {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Dialog.setWindowTitle(Application().Title);
+    Dialog.setWindowModality(Qt::ApplicationModal);
+    Dialog.setCancelButton(nullptr);
+    // A busy bar never reaches the value that would start the dialog's own clock.
+    QTimer::singleShot(ReadProgressDelay, &Dialog, &QWidget::show);
 }
 
-void ReadTabWithProgress(QWidget* parent, std::string_view text, bool smart, bool repeats,
-    const std::function<void(TLoadedTab&)>& place)
+TWorkAside::~TWorkAside()
 {
-    if (text.size() < ReadAsideSize) {
-        TLoadedTab loaded = LoadTablature(text, smart, repeats);
-        place(loaded);
-        return;
-    }
+    QApplication::restoreOverrideCursor();
+}
 
-    const TWaitCursor waiting;
-    // Minimum and maximum 0: a busy bar, as the reading cannot tell how far it has come.
-    QProgressDialog dialog("Reading the tab...", QString(), 0, 0, parent);
-    dialog.setWindowTitle(Application().Title);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setCancelButton(nullptr);
-    // A busy bar never reaches the value that would start the dialog's own clock.
-    QTimer::singleShot(ReadProgressDelay, &dialog, &QWidget::show);
-
-    TLoadedTab loaded;
+void TWorkAside::Run(const std::function<void()>& work)
+{
     std::exception_ptr failure;
     QEventLoop loop;
     std::thread worker([&] {
         try {
-            loaded = LoadTablature(text, smart, repeats);
+            work();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -58,9 +44,27 @@ void ReadTabWithProgress(QWidget* parent, std::string_view text, bool smart, boo
     worker.join();
     if (failure)
         std::rethrow_exception(failure);
-    if (dialog.isVisible()) {
-        dialog.setLabelText("Laying out the board...");
+}
+
+void TWorkAside::Say(const QString& label)
+{
+    Dialog.setLabelText(label);
+    if (Dialog.isVisible())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ReadTabWithProgress(QWidget* parent, std::string_view text, bool smart, bool repeats,
+    bool rhythm, const std::function<void(TLoadedTab&)>& place)
+{
+    if (text.size() < ReadAsideSize) {
+        TLoadedTab loaded = LoadTablature(text, smart, repeats, rhythm);
+        place(loaded);
+        return;
     }
+
+    TWorkAside aside(parent, "Reading the tab...");
+    TLoadedTab loaded;
+    aside.Run([&] { loaded = LoadTablature(text, smart, repeats, rhythm); });
+    aside.Say("Laying out the board...");
     place(loaded);
 }

@@ -1,5 +1,8 @@
 #include "SongCommands.h"
 
+#include "LoadProgress.h"
+
+#include <optional>
 #include <utility>
 
 TSongCommand::TSongCommand(TSongEditor& editor, const QString& text)
@@ -42,9 +45,23 @@ TReplaceSongCommand::TReplaceSongCommand(
 
 void TReplaceSongCommand::Apply(bool)
 {
+    // Unpacking and packing need no window; laying out the board stays on the window's thread.
+    std::optional<TWorkAside> aside;
+    if (Other.Entries() + Editor.EntryCount() >= ReplaceAsideEntries)
+        aside.emplace(Editor.DialogParent(), QString("Replacing the song..."));
+    const auto run = [&aside](const std::function<void()>& work) {
+        if (aside)
+            aside->Run(work);
+        else
+            work();
+    };
+    TSong unpacked;
+    run([&] { unpacked = Other.Unpack(); });
+    if (aside)
+        aside->Say("Laying out the board...");
     TBoardSong current = Editor.TakeSong();
-    Editor.PutSong({ Other.Unpack(), OtherScrollMax });
-    Other = TCompactSong(std::move(current.Song));
+    Editor.PutSong({ std::move(unpacked), OtherScrollMax });
+    run([&] { Other = TCompactSong(std::move(current.Song)); });
     OtherScrollMax = current.ScrollMax;
     Editor.ReleaseFreedMemory();
 }

@@ -66,8 +66,13 @@ private:
     QString After;
 };
 
+// Songs of at least this many entries, the board's and the step's together, are unpacked and
+// packed on a thread of its own by undo and redo (TWorkAside).
+constexpr int64_t ReplaceAsideEntries = 100'000;
+
 // Load or Open. Keeps the song that is not on the board, packed small: the previous one until
-// undone, the replacing one after; undo and redo swap it with the board's.
+// undone, the replacing one after; undo and redo swap it with the board's, keeping the window
+// answering for a large song as Load does.
 class TReplaceSongCommand : public TSongCommand
 {
 public:

@@ -42,6 +42,7 @@ TSongDocument::TSongDocument(QObject* parent)
     , Steps(new TUndoSteps(parent))
 {
     Steps->OnForget = [this] { Editor.ReleaseFreedMemory(); };
+    Editor.SetWindow(qobject_cast<QWidget*>(parent));
 }
 
 TSongDocument::~TSongDocument()
@@ -60,12 +61,13 @@ void TSongDocument::MarkClean()
     Steps->SetClean();
 }
 
-TLoadedTab TSongDocument::Load(QWidget* parent, std::string_view text, bool smart, bool repeats)
+TLoadedTab TSongDocument::Load(
+    QWidget* parent, std::string_view text, bool smart, bool repeats, bool rhythm)
 {
     TBoardSong previous = Editor.TakeSong();
     TLoadedTab loaded;
     try {
-        ReadTabWithProgress(parent, text, smart, repeats, [&](TLoadedTab& read) {
+        ReadTabWithProgress(parent, text, smart, repeats, rhythm, [&](TLoadedTab& read) {
             loaded = std::move(read);
             const int32_t scrollMax = ScrollMaxFor(ColumnPosition(loaded.Song.TotalLength));
             Editor.PutSong({ std::move(loaded.Song), scrollMax });
@@ -101,10 +103,10 @@ void TSongDocument::Open(const QString& fileName)
     SongReplaced("Open", std::move(previous));
 }
 
-std::string TSongDocument::ReadTabFile(const QString& fileName) const
+std::string TSongDocument::ReadTabFile(const QString& fileName, bool* windows1252) const
 {
     const std::string path = LocalPath(fileName);
-    std::string bytes = ::ReadTabFile(path);
+    std::string bytes = ::ReadTabFile(path, windows1252);
     CheckTabLines(bytes, path);
     return bytes;
 }

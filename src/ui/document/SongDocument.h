@@ -38,13 +38,13 @@ public:
     // Replaces the song with the tab text read plainly or smartly (Load), and gives the note on
     // what the reading found with the blocks it left out. The board is cleared even when reading
     // fails: undo brings back the song it held. A long reading shows its progress over parent.
-    TLoadedTab Load(QWidget* parent, std::string_view text, bool smart, bool repeats);
+    TLoadedTab Load(QWidget* parent, std::string_view text, bool smart, bool repeats, bool rhythm);
     // Replaces the song with a song file's (Open). The whole file is read and checked before
     // anything changes: a bad file or a mistyped name leaves the song as it was.
     void Open(const QString& fileName);
-    // The bytes of a tab text file for the box (Import), or the file's error; a file with a line
-    // too long for the box is refused (CheckTabLines).
-    std::string ReadTabFile(const QString& fileName) const;
+    // The text of a tab text file for the box (Import), or the file's error; a file with a line
+    // too long for the box is refused (CheckTabLines). windows1252 tells the text was read so.
+    std::string ReadTabFile(const QString& fileName, bool* windows1252 = nullptr) const;
     // Writes the song as a song file and counts it as saved.
     void Save(const QString& fileName);
     // Writes the song to a file as kind, at the speed in percent; a long export shows its

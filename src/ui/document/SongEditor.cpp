@@ -70,6 +70,14 @@ void TSongEditor::SetTuning(const TTuning& tuning, uint8_t capo)
         OnTuningChanged();
 }
 
+int64_t TSongEditor::EntryCount() const
+{
+    int64_t entries = 0;
+    for (uint16_t stringNo = 1; stringNo <= Song.Strings.size(); ++stringNo)
+        entries += Song.FretCount(stringNo);
+    return entries;
+}
+
 TBoardSong TSongEditor::TakeSong()
 {
     const int32_t scrollMax = View->ScrollMax();
@@ -94,9 +102,7 @@ void TSongEditor::PutSong(TBoardSong song)
 
 void TSongEditor::ClearBoard()
 {
-    int entries = 0;
-    for (uint16_t stringNo = 1; stringNo <= Song.Strings.size(); ++stringNo)
-        entries += Song.FretCount(stringNo);
+    const int64_t entries = EntryCount();
     View->ClearBoard();
     EmptySong(Song);
     // The allocator keeps freed memory for the process unless asked to hand it back.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+class QWidget;
+
 // A whole song as the board holds it, with the scroll range it was laid out with.
 struct TBoardSong
 {
@@ -22,6 +24,11 @@ public:
     TSongEditor(TSong& song, std::function<void()> onTuningChanged);
     // The board that shows the song, which outlives the editor; set before the first change.
     void ShowIn(TSongView& view) { View = &view; }
+    // The window a long change shows its dialog over (none: over no window).
+    void SetWindow(QWidget* window) { Window = window; }
+    QWidget* DialogParent() const { return Window; }
+    // How many entries the song has, on all strings.
+    int64_t EntryCount() const;
 
     // Moves the entry at from, with its marks, to to. A place that is taken throws EListError and
     // leaves the entry where it was.
@@ -49,5 +56,6 @@ public:
 private:
     TSong& Song;
     TSongView* View = nullptr;
+    QWidget* Window = nullptr;
     std::function<void()> OnTuningChanged;
 };

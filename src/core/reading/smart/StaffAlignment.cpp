@@ -42,10 +42,38 @@ bool BarsPaired(const TColumnPool& bars, const TPart& a, const TPart& b)
     return close;
 }
 
+// Whether every bar of a before column end has a bar of b in the next column on either side.
+bool BarsMatchBefore(const TColumnPool& bars, const TPart& a, const TPart& b, size_t end)
+{
+    const uint32_t* barsB = bars.Data() + b.FirstBar;
+    const uint32_t* endB = barsB + b.BarCount;
+    const uint32_t* barsA = bars.Data() + a.FirstBar;
+    for (const uint32_t* bar = barsA; bar != barsA + a.BarCount && *bar < end; ++bar) {
+        while (barsB != endB && *barsB + 1 < *bar)
+            ++barsB;
+        if (barsB == endB || *barsB > *bar + 1)
+            return false;
+    }
+    return true;
+}
+
+// A hand-typed staff: a line that stops early, or without its closing bar, where the other goes
+// on; every bar the two share the length of has its pair, the short line at least two.
+bool Ragged(const TColumnPool& bars, const TPart& a, const TPart& b)
+{
+    const TPart& shorter = a.End <= b.End ? a : b;
+    const TPart& longer = a.End <= b.End ? b : a;
+    return shorter.BarCount >= 2 && BarsMatchBefore(bars, shorter, longer, shorter.End)
+        && BarsMatchBefore(bars, longer, shorter, shorter.End);
+}
+
 bool Aligned(const TColumnPool& bars, const TPart& a, const TPart& b)
 {
-    return a.Start == b.Start && std::max(a.End, b.End) - std::min(a.End, b.End) <= EndSlack
-        && (BarsPaired(bars, a, b) || (BarsMatch(bars, a, b) && BarsMatch(bars, b, a)));
+    if (a.Start != b.Start)
+        return false;
+    return (std::max(a.End, b.End) - std::min(a.End, b.End) <= EndSlack
+               && (BarsPaired(bars, a, b) || (BarsMatch(bars, a, b) && BarsMatch(bars, b, a))))
+        || Ragged(bars, a, b);
 }
 
 bool SameShape(const TColumnPool& bars, const TPart& a, const TPart& b)

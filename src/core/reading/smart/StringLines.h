@@ -26,6 +26,39 @@ static size_t NameEnd(std::string_view cells, size_t i)
     return separates(i + 1) ? i + 1 : i;
 }
 
+// The column after a repeat count ("x7", "12x", "X3") at column k of cells that a blank or the
+// line's end follows; k when none stands there.
+static size_t CountEnd(std::string_view cells, size_t k)
+{
+    const auto digitsFrom = [cells](size_t at) {
+        size_t end = at;
+        while (end < cells.size() && end - at < 2 && (ClassOf(cells[end]) & Digit))
+            ++end;
+        return end;
+    };
+    const auto followed
+        = [cells](size_t at) { return at == cells.size() || (ClassOf(cells[at]) & Blank); };
+    if (k >= cells.size())
+        return k;
+    if (ClassOf(cells[k]) & Cross) {
+        const size_t end = digitsFrom(k + 1);
+        return end > k + 1 && followed(end) ? end : k;
+    }
+    const size_t digits = digitsFrom(k);
+    if (digits > k && digits < cells.size() && (ClassOf(cells[digits]) & Cross)
+        && followed(digits + 1))
+        return digits + 1;
+    return k;
+}
+
+// Whether text follows a run of PartGap blanks somewhere after column k of cells.
+static bool BodyMayFollow(std::string_view cells, size_t k)
+{
+    const size_t gap = cells.find(std::string_view("   ", PartGap), k);
+    return gap != std::string_view::npos
+        && cells.find_first_not_of(" \t", gap) != std::string_view::npos;
+}
+
 // Reads a body with its name from column i (no blank) of cells up to a run of PartGap blanks.
 static bool ReadPart(
     TBlock& block, std::string_view cells, size_t i, TPart& part, size_t& segmentEnd)
@@ -108,6 +141,14 @@ static bool ReadPart(
             if (k == size)
                 break;
         }
+        // A count after a bar and a blank belongs to the body before it, even where another
+        // body follows: "|-0-| x7 |-2-|" is two staffs, the first played seven times.
+        if (blanks > 0 && (ClassOf(cells[k - blanks - 1]) & Bar)) {
+            if (const size_t countEnd = CountEnd(cells, k); countEnd > k) {
+                end = countEnd;
+                break;
+            }
+        }
         const uint8_t kind = ClassOf(cells[k]);
         if (kind & Digit)
             block.DigitPool.Push(static_cast<uint32_t>(k));
@@ -118,6 +159,12 @@ static bool ReadPart(
                 break;
             continue;
         }
+        // A word after a blank that follows a name or a bar is text after the body ("| Repeat
+        // -1x"), whatever dashes it holds, unless another body may follow it on the line.
+        if (blanks > 0 && (part.Named || (ClassOf(cells[k - blanks - 1]) & Bar)) && k + 2 < size
+            && IsLetter(cells[k]) && IsLetter(cells[k + 1]) && IsLetter(cells[k + 2])
+            && !BodyMayFollow(cells, k))
+            break;
         if (blanks > 0 && !((before & kind) & (Dash | Bar)) && strayBlank == size)
             strayBlank = k - blanks;
         blanks = 0;
@@ -146,7 +193,10 @@ static bool ReadPart(
     part.DigitCount = static_cast<uint32_t>(block.DigitPool.Size() - part.FirstDigit);
     part.CrossCount = static_cast<uint32_t>(block.CrossPool.Size() - part.FirstCross);
     part.Dots = dots || colons != 0;
-    return part.End - part.Start >= 4 && dashes >= (part.Named ? 1u : 2u)
+    // Bars a column apart leave no room for dashes: "e|5|5|7|" is all digits and bars.
+    const bool barsAndDigits = part.Named && part.BarCount >= 3
+        && part.BarCount + part.DigitCount == part.End - part.ContentStart;
+    return part.End - part.Start >= 4 && (dashes >= (part.Named ? 1u : 2u) || barsAndDigits)
         && (part.Named || strayBlank >= part.End);
 }
 
@@ -173,10 +223,20 @@ static bool ReadParts(TBlock& block, TLine& line)
             block.CrossPool.Truncate(crossesBefore);
             break;
         }
+        TPart& part = line.Parts[line.PartCount];
         ++line.PartCount;
         i = segmentEnd;
         while (i < size && (ClassOf(cells[i]) & Blank))
             ++i;
+        // A count standing apart between two bodies is the first one's tail.
+        if (const size_t countEnd = CountEnd(cells, i);
+            countEnd > i && part.TailStart == part.TailEnd) {
+            part.TailStart = i;
+            part.TailEnd = countEnd;
+            i = countEnd;
+            while (i < size && (ClassOf(cells[i]) & Blank))
+                ++i;
+        }
     }
     if (line.PartCount == 0)
         return false;
