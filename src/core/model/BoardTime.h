@@ -6,6 +6,11 @@
 // position is a pixel; playback moves one pixel a tick, 64 ticks a second at 100 % speed, so a
 // tablature column of 8 pixels lasts 1/8 s and a quarter note of 4 columns 1/2 s.
 
+// The largest position the board can place. A label reaches 30 pixels right of its entry's
+// position and playback runs 20 past the song's last one; the margin leaves room for both within 32
+// bits.
+constexpr int32_t MaxPosition = INT32_MAX - 1024;
+
 constexpr int64_t PixelsPerSecond = 64;
 constexpr int64_t PixelsPerColumn = 8;
 constexpr int64_t ColumnsPerQuarterNote = 4;

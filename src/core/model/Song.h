@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardTime.h"
 #include "NoteMarks.h"
 #include "SongTime.h"
 #include "Tuning.h"
@@ -95,11 +96,6 @@ inline uint8_t SoundedFret(TFret fret)
 {
     return static_cast<uint8_t>(fret.Fret & 0xFF);
 }
-
-// The largest position the board can place. A label reaches 30 pixels right of its entry's
-// position and playback runs 20 past the song's last one; the margin leaves room for both within 32
-// bits.
-constexpr int32_t MaxPosition = INT32_MAX - 1024;
 
 // The song model: everything a song is, apart from how it is shown or played. Save and Open keep
 // all of it; Load and Import make it from tab text; undo steps hold whole songs of it. The

@@ -1,7 +1,5 @@
 #include "SongTime.h"
 
-#include "Song.h"
-
 #include <algorithm>
 #include <cmath>
 #include <type_traits>

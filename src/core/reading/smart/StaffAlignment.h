@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SmartTabReader.h"
+#include "SmartReading.h"
 #include "SmartTables.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "StaffBars.h"
 
-#include "SmartTabReader.h"
+#include "SmartReading.h"
 
 #include <algorithm>
 #include <bit>

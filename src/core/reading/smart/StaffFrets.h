@@ -1,7 +1,8 @@
 #pragma once
 
-#include "SmartTabReader.h"
+#include "SmartReading.h"
 #include "SmartTables.h"
+#include "TabReader.h"
 
 #include <cstddef>
 #include <cstdint>
