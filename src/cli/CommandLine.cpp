@@ -18,7 +18,7 @@
 const char* const HelpText
     = "Usage: strumlet [FILE] [--soundfont SF2]\n"
       "       strumlet --export OUT IN [--smart [--no-repeats] [--no-rhythm]] [--speed PERCENT]\n"
-      "                [--soundfont SF2]\n"
+      "                [--tempo BPM] [--metronome] [--count-in] [--soundfont SF2]\n"
       "\n"
       "Plays guitar tablature. FILE opens in the window: a .slt song file as File > Open does,\n"
       "any other file as tab text loaded into the board.\n"
@@ -30,6 +30,10 @@ const char* const HelpText
       "  --no-repeats     with --smart, read each staff once as written\n"
       "  --no-rhythm      with --smart, time every tab column alike (1/8 s at speed 100)\n"
       "  --speed PERCENT  playback speed for .mid and .wav, 10 to 1000 (default 100)\n"
+      "  --tempo BPM      quarter notes a minute for .mid and .wav, 10 to 999, in place of the\n"
+      "                   song's tempo\n"
+      "  --metronome      a click on every beat in .mid and .wav (MIDI channel 10)\n"
+      "  --count-in       a bar of clicks before the song in .mid and .wav\n"
       "  --soundfont SF2  play and render .wav with this SoundFont, not the system's\n"
       "  --help           show this text\n"
       "  --version        show the version\n"
@@ -56,6 +60,16 @@ int SpeedOf(const std::string& text)
     const int speed = digits ? StrToInt(text) : 0;
     CheckSpeed(speed);
     return speed;
+}
+
+int TempoOf(const std::string& text)
+{
+    const bool digits = !text.empty() && text.size() <= 3
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int tempo = digits ? StrToInt(text) : 0;
+    if (tempo < MinTempo || tempo > MaxTempo)
+        throw Exception("Tempo must be a whole number of beats a minute from 10 to 999");
+    return tempo;
 }
 
 // Qt's own options, which QApplication takes out of the arguments for the window; Qt reads them
@@ -171,8 +185,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
         }
         const size_t equals = args[i].find('=');
         const std::string option = args[i].substr(0, equals);
-        const bool takesValue
-            = option == "--export" || option == "--speed" || option == "--soundfont";
+        const bool takesValue = option == "--export" || option == "--speed"
+            || option == "--soundfont" || option == "--tempo";
         if (equals != std::string::npos && !takesValue)
             throw Exception("Unknown option " + args[i] + SeeHelp);
         const auto value = [&]() -> std::string {
@@ -198,6 +212,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
             command.Rhythm = false;
         else if (option == "--speed")
             command.Speed = SpeedOf(value());
+        else if (option == "--tempo")
+            command.Tempo = TempoOf(value());
+        else if (option == "--metronome")
+            command.Metronome = true;
+        else if (option == "--count-in")
+            command.CountIn = true;
         else if (option == "--soundfont") {
             command.SoundFont = value();
             if (const std::string problem = SoundFontProblem(command.SoundFont); !problem.empty())
@@ -217,7 +237,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args)
     }
     if (has("--export"))
         command.Action = TCommandLine::TAction::Export;
-    for (const char* option : { "--smart", "--no-repeats", "--no-rhythm", "--speed" })
+    for (const char* option : { "--smart", "--no-repeats", "--no-rhythm", "--speed", "--tempo",
+             "--metronome", "--count-in" })
         if (has(option) && !has("--export"))
             throw Exception(std::string(option) + " goes with --export" + SeeHelp);
     for (const char* option : { "--no-repeats", "--no-rhythm" })
@@ -257,7 +278,10 @@ int RunHeadless(const std::vector<std::string>& args, std::ostream& out, std::os
             }
             try {
                 TProgressLine progress(err, isatty(STDERR_FILENO) == 1);
-                ExportSong(song, command.Out, kind, command.Speed, progress.Callback());
+                if (command.Tempo != 0)
+                    song.Time.Tempos = Normalized({ { { 0, command.Tempo } }, {} }).Tempos;
+                ExportSong(song, command.Out, kind, command.Speed, progress.Callback(),
+                    { command.Metronome, command.CountIn });
             } catch (const Exception& error) {
                 throw AboutFile(command.Out, error.Message);
             }

@@ -15,6 +15,9 @@ struct TCommandLine
     bool Repeats = true; // and its repeats written out
     bool Rhythm = true; // smart reading reads the tab's rhythm (not --no-rhythm)
     int Speed = 100;
+    int Tempo = 0; // quarter notes a minute in place of the song's tempos; 0: the song's
+    bool Metronome = false; // clicks on every beat in .mid and .wav
+    bool CountIn = false; // a bar of clicks before the song in .mid and .wav
     std::string SoundFont; // the SoundFont to play and render with; empty: the system's
 };
 
@@ -24,7 +27,8 @@ bool IsHeadless(const std::vector<std::string>& args);
 
 // Reads the arguments, without the program's name:
 //   [FILE] [--soundfont SF2]
-//   | --export OUT IN [--smart [--no-repeats] [--no-rhythm]] [--speed PERCENT] [--soundfont SF2]
+//   | --export OUT IN [--smart [--no-repeats] [--no-rhythm]] [--speed PERCENT] [--tempo BPM]
+//     [--metronome] [--count-in] [--soundfont SF2]
 //   | --help | --version
 // with options and files in any order, an option's value also after "=" (--speed=80), and
 // every argument after "--" a file. Qt's own options (-platform NAME, -style=NAME, -reverse...)

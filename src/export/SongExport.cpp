@@ -32,8 +32,8 @@ std::string LowerExtension(const std::string& path)
 class TSongWaveEvents : public TWaveEvents
 {
 public:
-    TSongWaveEvents(const TSong& song, int speedPercent)
-        : Stream(TPerformer(song).Events(speedPercent))
+    TSongWaveEvents(const TSong& song, int speedPercent, const TExportClicks& clicks)
+        : Stream(Performance(song, speedPercent, clicks))
         , SpeedPercent(speedPercent)
         , Time(song.Time)
     { }
@@ -48,6 +48,14 @@ public:
     }
 
 private:
+    static TSongEventStream Performance(
+        const TSong& song, int speedPercent, const TExportClicks& clicks)
+    {
+        TPerformer performer(song);
+        performer.Metronome = clicks.Metronome;
+        performer.CountIn = clicks.CountIn;
+        return performer.Events(speedPercent);
+    }
     int64_t FrameOf(int64_t time) const
     {
         return EventTimeToFrame(Time, time, WaveSampleRate, SpeedPercent);
@@ -72,10 +80,10 @@ private:
     TAtomicFile& File;
 };
 
-TExportResult ExportWave(
-    const TSong& song, const std::string& path, int speedPercent, const TExportProgress& progress)
+TExportResult ExportWave(const TSong& song, const std::string& path, int speedPercent,
+    const TExportProgress& progress, const TExportClicks& clicks)
 {
-    TSongWaveEvents events(song, speedPercent);
+    TSongWaveEvents events(song, speedPercent, clicks);
     TAtomicFile file(path);
     TFileSink sink(file);
     try {
@@ -106,16 +114,20 @@ TExportKind ExportKindOf(const std::string& path)
 }
 
 TExportResult ExportSong(const TSong& song, const std::string& path, TExportKind kind,
-    int speedPercent, const TExportProgress& progress)
+    int speedPercent, const TExportProgress& progress, const TExportClicks& clicks)
 {
     CheckSpeed(speedPercent);
     std::string bytes;
     switch (kind) {
-    case TExportKind::Midi:
-        bytes = WriteMidiFile(song.Strings, speedPercent, song.Tuning, song.Capo, song.Time);
+    case TExportKind::Midi: {
+        TPerformer performer(song);
+        performer.Metronome = clicks.Metronome;
+        performer.CountIn = clicks.CountIn;
+        bytes = WriteMidiFile(performer, speedPercent);
         break;
+    }
     case TExportKind::Wave:
-        return ExportWave(song, path, speedPercent, progress);
+        return ExportWave(song, path, speedPercent, progress, clicks);
     case TExportKind::TabText:
         bytes = WriteTabText(song);
         break;

@@ -23,6 +23,13 @@ using TExportProgress = std::function<bool(double fraction)>;
 // How an export ended.
 enum class TExportResult { Written, Cancelled };
 
+// The clicks a MIDI or WAV export adds (TPerformer::Metronome and CountIn).
+struct TExportClicks
+{
+    bool Metronome = false;
+    bool CountIn = false;
+};
+
 // Writes the song to path as kind, at the speed (in percent) for MIDI and audio, replacing the
 // file only once all of it is written. A WAV file is rendered with the session's SoundFont
 // (SessionSoundFonts: the chosen one, or the first of the system's that loads), its notes at the
@@ -31,4 +38,4 @@ enum class TExportResult { Written, Cancelled };
 // carry the song's bar lines (TSong::Bars). Throws the program's exceptions; a failed or cancelled
 // export leaves no file and an existing one as it was.
 TExportResult ExportSong(const TSong& song, const std::string& path, TExportKind kind,
-    int speedPercent, const TExportProgress& progress = {});
+    int speedPercent, const TExportProgress& progress = {}, const TExportClicks& clicks = {});

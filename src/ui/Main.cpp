@@ -56,8 +56,8 @@ TfrmMain::TfrmMain(TTimerClock* clock)
     Document->ShowIn(*Board);
     Guitar->FSong = &song;
     Playback = std::make_unique<TPlayback>(*this,
-        TPlaybackControls {
-            &Timer, Line, ScrollBar, spnSpeed, chkLoop, lblTime, shpLoopA, shpLoopB },
+        TPlaybackControls { &Timer, Line, ScrollBar, spnSpeed, chkLoop, lblTime, shpLoopA, shpLoopB,
+            mnuMetronome, mnuCountIn, mnuCountEveryPass },
         *Guitar, song, BoardState, [this] { ScrollBarChange(); });
     FretEditor = std::make_unique<TFretEditor>(*this, *edtFret, *Board, *Document, BoardState);
     TuningControls = std::make_unique<TTuningControls>(

@@ -61,6 +61,12 @@ public:
     TMenuItem* mnuZoomIn;
     TMenuItem* mnuZoomOut;
     TMenuItem* mnuZoomFit;
+    // Playing in time: a click on every beat (M), and a bar of clicks before Play starts and,
+    // while Loop is ticked, before every pass.
+    QMenu* mnuPractice;
+    TMenuItem* mnuMetronome;
+    TMenuItem* mnuCountIn;
+    TMenuItem* mnuCountEveryPass;
     QMenu* mnuSong;
     TMenuItem* mnuTuning;
     TMenuItem* mnuImport;

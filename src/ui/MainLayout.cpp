@@ -200,6 +200,15 @@ void TfrmMain::CreateControls()
         { QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus) });
     mnuZoomOut = new TMenuItem(mnuView, "Zoom &Out", QKeySequence(Qt::CTRL | Qt::Key_Minus));
     mnuZoomFit = new TMenuItem(mnuView, "&Fit", QKeySequence(Qt::CTRL | Qt::Key_0));
+    mnuPractice = mnuMain->addMenu("&Practice");
+    const auto practiceItem = [this](const char* caption, const QKeySequence& shortcut = {}) {
+        auto* item = new TMenuItem(mnuPractice, caption, shortcut);
+        item->setCheckable(true);
+        return item;
+    };
+    mnuMetronome = practiceItem("&Metronome", QKeySequence(Qt::Key_M));
+    mnuCountIn = practiceItem("&Count-in");
+    mnuCountEveryPass = practiceItem("Count in before &every pass");
     mnuSong = mnuMain->addMenu("&Song");
     mnuTuning = new TMenuItem(mnuSong, "Tuning and Capo...", QKeySequence(Qt::CTRL | Qt::Key_T));
     SoundMenu = std::make_unique<TSoundFontMenu>(*this, *mnuMain);

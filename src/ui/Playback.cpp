@@ -67,6 +67,7 @@ void TPlayback::Reset()
         State.LastScrollPos = Controls.ScrollBar->Position();
     }
     Controls.Timer->SetEnabled(false);
+    CountInAt = -1;
     AttachScrollHandler(true);
     Guitar.FPosition = 0;
     Controls.Line->SetLeft(0);
@@ -93,6 +94,8 @@ void TPlayback::Play()
         = Marks.PlayFrom(Guitar.FPosition, Controls.Loop->isChecked()))
         MoveCursorTo(*start);
     FollowTempo(*Controls.Timer, Controls.Speed->value(), Song, Guitar.FPosition);
+    if (Controls.CountIn->isChecked())
+        StartCountIn();
     Controls.Timer->SetEnabled(true);
     AttachScrollHandler(false);
 }
@@ -100,11 +103,41 @@ void TPlayback::Play()
 void TPlayback::Pause()
 {
     Controls.Timer->SetEnabled(false);
+    CountInAt = -1;
     State.LastScrollPos = Controls.ScrollBar->Position();
+}
+
+void TPlayback::StartCountIn()
+{
+    CountInClicks = ::CountInClicks(Song, Guitar.FPosition, 0);
+    CountInLength = BarPixels(SignatureAt(Song, Guitar.FPosition));
+    CountInAt = 0;
+}
+
+void TPlayback::CountInTick()
+{
+    const auto send = [this](TShortMsg message) { Guitar.SendChannelMsg(message); };
+    for (const TClick& click : CountInClicks) {
+        if (click.Position + ClickPixels == CountInAt)
+            send(ClickOff(click));
+        if (click.Position == CountInAt)
+            send(ClickOn(click));
+    }
+    if (++CountInAt == CountInLength)
+        CountInAt = -1;
 }
 
 void TPlayback::Tick()
 {
+    if (CountInAt >= 0) {
+        try {
+            CountInTick();
+        } catch (const EMidiOutputError&) {
+            Pause();
+            throw;
+        }
+        return;
+    }
     TScrollBar& scrollBar = *Controls.ScrollBar;
     const int x = Controls.Line->Left();
     const int64_t from = ZoomedX(Guitar.FPosition, State.Zoom);
@@ -120,6 +153,7 @@ void TPlayback::Tick()
         Controls.Line->SetLeft(CursorX(Guitar.FPosition + 1));
     }
     ++Guitar.FPosition;
+    Guitar.FMetronome = Controls.Metronome->isChecked();
     try {
         Guitar.PlayPosition();
     } catch (const EMidiOutputError&) {
@@ -130,6 +164,8 @@ void TPlayback::Tick()
     }
     if (const std::optional<int32_t> target = LoopTarget()) {
         MoveCursorTo(*target);
+        if (Controls.CountIn->isChecked() && Controls.CountEveryPass->isChecked())
+            StartCountIn();
     } else if (AtEnd()) {
         Controls.Timer->SetEnabled(false);
         State.LastScrollPos = scrollBar.Position();

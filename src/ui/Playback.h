@@ -2,11 +2,13 @@
 
 #include "BoardState.h"
 #include "Forms.h"
+#include "Metronome.h"
 #include "PlayLoop.h"
 
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class TGuitar;
 struct TSong;
@@ -22,6 +24,9 @@ struct TPlaybackControls
     TStaticText* Time;
     TShape* MarkA; // the loop's marks at the board's top edge
     TShape* MarkB;
+    QAction* Metronome; // checkable: what the practice menu holds
+    QAction* CountIn;
+    QAction* CountEveryPass;
 };
 
 // Playback and practice: the cursor line that runs over the board and sounds the frets it
@@ -43,7 +48,8 @@ public:
     void Pause();
     // Stops playback and rewinds to the start.
     void Reset();
-    // One timer tick: the cursor or the labels move one pixel and the frets there sound.
+    // One timer tick: the cursor or the labels move one pixel and the frets there sound, the
+    // metronome's clicks with them; during a count-in the cursor waits and the bar's clicks sound.
     void Tick();
 
     // Puts the cursor over position as playing from the start would: the line runs to
@@ -87,6 +93,10 @@ private:
     std::optional<int32_t> LoopTarget() const;
     // The board position under a point, the point held to the board's ends.
     int32_t PositionAt(QPoint point) const;
+    // Begins a bar of clicks in the signature at the cursor, the cursor waiting.
+    void StartCountIn();
+    // One tick of the count-in: its clicks due now sound.
+    void CountInTick();
     // Where a playback from the start ends: BoardRight plus the song's scroll range at 100 %.
     int32_t SongEnd() const;
     // Whether the cursor stands at the song's end or the board's right edge.
@@ -113,4 +123,8 @@ private:
     std::optional<TLoopDrag> LoopDrag;
     std::pair<int64_t, int64_t> ShownTime { -1, -1 };
     int WheelRest = 0;
+    // The count-in's clicks, from its first tick at 0, and the tick it has reached; none after it.
+    std::vector<TClick> CountInClicks;
+    int64_t CountInAt = -1;
+    int64_t CountInLength = 0;
 };

@@ -137,4 +137,24 @@ expect 1 "strumlet: --no-repeats goes with --export (see strumlet --help)" --no-
 [ ! -e "$dir/n.slt" ] || { echo "FAIL: a refused --no-repeats wrote a file"; failures=$((failures + 1)); }
 rm -f "$dir/count.txt" "$dir/count.slt" "$dir/once.slt"
 
+# --tempo, --metronome and --count-in shape the MIDI file (read back in the core's tests): here a
+# song at 90 in 4/4 (which a song file leaves unsaid) gets its tempo event and clicks on channel
+# 10, the bar's first on its own key and louder; --tempo and --speed set the quarter note's microseconds.
+printf '|16-3:8-0:||24-2:|||\nStrumlet song 4\ntempo 0=90\n' >"$dir/timed.slt"
+hex() { od -An -tx1 -v "$1" | tr -d ' \n'; }
+for run in "0a2c2b" "07a120 --tempo 120" "145855 --speed 50"; do
+  set -- $run
+  tempo=$1
+  shift
+  expect 0 "" --export "$dir/timed.mid" "$dir/timed.slt" --metronome --count-in "$@"
+  case "$(hex "$dir/timed.mid")" in
+    *ff5103"$tempo"*994c7f*994d5a*) ;;
+    *) echo "FAIL: --metronome --count-in $* wrote $(hex "$dir/timed.mid")"; failures=$((failures + 1)) ;;
+  esac
+done
+expect 1 "strumlet: Tempo must be a whole number of beats a minute from 10 to 999" --export "$dir/x.mid" "$dir/riff.slt" --tempo 5
+expect 1 "strumlet: --metronome goes with --export (see strumlet --help)" --metronome "$dir/riff.txt"
+grep -q -- '--count-in' <("$program" --help) || { echo "FAIL: --help lacks --count-in"; failures=$((failures + 1)); }
+rm -f "$dir/timed.slt" "$dir/timed.mid"
+
 [ "$failures" = 0 ] && echo "PASS" || exit 1

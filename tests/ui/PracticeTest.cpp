@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "UiTest.h"
 
+#include <QMenuBar>
 #include <QWheelEvent>
 
 #include <map>
@@ -86,6 +87,19 @@ class PracticeTest : public TWindowTest
         if (mark->Left() == ParkedLeft)
             return std::nullopt;
         return mark->Left() + 1 + Form->ScrollBar->Position();
+    }
+
+    // (tick, key) of every click the metronome or the count-in struck, on channel 10.
+    std::vector<std::pair<int, int>> Clicks() const
+    {
+        std::vector<std::pair<int, int>> clicks;
+        for (const auto& [tick, messages] : NotesByTick)
+            for (const uint32_t packed : messages) {
+                const TShortMsg message = UnpackShortMsg(packed);
+                if (message.Kind() == MidiNoteOn && message.Channel() == 9)
+                    clicks.emplace_back(tick, message.Data1);
+            }
+        return clicks;
     }
 
 private slots:
@@ -402,6 +416,77 @@ private slots:
         const std::vector<std::pair<int, int32_t>> expected { { 20, 120 }, { 200, 300 },
             { 220, 120 }, { 400, 300 } };
         QCOMPARE(Sounded, expected);
+    }
+
+    void metronomeKeyAndCountIn()
+    {
+        // The Practice menu stands between View and Song, its three items checkable.
+        const QList<QAction*> menus = Form->menuBar()->actions();
+        const qsizetype practice = menus.indexOf(Form->mnuPractice->menuAction());
+        QCOMPARE(Form->mnuPractice->title(), QString("&Practice"));
+        QCOMPARE(menus.at(practice - 1), Form->mnuView->menuAction());
+        QCOMPARE(menus.at(practice + 1), Form->mnuSong->menuAction());
+        const QList<QAction*> items { Form->mnuMetronome, Form->mnuCountIn,
+            Form->mnuCountEveryPass };
+        QCOMPARE(Form->mnuPractice->actions(), items);
+        const QStringList captions { "&Metronome", "&Count-in", "Count in before &every pass" };
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QCOMPARE(items[i]->text(), captions[i]);
+            QVERIFY(items[i]->isCheckable());
+            QVERIFY(!items[i]->isChecked());
+        }
+        QCOMPARE(Form->mnuMetronome->shortcut(), QKeySequence(Qt::Key_M));
+        LaySong(*Form, { { 33, 1, 0 } }, 0);
+        QTest::keyClick(Form->btnPlay, Qt::Key_M);
+        QVERIFY(Form->mnuMetronome->isChecked());
+        Form->mnuCountIn->trigger();
+        Press(Form->btnPlay);
+        // A bar of 4/4 while the cursor waits, then a click on every beat of the song.
+        Tick(128);
+        QCOMPARE(Form->Guitar->FPosition, 0);
+        Tick(160);
+        QCOMPARE(Form->Guitar->FPosition, 160);
+        std::vector<std::pair<int, int>> expected { { 1, 76 }, { 33, 77 }, { 65, 77 }, { 97, 77 },
+            { 160, 77 }, { 192, 77 }, { 224, 77 }, { 256, 76 }, { 288, 77 } };
+        QCOMPARE(Clicks(), expected);
+        QCOMPARE(NotesByTick[161],
+            std::vector<uint32_t> { PackShortMsg(MidiNoteOn | GuitarChannel, 64, GuitarVelocity) });
+        // M again: the song plays on without clicks.
+        QTest::keyClick(Form->btnPlay, Qt::Key_M);
+        QVERIFY(!Form->mnuMetronome->isChecked());
+        Tick(64);
+        QCOMPARE(Clicks(), expected);
+        // Paused, Play counts in again from where the cursor stands.
+        Press(Form->btnStop);
+        Press(Form->btnPlay);
+        Tick(33);
+        expected.insert(expected.end(), { { 353, 76 }, { 385, 77 } });
+        QCOMPARE(Clicks(), expected);
+        QCOMPARE(Form->Guitar->FPosition, 224);
+    }
+
+    void countInBeforeEveryLoopPass()
+    {
+        LaySong(*Form, { { 8, 1, 0 } }, 0);
+        Press(Form->btnLoopA);
+        ClickBoard(64);
+        Press(Form->btnLoopB);
+        Press(Form->chkLoop);
+        Form->mnuCountIn->trigger();
+        Press(Form->btnPlay);
+        // The first pass waits a bar; without "every pass" the next passes follow at once.
+        Tick(128 + 2 * 64);
+        std::vector<std::pair<int, int32_t>> notes;
+        for (const auto& [tick, position] : Sounded)
+            if (position == 8)
+                notes.emplace_back(tick, position);
+        QCOMPARE(notes, (std::vector<std::pair<int, int32_t>> { { 136, 8 }, { 200, 8 } }));
+        Form->mnuCountEveryPass->trigger();
+        Tick(64 + 128 + 8);
+        const std::vector<std::pair<int, int>> clicks { { 1, 76 }, { 33, 77 }, { 65, 77 },
+            { 97, 77 }, { 321, 76 }, { 353, 77 }, { 385, 77 }, { 417, 77 } };
+        QCOMPARE(Clicks(), clicks);
+        QCOMPARE(Sounded.back(), (std::pair<int, int32_t> { 456, 8 }));
     }
 
     void spaceAndHome()

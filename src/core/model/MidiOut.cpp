@@ -158,5 +158,6 @@ void TGuitar::PlayPosition()
     } output(*this);
     FPerformer->SetSong(Song());
     FPerformer->SpeedPercent = FSpeedPercent;
+    FPerformer->Metronome = FMetronome;
     FPerformer->PlayAt(FPosition, output);
 }

@@ -37,6 +37,9 @@ public:
     virtual bool Close();
     void SetDeviceID(int32_t deviceId);
     void SendShortMsg(uint8_t status, uint8_t data1, uint8_t data2);
+    // Sends a channel message on the channel it names (a metronome's click on the percussion
+    // channel).
+    void SendChannelMsg(TShortMsg message);
     // Sounds the note of the fret on the string in the song's tuning and capo (SoundingNote).
     void PlayNote(uint16_t stringNo, uint8_t fret);
     // Sends what the performer has due at FPosition at FSpeedPercent (TPerformer::PlayAt): while
@@ -65,14 +68,14 @@ public:
     // The playback speed in percent: live bends, vibrato and short notes keep their real-time
     // lengths with it.
     int FSpeedPercent = 100;
+    // Whether live play clicks on every beat (TPerformer::Metronome).
+    bool FMetronome = false;
 
 private:
     // Keeps a device result code in FError and raises its text when it is not success.
     void Check(uint32_t result);
     // The song FSong points at, or an empty one.
     const TSong& Song() const;
-    // Sends a channel message on the channel it names.
-    void SendChannelMsg(TShortMsg message);
 
     std::unique_ptr<TPerformer> FPerformer;
 };

@@ -179,7 +179,31 @@ TPerformer::~TPerformer() = default;
 
 TSongEventStream TPerformer::Events(int speedPercent) const
 {
-    return TSongEventStream(FSong->Strings, speedPercent, FSong->Tuning, FSong->Capo, FSong->Time);
+    TSongEventStream stream(FSong->Strings, speedPercent, FSong->Tuning, FSong->Capo, FSong->Time);
+    if (!Metronome && !CountIn)
+        return stream;
+    const int64_t delay = CountIn ? CountInPixels(*FSong) : 0;
+    std::vector<TClick> clicks;
+    if (CountIn) {
+        const int64_t first = FirstBeat(*FSong);
+        clicks = CountInClicks(*FSong, first, first);
+    }
+    if (Metronome) {
+        const int64_t end = (stream.LastTime() + EventTicksPerPixel - 1) / EventTicksPerPixel;
+        for (const TClick& click : MetronomeClicks(*FSong, 0, end))
+            clicks.push_back({ click.Position + delay, click.BarStart });
+    }
+    stream.AddClicks(clicks, delay);
+    return stream;
+}
+
+void TPerformer::PlayClicks(int32_t position, TMessageSink& out) const
+{
+    for (const TClick& click :
+        MetronomeClicks(*FSong, position - ClickPixels, position - ClickPixels + 1))
+        out.Send(ClickOff(click));
+    for (const TClick& click : MetronomeClicks(*FSong, position, position + 1))
+        out.Send(ClickOn(click));
 }
 
 TPlayContext TPerformer::Context(uint16_t stringNo, int speedPercent) const
@@ -206,6 +230,8 @@ void TPerformer::PlayAt(int32_t position, TMessageSink& out)
         PlayMarked(position, out);
     else
         PlayPlain(position, out);
+    if (Metronome)
+        PlayClicks(position, out);
 }
 
 void TPerformer::PlayPlain(int32_t position, TMessageSink& out)
@@ -393,8 +419,45 @@ TSongEventStream::TSongEventStream(const TSongStrings& strings, int speedPercent
 }
 
 TSongEventStream::~TSongEventStream() = default;
+TSongEventStream::TSongEventStream(TSongEventStream&&) noexcept = default;
+
+void TSongEventStream::AddClicks(const std::vector<TClick>& clicks, int64_t delay)
+{
+    FDelay = delay * EventTicksPerPixel;
+    FLastTime += FDelay;
+    for (const TClick& click : clicks) {
+        const int64_t time = click.Position * EventTicksPerPixel;
+        FClicks.push_back({ time, ClickOn(click) });
+        FClicks.push_back({ time + ClickPixels * EventTicksPerPixel, ClickOff(click) });
+    }
+    std::stable_sort(FClicks.begin(), FClicks.end(),
+        [](const TSongEvent& a, const TSongEvent& b) { return a.Time < b.Time; });
+    if (!FClicks.empty())
+        FLastTime = std::max(FLastTime, FClicks.back().Time);
+}
 
 bool TSongEventStream::Next(TSongEvent& event)
+{
+    if (FClicks.empty())
+        return NextOfSong(event);
+    if (!FHeld && !FSongDone) {
+        FHeld = NextOfSong(FSongHead);
+        FSongDone = !FHeld;
+        FSongHead.Time += FDelay;
+    }
+    const bool click = FNextClick < FClicks.size();
+    if (!FHeld && !click)
+        return false;
+    if (FHeld && (!click || FSongHead.Time <= FClicks[FNextClick].Time)) {
+        event = FSongHead;
+        FHeld = false;
+    } else {
+        event = FClicks[FNextClick++];
+    }
+    return true;
+}
+
+bool TSongEventStream::NextOfSong(TSongEvent& event)
 {
     if (FNextReady < FReady.size()) {
         event = FReady[FNextReady++];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardTime.h"
+#include "Metronome.h"
 #include "MidiMessage.h"
 #include "NotePlay.h"
 #include "Song.h"
@@ -68,9 +69,15 @@ public:
     bool PlainNoteOffs = true;
     // The live speed in percent: bends, vibrato and short notes keep their real-time lengths.
     int SpeedPercent = 100;
+    // Whether a click sounds on every beat (MetronomeClicks), in live play and in Events.
+    bool Metronome = false;
+    // Whether Events begins with a bar of clicks (CountInClicks) leading to the song's first beat,
+    // the song one bar later.
+    bool CountIn = false;
 
     // Forgets what sounds and that the channels were readied: the output was opened afresh.
     void Restart();
+    const TSong& Song() const { return *FSong; }
     // Performs song from now on (the song given before may be gone).
     void SetSong(const TSong& song) { FSong = &song; }
     // Sends the messages due at position to out. A song with marks (or one whose last marked
@@ -84,6 +91,7 @@ private:
     struct TLiveString;
     void PlayPlain(int32_t position, TMessageSink& out);
     void PlayMarked(int32_t position, TMessageSink& out);
+    void PlayClicks(int32_t position, TMessageSink& out) const;
     void Silence(TMessageSink& out);
     TPlayContext Context(uint16_t stringNo, int speedPercent) const;
 
@@ -104,8 +112,13 @@ public:
     TSongEventStream(const TSongStrings& strings, int speedPercent,
         const TTuning& tuning = StandardTuning, uint8_t capo = 0, const TSongTime& time = {});
     ~TSongEventStream();
+    TSongEventStream(TSongEventStream&&) noexcept;
     TSongEventStream(const TSongEventStream&) = delete;
     TSongEventStream& operator=(const TSongEventStream&) = delete;
+
+    // Delays the song's events by delay pixels and adds the clicks' (at their own positions),
+    // a click after the song's events at the same time. Call before the first Next.
+    void AddClicks(const std::vector<TClick>& clicks, int64_t delay);
 
     // No event comes after this time, the end of the last sound (0 when there is none); known
     // before the first event is taken.
@@ -115,6 +128,7 @@ public:
 
 private:
     struct TStringEvents;
+    bool NextOfSong(TSongEvent& event);
     // Events made up front: a song without marks has them all, one with marks its channels'
     // setup.
     std::vector<TSongEvent> FReady;
@@ -122,6 +136,12 @@ private:
     std::vector<TStringEvents> FStrings;
     TSongTime FTime; // the plans' contexts point here: the stream never moves
     int64_t FLastTime = 0;
+    int64_t FDelay = 0; // added to the time of every song event
+    std::vector<TSongEvent> FClicks;
+    size_t FNextClick = 0;
+    TSongEvent FSongHead {}; // the song's next event, taken ahead to meet the clicks
+    bool FHeld = false;
+    bool FSongDone = false;
 };
 
 // The song's whole performance at once (TPerformer), at the song's tempos: event times stay board

@@ -77,14 +77,12 @@ std::vector<TMetaEvent> TimeEvents(const TSongTime& time, int speedPercent, int6
     return metas;
 }
 
-}
-
-std::string WriteMidiFile(const TSongStrings& strings, int speedPercent, const TTuning& tuning,
-    uint8_t capo, const TSongTime& time)
+// The file of events at speed percent through the song's time, the song delayed by delay pixels
+// (the tempo and signature at 0 stand from 0). A song without marks keeps one tick a pixel; pitch
+// curves need finer ticks.
+std::string MidiFileOf(const std::vector<TSongEvent>& events, bool fine, int speedPercent,
+    const TSongTime& time, int64_t delay)
 {
-    const std::vector<TSongEvent> events = SongEvents(strings, speedPercent, tuning, capo, time);
-    // A song without marks keeps one tick a pixel; pitch curves need finer ticks.
-    const bool fine = HasMarks(strings);
     const int64_t perTick = fine ? 1 : EventTicksPerPixel;
     const int64_t division = MidiDivision * (fine ? EventTicksPerPixel : 1);
     if (!events.empty() && events.back().Time / perTick > LongestDelta)
@@ -95,8 +93,10 @@ std::string WriteMidiFile(const TSongStrings& strings, int speedPercent, const T
     track += '\0';
     PutTempo(track, time.TempoAt(0), speedPercent);
     // Changes after the last event change nothing that sounds, and are left out.
-    const std::vector<TMetaEvent> metas
-        = TimeEvents(time, speedPercent, EventTicksPerPixel / perTick);
+    std::vector<TMetaEvent> metas = TimeEvents(time, speedPercent, EventTicksPerPixel / perTick);
+    for (TMetaEvent& meta : metas)
+        if (meta.Tick > 0)
+            meta.Tick += delay * EventTicksPerPixel / perTick;
     size_t nextMeta = 0;
     int64_t tick = 0;
     for (const TSongEvent& event : events) {
@@ -126,4 +126,24 @@ std::string WriteMidiFile(const TSongStrings& strings, int speedPercent, const T
     PutBigEndian(file, static_cast<uint32_t>(track.size()), 4);
     file += track;
     return file;
+}
+
+}
+
+std::string WriteMidiFile(const TSongStrings& strings, int speedPercent, const TTuning& tuning,
+    uint8_t capo, const TSongTime& time)
+{
+    return MidiFileOf(SongEvents(strings, speedPercent, tuning, capo, time), HasMarks(strings),
+        speedPercent, time, 0);
+}
+
+std::string WriteMidiFile(const TPerformer& performer, int speedPercent)
+{
+    TSongEventStream stream = performer.Events(speedPercent);
+    std::vector<TSongEvent> events;
+    for (TSongEvent event {}; stream.Next(event);)
+        events.push_back(event);
+    const TSong& song = performer.Song();
+    return MidiFileOf(events, HasMarks(song.Strings), speedPercent, song.Time,
+        performer.CountIn ? CountInPixels(song) : 0);
 }

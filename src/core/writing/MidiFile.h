@@ -14,3 +14,7 @@
 // longer than a MIDI file can time.
 std::string WriteMidiFile(const TSongStrings& strings, int speedPercent,
     const TTuning& tuning = StandardTuning, uint8_t capo = 0, const TSongTime& time = {});
+
+// The performance performer gives, with its metronome and count-in, as WriteMidiFile writes the
+// song's: the song's tempo and signature changes a count-in later.
+std::string WriteMidiFile(const TPerformer& performer, int speedPercent);
