@@ -153,7 +153,7 @@ TChildRun WaitForChild(pid_t pid, std::chrono::steady_clock::time_point start)
 }
 
 // Our WAV export in a process of its own, so that its peak is its alone.
-TChildRun RunOurExport(const TGuitar& song, const std::string& soundFont, const std::string& out)
+TChildRun RunOurExport(const TSong& song, const std::string& soundFont, const std::string& out)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -208,8 +208,8 @@ void BM_ExportWaveAgainstFluidSynth(benchmark::State& state)
         return;
     }
     constexpr double Minutes = 6.6;
-    TGuitar song;
-    song.FStrings = BenchSong(static_cast<int>(Minutes * 60 * 16), 4, true);
+    TSong song;
+    song.Strings = BenchSong(static_cast<int>(Minutes * 60 * 16), 4, true);
     namespace fs = std::filesystem;
     const fs::path folder
         = fs::temp_directory_path() / ("strumlet-bench-render-" + std::to_string(getpid()));

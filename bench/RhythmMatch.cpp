@@ -70,33 +70,6 @@ std::string FileBytes(const fs::path& path)
     return bytes.str();
 }
 
-bool IsUtf8(std::string_view text)
-{
-    for (size_t i = 0; i < text.size();) {
-        const auto [length, code] = NextCharacter(text.substr(i));
-        if (!code)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-// Latin-1 bytes as UTF-8.
-std::string Latin1ToUtf8(std::string_view bytes)
-{
-    std::string text;
-    for (const char byte : bytes) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (code < 0x80) {
-            text += byte;
-        } else {
-            text += static_cast<char>(0xC0 | (code >> 6));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return text;
-}
-
 // The note-on onsets of a Standard MIDI File in quarter notes, grouped by onset (within 1/48 of
 // a quarter); the drum channel left out. Empty for a file that is no MIDI file.
 std::vector<TGroup> ReadMidiGroups(const std::string& bytes)
@@ -732,7 +705,7 @@ int main(int argc, char** argv)
         const std::vector<TGroup> midiGroups = ReadMidiGroups(FileBytes(midiPath));
         std::string text = FileBytes(tabPath);
         if (!IsUtf8(text))
-            text = Latin1ToUtf8(text);
+            text = Windows1252ToUtf8(text);
         std::vector<TReadFret> frets;
         TSmartReading reading;
         try {
