@@ -1,7 +1,5 @@
 #include "RhythmText.h"
 
-#include "TabRhythm.h"
-
 #include "TextLines.h"
 #include "Utf8.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RhythmText.h"
 #include "SongTime.h"
 
 #include <cstdint>
@@ -54,15 +55,6 @@ struct TTabRhythm
     int Tempo = 120; // quarter notes a minute
     std::string Note; // "rhythm from the beat row", "rhythm estimated from the spacing", ...
 };
-
-// The tempo a line of text states in quarter notes a minute: "Tempo: 120", "120 bpm", "q = 90",
-// "♩ = 90", "(♩.=60)" (a dotted quarter: 90), "h = 50" (100), or an Italian term as a word (Largo
-// 50, Lento 52, Larghetto 63, Adagio 70, Andante 90, Andantino 96, Moderato 110, Allegretto 116,
-// Allegro 132, Vivace 160, Presto 180); none for any other line.
-std::optional<int> ReadTempoLine(std::string_view line);
-
-// The time signature a line states: "Time: 3/4", "Time signature: 6/8", "3/4 time", "3/4" alone.
-std::optional<TTimeSignature> ReadTimeSignatureLine(std::string_view line);
 
 // The rhythm of a tab's staffs, in order; header is the text the tempo and signature are read
 // from (its first line stating a tempo by number wins, else its first tempo term, else 120). Each
