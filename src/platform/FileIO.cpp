@@ -56,7 +56,7 @@ void HandleEndingSignals()
             { };
             action.sa_handler = RemoveTemporariesAndEnd;
             sigemptyset(&action.sa_mask);
-            action.sa_flags = SA_RESETHAND | SA_NODEFER;
+            action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
             sigaction(signal, &action, nullptr);
         }
     });
