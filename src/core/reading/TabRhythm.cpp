@@ -341,8 +341,10 @@ TTabRhythm EstimateRhythm(std::string_view header, const std::vector<TRhythmStaf
     std::vector<TStaffRows> rows;
     for (const TRhythmStaff& staff : staffs)
         rows.push_back(ReadRows(staff));
-    // Without a stated signature, the beat rows' marks in a full bar say how many beats it has.
-    if (!signature) {
+    // How many marks a bar's beat row most often holds (0: no beat row has any): without a stated
+    // signature they are the bar's beats, and they give a beat row's pulse.
+    size_t beats = 0;
+    {
         std::map<size_t, int64_t> counts;
         for (size_t s = 0; s < staffs.size(); ++s)
             for (const TBar& bar : Bars(staffs[s]))
@@ -352,18 +354,19 @@ TTabRhythm EstimateRhythm(std::string_view header, const std::vector<TRhythmStaf
                     if (n > 0)
                         ++counts[n];
                 }
-        size_t beats = 0;
         int64_t most = 0;
         for (const auto& [n, count] : counts)
             if (count > most) {
                 most = count;
                 beats = n;
             }
+    }
+    if (!signature) {
         if (beats >= 2 && beats <= 4)
             signature = TTimeSignature { static_cast<int>(beats), 4 };
         else if (beats == 6 || beats == 9 || beats == 12)
             signature = TTimeSignature { static_cast<int>(beats), 8 };
-        else if (counts.empty())
+        else if (beats == 0)
             signature = FittedSignature(staffs);
     }
     rhythm.Signature = signature.value_or(TTimeSignature {});
@@ -389,24 +392,8 @@ TTabRhythm EstimateRhythm(std::string_view header, const std::vector<TRhythmStaf
     }
     const double barLength = static_cast<double>(BarPixels(rhythm.Signature));
     // A beat row's pulse: the bar over the marks a full bar most often holds.
-    std::map<size_t, int64_t> markCounts;
-    for (size_t s = 0; s < staffs.size(); ++s)
-        for (const TBar& bar : Bars(staffs[s]))
-            for (const std::vector<int64_t>& row : rows[s].Beats) {
-                const auto n = static_cast<size_t>(std::count_if(row.begin(), row.end(),
-                    [&bar](int64_t mark) { return mark >= bar.From && mark < bar.To; }));
-                if (n > 0)
-                    ++markCounts[n];
-            }
-    double pulse = PixelsPerQuarter;
-    {
-        int64_t most = 0;
-        for (const auto& [n, count] : markCounts)
-            if (count > most) {
-                most = count;
-                pulse = barLength / static_cast<double>(n);
-            }
-    }
+    const double pulse = beats > 0 ? barLength / static_cast<double>(beats)
+                                   : static_cast<double>(PixelsPerQuarter);
     const TPieceSpacing spacing = PieceSpacing(staffs, barLengths);
     std::array<int64_t, 3> sources {};
     for (size_t s = 0; s < staffs.size(); ++s) {
